@@ -1,0 +1,61 @@
+#include "platform/DisplayText.h"
+
+namespace moravik {
+
+namespace {
+// Length of the valid UTF-8 sequence starting at s[i], or 0 when it is not one.
+std::size_t validSequence(std::string_view s, std::size_t i, char32_t &cp) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    std::size_t len;
+    char32_t min;
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    } else if ((c & 0xE0) == 0xC0) {
+        len = 2, cp = c & 0x1F, min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3, cp = c & 0x0F, min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        len = 4, cp = c & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size())
+        return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (b(i + k) & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+} // namespace
+
+QString displayText(std::string_view bytes) {
+    QString out;
+    out.reserve(static_cast<qsizetype>(bytes.size()));
+    for (std::size_t i = 0; i < bytes.size();) {
+        char32_t cp = 0;
+        const std::size_t len = validSequence(bytes, i, cp);
+        if (len == 0) {
+            out.append(QChar(0xFFFD));
+            ++i;
+            continue;
+        }
+        i += len;
+        if (cp < 0x20)
+            cp = 0x2400 + cp; // the Control Pictures block: ␊ for a newline, ␉ for a tab
+        else if (cp == 0x7F)
+            cp = 0x2421;
+        if (cp > 0xFFFF)
+            out.append(QString::fromUcs4(&cp, 1));
+        else
+            out.append(QChar(static_cast<char16_t>(cp)));
+    }
+    return out;
+}
+
+} // namespace moravik

@@ -1,0 +1,48 @@
+#include "platform/FileAttributes.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace moravik::fs {
+
+FileAttributes FileAttributes::fromStatx(const struct statx &st) {
+    FileAttributes a;
+    if (st.stx_mask & STATX_TYPE) {
+        a.isRegularFile = S_ISREG(st.stx_mode);
+        a.isSymbolicLink = S_ISLNK(st.stx_mode);
+        a.isDirectory = S_ISDIR(st.stx_mode);
+    }
+    if (st.stx_mask & STATX_SIZE)
+        a.fileSize = static_cast<std::int64_t>(st.stx_size);
+    if (st.stx_mask & STATX_BLOCKS) {
+        const auto bytes = static_cast<std::int64_t>(st.stx_blocks) * 512;
+        a.allocatedSize = bytes;
+        a.totalAllocatedSize = bytes;
+    }
+    if (st.stx_mask & STATX_MTIME)
+        a.modificationDate = timespec{st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec};
+    return a;
+}
+
+std::int64_t onDiskSize(const FileAttributes &a) {
+    if (a.totalAllocatedSize)
+        return *a.totalAllocatedSize;
+    if (a.fileSize)
+        return *a.fileSize;
+    return 0;
+}
+
+std::optional<FileAttributes> readAttributes(const std::string &path) {
+    struct statx st {};
+    if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
+              STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BLOCKS | STATX_MTIME, &st) != 0)
+        return std::nullopt;
+    return FileAttributes::fromStatx(st);
+}
+
+bool pathExists(const std::string &path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+} // namespace moravik::fs

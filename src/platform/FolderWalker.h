@@ -1,0 +1,66 @@
+#pragma once
+// The recursive folder walk, on all cores.
+//
+// Contract between the walker and its receivers:
+// - walk() runs `receivers.size()` workers (fewer when the open-file limit is low); the calling
+//   thread is one of them. Worker k calls only receivers[k], so a receiver needs no locking, and
+//   walk() returns only after every worker has stopped: then the caller reads the receivers.
+// - Folders get ids: the root is kRootFolder, every other folder that will be entered gets a new
+//   id, announced by folder(id, parent, name) from the worker that found it. Entries inside a
+//   folder are reported after its announcement, possibly by another worker.
+// - file() comes once for every regular file that is not a symbolic link; unreadable() for an
+//   entry whose attributes could not be read (it vanished, or the folder forbids it).
+// - Symbolic links are never followed and, like devices, FIFOs and sockets, passed over silently.
+//   Folders that cannot be opened are passed over silently too, and so are mounts of the kernel's
+//   virtual file systems (/proc, /sys, ...), which hold no stored data.
+// - Hidden entries (a leading dot) are neither reported nor entered when skipHidden is set.
+// The walk keeps no path strings: folders are opened relative to their parent's descriptor, so
+// depth is unbounded by PATH_MAX, and it keeps its descriptors within the process's limit.
+
+#include "platform/FileAttributes.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace moravik::fs {
+
+using FolderId = std::uint32_t;
+inline constexpr FolderId kRootFolder = 0;
+
+struct WalkOptions {
+    bool skipHidden = true;
+    bool skipPackages = false; // Linux has no packages: every folder is entered
+};
+
+class WalkReceiver {
+public:
+    virtual ~WalkReceiver() = default;
+    virtual void folder(FolderId id, FolderId parent, std::string_view name) {
+        (void)id, (void)parent, (void)name;
+    }
+    virtual void file(FolderId folder, std::string_view name, const FileAttributes &attributes) = 0;
+    virtual void unreadable(FolderId folder, std::string_view name) { (void)folder, (void)name; }
+    // Called by a worker after it has reported all it found in one folder listing batch; a
+    // receiver that counts can publish its count here instead of on every file.
+    virtual void batchDone() {}
+};
+
+struct WalkSummary {
+    bool started = false;      // false when the root could not be opened as a folder
+    FolderId folderCount = 0;  // ids handed out, the root included
+};
+
+// Workers to use by default: the cores this process may run on.
+unsigned defaultWorkerCount();
+
+// Walks `root` (a link at the root itself is followed: the user named it).
+WalkSummary walk(const std::string &root, const WalkOptions &options,
+                 std::span<WalkReceiver *const> receivers);
+
+// Sum of the on-disk sizes of the regular files below `root`, hidden entries skipped, links
+// never followed; 0 when nothing can be walked there. Saturates instead of overflowing.
+std::int64_t totalAllocatedSize(const std::string &root, const WalkOptions &options = {});
+
+} // namespace moravik::fs

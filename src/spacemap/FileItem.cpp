@@ -1,0 +1,19 @@
+#include "spacemap/FileItem.h"
+
+#include "platform/PathBytes.h"
+
+namespace moravik {
+
+std::string FileItem::url() const { return path::fileUri(path); }
+std::string_view FileItem::name() const { return path::lastComponent(path); }
+std::string_view FileItem::parent() const { return path::lastComponent(path::parentPath(path)); }
+
+} // namespace moravik
+
+std::size_t std::hash<moravik::FileItem>::operator()(const moravik::FileItem &item) const noexcept {
+    std::size_t h = std::hash<std::string>{}(item.path);
+    const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    mix(std::hash<std::int64_t>{}(item.size));
+    mix(static_cast<std::size_t>(item.category));
+    return h;
+}

@@ -1,0 +1,167 @@
+#include "spacemap/FileScanner.h"
+
+#include "platform/FolderWalker.h"
+#include "spacemap/FileClassifier.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace moravik::FileScanner {
+
+namespace {
+
+constexpr std::int64_t kProgressStep = 250;
+constexpr std::size_t kChunk = 16 * 1024; // records per chunk: 256 KiB
+
+// Turns counts added from many threads into the serialized 250, 500, ... calls.
+class ProgressGate {
+public:
+    explicit ProgressGate(const Progress &progress) : progress_(progress) {}
+
+    void add(std::int64_t n) {
+        const std::int64_t total = total_.fetch_add(n, std::memory_order_relaxed) + n;
+        if (total < nextDue_.load(std::memory_order_relaxed))
+            return;
+        std::unique_lock lock(mutex_, std::try_to_lock);
+        if (lock.owns_lock())
+            drainLocked();
+        // Else the holder, or finish(), reports what is due.
+    }
+
+    void finish() {
+        std::lock_guard lock(mutex_);
+        drainLocked();
+    }
+
+private:
+    void drainLocked() {
+        const std::int64_t total = total_.load(std::memory_order_relaxed);
+        std::int64_t due = nextDue_.load(std::memory_order_relaxed);
+        while (due <= total) {
+            if (progress_)
+                progress_(due);
+            due += kProgressStep;
+        }
+        nextDue_.store(due, std::memory_order_relaxed);
+    }
+
+    const Progress &progress_;
+    std::mutex mutex_;
+    std::atomic<std::int64_t> total_{0};
+    std::atomic<std::int64_t> nextDue_{kProgressStep};
+};
+
+// One worker's share of the result.
+class Collector final : public fs::WalkReceiver {
+public:
+    Collector(NameArena &names, ProgressGate &gate) : cursor_(names), gate_(gate) {}
+
+    void folder(fs::FolderId id, fs::FolderId parent, std::string_view name) override {
+        const std::uint32_t offset = cursor_.append(name);
+        if (offset == NameArena::kInvalid || id > FileTable::kFolderMask) {
+            ++skipped; // beyond what the table can address: counted, never silently lost
+            return;
+        }
+        folders.push_back({id, FileTable::Folder{parent, offset}});
+    }
+
+    void file(fs::FolderId folder, std::string_view name,
+              const fs::FileAttributes &attributes) override {
+        const std::uint32_t offset = cursor_.append(name);
+        if (offset == NameArena::kInvalid || folder > FileTable::kFolderMask) {
+            ++skipped;
+            return;
+        }
+        if (used_ == kChunk || chunks.empty()) {
+            chunks.emplace_back(new FileTable::Record[kChunk]);
+            used_ = 0;
+        }
+        const auto category = static_cast<std::uint32_t>(FileClassifier::category(name));
+        chunks.back()[used_++] = FileTable::Record{
+            fs::onDiskSize(attributes), folder | (category << FileTable::kCategoryShift), offset};
+        ++count;
+        if (++unreported_ == kProgressStep)
+            batchDone();
+    }
+
+    void unreadable(fs::FolderId, std::string_view) override { ++skipped; }
+
+    void batchDone() override {
+        if (unreported_) {
+            gate_.add(unreported_);
+            unreported_ = 0;
+        }
+    }
+
+    std::size_t lastChunkSize() const { return used_; }
+
+    std::vector<std::unique_ptr<FileTable::Record[]>> chunks;
+    std::vector<std::pair<fs::FolderId, FileTable::Folder>> folders;
+    std::size_t count = 0;
+    std::int64_t skipped = 0;
+
+private:
+    NameArena::Cursor cursor_;
+    ProgressGate &gate_;
+    std::size_t used_ = 0;
+    std::int64_t unreported_ = 0;
+};
+
+} // namespace
+
+ScanResult scan(const std::string &root, const Progress &progress) {
+    return scan(root, progress, fs::defaultWorkerCount());
+}
+
+ScanResult scan(const std::string &root, const Progress &progress, unsigned workers) {
+    auto names = std::make_shared<NameArena>();
+    ProgressGate gate(progress);
+    std::vector<std::unique_ptr<Collector>> collectors;
+    std::vector<fs::WalkReceiver *> receivers;
+    for (unsigned k = 0; k < std::max(1u, workers); ++k) {
+        collectors.push_back(std::make_unique<Collector>(*names, gate));
+        receivers.push_back(collectors.back().get());
+    }
+    fs::WalkOptions options;
+    options.skipHidden = true;
+    options.skipPackages = true;
+    const fs::WalkSummary summary = fs::walk(root, options, receivers);
+    gate.finish();
+
+    ScanResult result;
+    if (!summary.started) {
+        result.skipped = 1;
+        return result;
+    }
+
+    // The root folder's name is its full path; every other folder names itself only.
+    std::vector<FileTable::Folder> folders(summary.folderCount, FileTable::Folder{0, 0});
+    NameArena::Cursor rootCursor(*names);
+    folders[fs::kRootFolder] = FileTable::Folder{fs::kRootFolder, rootCursor.append(root)};
+    std::size_t total = 0;
+    for (auto &c : collectors) {
+        for (const auto &[id, folder] : c->folders)
+            folders[id] = folder;
+        c->folders = {};
+        total += c->count;
+        result.skipped += c->skipped;
+    }
+
+    // Chunks move into one array and are freed as they go, so the peak stays near one copy.
+    std::vector<FileTable::Record> records;
+    records.reserve(total);
+    for (auto &c : collectors) {
+        for (std::size_t k = 0; k < c->chunks.size(); ++k) {
+            const std::size_t n = (k + 1 == c->chunks.size()) ? c->lastChunkSize() : kChunk;
+            records.insert(records.end(), c->chunks[k].get(), c->chunks[k].get() + n);
+            c->chunks[k].reset();
+        }
+    }
+    collectors.clear();
+    FileTable::sortBySizeDescending(records, std::max(1u, workers));
+    result.files = FileTable(std::move(names), std::move(folders), std::move(records));
+    return result;
+}
+
+} // namespace moravik::FileScanner

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "spacemap/FileTable.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace moravik {
+
+struct ScanResult {
+    FileTable files;          // every regular file, largest first
+    std::int64_t skipped = 0; // entries whose attributes failed to read; 1 when nothing could be walked
+};
+
+namespace FileScanner {
+
+// Called with 250, 500, 750, ...: each multiple of 250 files once, in increasing order, never
+// two calls at once. Calls come from the scan's worker threads, not always the caller's.
+using Progress = std::function<void(std::int64_t filesSoFar)>;
+
+// Walks `root` on all cores and returns every regular file below it (hidden entries and links
+// left out) with its on-disk size and category. Never fails: problems end up in `skipped`.
+ScanResult scan(const std::string &root, const Progress &progress = {});
+
+// The same with a chosen number of workers (tests and benchmarks).
+ScanResult scan(const std::string &root, const Progress &progress, unsigned workers);
+
+} // namespace FileScanner
+} // namespace moravik

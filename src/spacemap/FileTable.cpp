@@ -1,0 +1,173 @@
+#include "spacemap/FileTable.h"
+
+#include "platform/PathBytes.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <unordered_map>
+
+namespace moravik {
+
+namespace {
+constexpr std::size_t kBlockSize = std::size_t{1} << NameArena::kBlockBits;
+
+// Names are stored with their length first: one byte below 255, else 255 and two more bytes.
+std::size_t headerSize(std::size_t length) { return length < 255 ? 1 : 3; }
+} // namespace
+
+NameArena::NameArena()
+    : blocks_(new std::unique_ptr<char[]>[kMaxBlocks]),
+      nextBlock_(std::make_unique<std::atomic<std::size_t>>(0)) {}
+
+NameArena::~NameArena() = default;
+
+std::uint32_t NameArena::Cursor::append(std::string_view bytes) {
+    if (bytes.size() > 0xFFFF)
+        return kInvalid;
+    const std::size_t need = headerSize(bytes.size()) + bytes.size();
+    if (!block_ || used_ + need > kBlockSize) {
+        const std::size_t index = arena_->nextBlock_->fetch_add(1, std::memory_order_relaxed);
+        if (index >= kMaxBlocks)
+            return kInvalid;
+        // Left uninitialised on purpose: the pages stay free until names land on them.
+        arena_->blocks_[index].reset(new char[kBlockSize]);
+        block_ = arena_->blocks_[index].get();
+        base_ = static_cast<std::uint32_t>(index << kBlockBits);
+        used_ = 0;
+    }
+    const auto offset = base_ + static_cast<std::uint32_t>(used_);
+    char *p = block_ + used_;
+    if (bytes.size() < 255) {
+        *p++ = static_cast<char>(bytes.size());
+    } else {
+        *p++ = static_cast<char>(255);
+        *p++ = static_cast<char>(bytes.size() & 0xFF);
+        *p++ = static_cast<char>(bytes.size() >> 8);
+    }
+    std::memcpy(p, bytes.data(), bytes.size());
+    used_ += need;
+    return offset;
+}
+
+std::string_view NameArena::at(std::uint32_t offset) const {
+    const char *p = blocks_[offset >> kBlockBits].get() + (offset & (kBlockSize - 1));
+    std::size_t length = static_cast<unsigned char>(*p++);
+    if (length == 255) {
+        length = static_cast<unsigned char>(p[0]) | (static_cast<std::size_t>(
+                                                         static_cast<unsigned char>(p[1]))
+                                                     << 8);
+        p += 2;
+    }
+    return {p, length};
+}
+
+FileTable::FileTable()
+    : names_(std::make_shared<NameArena>()),
+      folders_(std::make_shared<std::vector<Folder>>()) {}
+
+FileTable::FileTable(std::shared_ptr<const NameArena> names, std::vector<Folder> folders,
+                     std::vector<Record> records)
+    : names_(std::move(names)),
+      folders_(std::make_shared<std::vector<Folder>>(std::move(folders))),
+      records_(std::move(records)) {}
+
+FileTable FileTable::fromItems(const std::vector<FileItem> &items) {
+    auto names = std::make_shared<NameArena>();
+    NameArena::Cursor cursor(*names);
+    std::vector<Folder> folders;
+    std::unordered_map<std::string_view, std::uint32_t> folderIds;
+    std::vector<Record> records;
+    records.reserve(items.size());
+    for (const auto &item : items) {
+        const std::string_view folderPath = path::parentPath(item.path);
+        auto [it, inserted] =
+            folderIds.try_emplace(folderPath, static_cast<std::uint32_t>(folders.size()));
+        if (inserted) {
+            const auto id = static_cast<std::uint32_t>(folders.size());
+            folders.push_back(Folder{id, cursor.append(folderPath)});
+        }
+        records.push_back(Record{item.size,
+                                 it->second | (static_cast<std::uint32_t>(item.category)
+                                               << kCategoryShift),
+                                 cursor.append(item.name())});
+    }
+    return FileTable(std::move(names), std::move(folders), std::move(records));
+}
+
+std::string FileTable::folderPath(std::uint32_t folder) const {
+    const auto &folders = *folders_;
+    std::vector<std::string_view> parts;
+    while (folders[folder].parent != folder) {
+        parts.push_back(names_->at(folders[folder].name));
+        folder = folders[folder].parent;
+    }
+    std::string out(names_->at(folders[folder].name));
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+        if (out.empty() || out.back() != '/')
+            out.push_back('/');
+        out.append(*it);
+    }
+    return out;
+}
+
+std::string_view FileTable::parentNameAt(std::size_t i) const {
+    const auto folder = records_[i].folderAndCategory & kFolderMask;
+    const Folder &f = (*folders_)[folder];
+    const std::string_view name = names_->at(f.name);
+    return f.parent == folder ? path::lastComponent(name) : name;
+}
+
+std::string FileTable::pathAt(std::size_t i) const {
+    return path::appending(folderPath(records_[i].folderAndCategory & kFolderMask), nameAt(i));
+}
+
+FileItem FileTable::itemAt(std::size_t i) const {
+    return FileItem{pathAt(i), sizeAt(i), categoryAt(i)};
+}
+
+std::optional<std::size_t> FileTable::indexOf(std::string_view path) const {
+    const std::string_view name = path::lastComponent(path);
+    for (std::size_t i = 0; i < records_.size(); ++i)
+        if (nameAt(i) == name && pathAt(i) == path)
+            return i;
+    return std::nullopt;
+}
+
+void FileTable::removeAt(std::size_t i) { records_.erase(records_.begin() + std::ptrdiff_t(i)); }
+
+namespace {
+using Record = FileTable::Record;
+constexpr std::ptrdiff_t kSequentialBelow = 32 * 1024;
+
+void sortRange(Record *begin, Record *end, int depth) {
+    const auto larger = [](const Record &a, const Record &b) { return a.size > b.size; };
+    const std::ptrdiff_t n = end - begin;
+    if (depth <= 0 || n < kSequentialBelow) {
+        std::sort(begin, end, larger);
+        return;
+    }
+    // Median of nine samples as the pivot; a three-way split, because many files share a size.
+    std::int64_t sample[9];
+    for (int k = 0; k < 9; ++k)
+        sample[k] = begin[(n - 1) * k / 8].size;
+    std::nth_element(sample, sample + 4, sample + 9);
+    const std::int64_t pivot = sample[4];
+    Record *equalBegin = std::partition(begin, end, [&](const Record &r) { return r.size > pivot; });
+    Record *equalEnd =
+        std::partition(equalBegin, end, [&](const Record &r) { return r.size == pivot; });
+    std::thread left([=] { sortRange(begin, equalBegin, depth - 1); });
+    sortRange(equalEnd, end, depth - 1);
+    left.join();
+}
+} // namespace
+
+void FileTable::sortBySizeDescending(std::vector<Record> &records, unsigned threads) {
+    int depth = 0;
+    while ((1u << depth) < threads)
+        ++depth;
+    sortRange(records.data(), records.data() + records.size(), depth + 1);
+}
+
+} // namespace moravik

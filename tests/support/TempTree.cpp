@@ -1,0 +1,167 @@
+#include "TempTree.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace moravik::test {
+
+namespace {
+void fail(const std::string &what) {
+    throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+void makeParents(const std::string &p) {
+    std::string partial;
+    for (std::size_t i = 1; i < p.size(); ++i) {
+        if (p[i] == '/') {
+            partial = p.substr(0, i);
+            if (::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST)
+                fail("mkdir " + partial);
+        }
+    }
+}
+
+// Makes every folder below `root` writable and searchable again, so removal cannot fail on a
+// folder a test locked.
+void unlock(const std::filesystem::path &root) {
+    std::error_code ec;
+    std::filesystem::permissions(root, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ec);
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             root, std::filesystem::directory_options::skip_permission_denied, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (ec)
+            break;
+        if (it->is_directory(ec) && !it->is_symlink(ec))
+            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ec);
+    }
+}
+} // namespace
+
+TempTree::TempTree() {
+    const char *base = std::getenv("MORAVIK_TEST_TMP");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/moravik-test-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        fail("mkdtemp");
+    root_ = pattern;
+    // Other users must reach the tree: permission tests run parts of themselves as nobody.
+    ::chmod(root_.c_str(), 0755);
+}
+
+TempTree::~TempTree() {
+    std::error_code ec;
+    unlock(root_);
+    std::filesystem::remove_all(root_, ec);
+}
+
+std::string TempTree::path(std::string_view relative) const {
+    return root_ + "/" + std::string(relative);
+}
+
+std::string TempTree::folder(std::string_view relative) const {
+    const auto p = path(relative);
+    makeParents(p + "/");
+    return p;
+}
+
+std::string TempTree::file(std::string_view relative, std::size_t bytes) const {
+    const auto p = path(relative);
+    makeParents(p);
+    const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        fail("open " + p);
+    std::string chunk(std::min<std::size_t>(bytes, 1 << 16), 'x');
+    for (std::size_t left = bytes; left > 0;) {
+        const auto n = ::write(fd, chunk.data(), std::min(left, chunk.size()));
+        if (n <= 0) {
+            ::close(fd);
+            fail("write " + p);
+        }
+        left -= static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return p;
+}
+
+std::string TempTree::sparseFile(std::string_view relative, std::int64_t length) const {
+    const auto p = path(relative);
+    makeParents(p);
+    const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::ftruncate(fd, length) != 0)
+        fail("sparse " + p);
+    ::close(fd);
+    return p;
+}
+
+std::string TempTree::symlink(std::string_view relative, const std::string &target) const {
+    const auto p = path(relative);
+    makeParents(p);
+    if (::symlink(target.c_str(), p.c_str()) != 0)
+        fail("symlink " + p);
+    return p;
+}
+
+std::string TempTree::hardLink(std::string_view relative, const std::string &existing) const {
+    const auto p = path(relative);
+    makeParents(p);
+    if (::link(existing.c_str(), p.c_str()) != 0)
+        fail("link " + p);
+    return p;
+}
+
+std::string TempTree::fifo(std::string_view relative) const {
+    const auto p = path(relative);
+    makeParents(p);
+    if (::mkfifo(p.c_str(), 0644) != 0)
+        fail("mkfifo " + p);
+    return p;
+}
+
+std::string TempTree::socket(std::string_view relative) const {
+    const auto p = path(relative);
+    makeParents(p);
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (p.size() >= sizeof addr.sun_path)
+        fail("socket path too long " + p);
+    std::memcpy(addr.sun_path, p.c_str(), p.size() + 1);
+    if (s < 0 || ::bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0)
+        fail("bind " + p);
+    ::close(s);
+    return p;
+}
+
+void TempTree::setMode(std::string_view relative, unsigned mode) const {
+    const auto p = path(relative);
+    if (::chmod(p.c_str(), mode) != 0)
+        fail("chmod " + p);
+}
+
+void TempTree::age(std::string_view relative, std::int64_t secondsAgo) const {
+    const auto p = path(relative);
+    timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= secondsAgo;
+    times[1] = times[0];
+    if (::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        fail("utimensat " + p);
+}
+
+std::int64_t allocatedBytes(const std::string &path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        fail("lstat " + path);
+    return static_cast<std::int64_t>(st.st_blocks) * 512;
+}
+
+} // namespace moravik::test
