@@ -52,9 +52,9 @@ int main(int argc, char **argv) {
         onProgress = [](std::int64_t n) { std::fprintf(stderr, "%lld\n", (long long)n); };
 
     const auto start = std::chrono::steady_clock::now();
-    const moravik::ScanResult result =
-        workers ? moravik::FileScanner::scan(root, onProgress, workers)
-                : moravik::FileScanner::scan(root, onProgress);
+    const moravik::ScanResult result = workers
+                                           ? moravik::FileScanner::scan(root, onProgress, workers)
+                                           : moravik::FileScanner::scan(root, onProgress);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 

@@ -42,9 +42,39 @@ QString withoutTrailingZeros(QString text, const QLocale &locale) {
     return text;
 }
 
+// Qt 6.4 applies a locale's minimum grouping digits to the leading group of every number, so
+// Spanish 1234567 comes out as "1234.567". The rule only spares four-digit numbers: split an
+// over-long leading group like the ones after it ("1.234.567").
+QString repairGrouping(const QString &number, const QLocale &locale) {
+    const QString separator = locale.groupSeparator();
+    if (separator.isEmpty())
+        return number;
+    qsizetype start = 0;
+    while (start < number.size() && !number.at(start).isDigit())
+        ++start; // a sign
+    qsizetype end = number.indexOf(locale.decimalPoint(), start);
+    if (end < 0)
+        end = number.size();
+    QStringList groups = number.mid(start, end - start).split(separator);
+    if (groups.size() < 2 || groups[0].size() <= groups[1].size())
+        return number;
+    const qsizetype width = groups[1].size();
+    QStringList leading;
+    QString head = groups[0];
+    while (head.size() > width) {
+        leading.prepend(head.right(width));
+        head.chop(width);
+    }
+    leading.prepend(head);
+    groups.removeFirst();
+    return number.left(start) + (leading + groups).join(separator) + number.mid(end);
+}
+
 } // namespace
 
-QString size(std::int64_t bytes) { return size(bytes, QLocale()); }
+QString size(std::int64_t bytes) {
+    return size(bytes, QLocale());
+}
 
 QString size(std::int64_t bytes, const QLocale &locale) {
     const auto &units = bytesFormat().units;
@@ -63,15 +93,18 @@ QString size(std::int64_t bytes, const QLocale &locale) {
     }
     if (bytes < 0 && rounded != 0.0)
         rounded = -rounded;
-    const QString number = withoutTrailingZeros(
-        locale.toString(rounded, 'f', units[u].maxFractionDigits), locale);
+    const QString number = repairGrouping(
+        withoutTrailingZeros(locale.toString(rounded, 'f', units[u].maxFractionDigits), locale),
+        locale);
     return number + QLatin1Char(' ') + QLatin1String(units[u].abbreviation);
 }
 
-QString count(std::int64_t n) { return count(n, QLocale()); }
+QString count(std::int64_t n) {
+    return count(n, QLocale());
+}
 
 QString count(std::int64_t n, const QLocale &locale) {
-    return locale.toString(static_cast<qlonglong>(n));
+    return repairGrouping(locale.toString(static_cast<qlonglong>(n)), locale);
 }
 
 } // namespace moravik::Formatters

@@ -30,9 +30,9 @@ constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BLO
 constexpr int kStatxFlags = AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC;
 constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr std::size_t kDentsBuffer = 64 * 1024;
-constexpr std::size_t kBatch = 64;   // folders handed to the shared stack at a time
-constexpr int kReservedFds = 24;     // left for the rest of the process
-constexpr int kFdsPerWorker = 3;     // the folder being read, a re-opened parent, a child
+constexpr std::size_t kBatch = 64; // folders handed to the shared stack at a time
+constexpr int kReservedFds = 24;   // left for the rest of the process
+constexpr int kFdsPerWorker = 3;   // the folder being read, a re-opened parent, a child
 
 struct linux_dirent64 {
     ino64_t d_ino;

@@ -48,8 +48,8 @@ public:
 };
 
 struct WalkSummary {
-    bool started = false;      // false when the root could not be opened as a folder
-    FolderId folderCount = 0;  // ids handed out, the root included
+    bool started = false;     // false when the root could not be opened as a folder
+    FolderId folderCount = 0; // ids handed out, the root included
 };
 
 // Workers to use by default: the cores this process may run on.

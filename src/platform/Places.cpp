@@ -107,9 +107,15 @@ std::string temporaryFolder() {
     return "/tmp";
 }
 
-std::string cacheHome() { return fromEnvironment("XDG_CACHE_HOME", ".cache"); }
-std::string dataHome() { return fromEnvironment("XDG_DATA_HOME", ".local/share"); }
-std::string configHome() { return fromEnvironment("XDG_CONFIG_HOME", ".config"); }
+std::string cacheHome() {
+    return fromEnvironment("XDG_CACHE_HOME", ".cache");
+}
+std::string dataHome() {
+    return fromEnvironment("XDG_DATA_HOME", ".local/share");
+}
+std::string configHome() {
+    return fromEnvironment("XDG_CONFIG_HOME", ".config");
+}
 
 std::vector<std::string> dataDirs() {
     std::vector<std::string> dirs;

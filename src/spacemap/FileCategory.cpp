@@ -14,12 +14,20 @@ constexpr std::array<Row, 6> kRows = {{
     {"Comprimidos", "archivebox.fill", "archives"},
     {"Otros", "square.stack.3d.up.fill", "other"},
 }};
-const Row &row(FileCategory c) { return kRows[static_cast<std::size_t>(c)]; }
+const Row &row(FileCategory c) {
+    return kRows[static_cast<std::size_t>(c)];
+}
 } // namespace
 
-std::string_view rawValue(FileCategory c) { return row(c).raw; }
-std::string_view icon(FileCategory c) { return row(c).icon; }
-std::string_view caseName(FileCategory c) { return row(c).caseName; }
+std::string_view rawValue(FileCategory c) {
+    return row(c).raw;
+}
+std::string_view icon(FileCategory c) {
+    return row(c).icon;
+}
+std::string_view caseName(FileCategory c) {
+    return row(c).caseName;
+}
 
 std::optional<FileCategory> fromRawValue(std::string_view raw) {
     for (const FileCategory c : allCases)

@@ -18,7 +18,9 @@ inline constexpr std::array<FileCategory, 6> allCases = {
 };
 
 std::string_view rawValue(FileCategory c); // UTF-8
-inline std::string_view id(FileCategory c) { return rawValue(c); }
+inline std::string_view id(FileCategory c) {
+    return rawValue(c);
+}
 std::string_view icon(FileCategory c);     // a symbol name
 std::string_view caseName(FileCategory c); // "videos", "images", ...: for tools, not for people
 

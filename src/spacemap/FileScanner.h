@@ -9,8 +9,9 @@
 namespace moravik {
 
 struct ScanResult {
-    FileTable files;          // every regular file, largest first
-    std::int64_t skipped = 0; // entries whose attributes failed to read; 1 when nothing could be walked
+    FileTable files; // every regular file, largest first
+    std::int64_t skipped =
+        0; // entries whose attributes failed to read; 1 when nothing could be walked
 };
 
 namespace FileScanner {

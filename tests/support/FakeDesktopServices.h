@@ -33,8 +33,8 @@ public:
 
     // Script.
     std::optional<std::string> nextFolder;
-    std::deque<bool> answers;                  // confirm() answers in order; false when empty
-    std::map<std::string, QString> failures;   // paths whose move fails, with the error text
+    std::deque<bool> answers;                // confirm() answers in order; false when empty
+    std::map<std::string, QString> failures; // paths whose move fails, with the error text
 
     // Record.
     std::vector<QString> chooserTitles;

@@ -47,6 +47,8 @@ private:
 
 } // namespace
 
-::testing::Environment *isolatedAccount() { return new IsolatedAccount; }
+::testing::Environment *isolatedAccount() {
+    return new IsolatedAccount;
+}
 
 } // namespace moravik::test

@@ -1,6 +1,8 @@
 #include "TempTree.h"
 
 #include <cerrno>
+#include <dirent.h>
+#include <vector>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -29,21 +31,66 @@ void makeParents(const std::string &p) {
     }
 }
 
-// Makes every folder below `root` writable and searchable again, so removal cannot fail on a
-// folder a test locked.
-void unlock(const std::filesystem::path &root) {
-    std::error_code ec;
-    std::filesystem::permissions(root, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ec);
-    for (auto it = std::filesystem::recursive_directory_iterator(
-             root, std::filesystem::directory_options::skip_permission_denied, ec);
-         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        if (ec)
-            break;
-        if (it->is_directory(ec) && !it->is_symlink(ec))
-            std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::add, ec);
+// Removes a fixture tree with descriptor-relative calls only, so trees deeper than PATH_MAX and
+// folders a test locked go too. Iterative: one open folder at a time, going up through "..".
+void removeTree(const std::string &root) {
+    ::chmod(root.c_str(), 0700);
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        ::unlink(root.c_str());
+        return;
     }
+    std::vector<std::pair<std::string, std::vector<std::string>>> frames; // (name, subfolders left)
+    frames.emplace_back("", std::vector<std::string>{});
+    bool fresh = true;
+    for (;;) {
+        auto &frame = frames.back();
+        if (fresh) {
+            DIR *dir = ::fdopendir(::dup(fd));
+            while (dir) {
+                const dirent *e = ::readdir(dir);
+                if (!e)
+                    break;
+                const std::string name = e->d_name;
+                if (name == "." || name == "..")
+                    continue;
+                struct stat st {};
+                if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISDIR(st.st_mode))
+                    frame.second.push_back(name);
+                else
+                    ::unlinkat(fd, name.c_str(), 0);
+            }
+            if (dir)
+                ::closedir(dir);
+        }
+        if (!frame.second.empty()) {
+            std::string child = std::move(frame.second.back());
+            frame.second.pop_back();
+            ::fchmodat(fd, child.c_str(), 0700, 0);
+            const int next =
+                ::openat(fd, child.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next < 0)
+                continue;
+            ::close(fd);
+            fd = next;
+            frames.emplace_back(std::move(child), std::vector<std::string>{});
+            fresh = true;
+            continue;
+        }
+        if (frames.size() == 1)
+            break;
+        const int parent = ::openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        if (parent < 0)
+            return;
+        fd = parent;
+        ::unlinkat(fd, frames.back().first.c_str(), AT_REMOVEDIR);
+        frames.pop_back();
+        fresh = false;
+    }
+    ::close(fd);
+    ::rmdir(root.c_str());
 }
 } // namespace
 
@@ -58,9 +105,7 @@ TempTree::TempTree() {
 }
 
 TempTree::~TempTree() {
-    std::error_code ec;
-    unlock(root_);
-    std::filesystem::remove_all(root_, ec);
+    removeTree(root_);
 }
 
 std::string TempTree::path(std::string_view relative) const {

@@ -7,7 +7,9 @@
 
 namespace moravik::test {
 
-bool isRoot() { return ::geteuid() == 0; }
+bool isRoot() {
+    return ::geteuid() == 0;
+}
 
 std::string runUnprivileged(const std::function<std::string()> &body) {
     int fds[2];

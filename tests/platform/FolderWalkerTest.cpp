@@ -1,0 +1,272 @@
+#include "platform/FileAttributes.h"
+#include "platform/FolderListing.h"
+#include "platform/FolderWalker.h"
+
+#include "TempTree.h"
+#include "Unprivileged.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sys/resource.h>
+
+namespace moravik {
+namespace {
+
+// Records every report of a walk as full relative paths, from all workers.
+class Recorder {
+public:
+    explicit Recorder(unsigned workers) {
+        for (unsigned k = 0; k < workers; ++k)
+            receivers_.push_back(std::make_unique<Receiver>(*this));
+    }
+    fs::WalkSummary walk(const std::string &root, fs::WalkOptions options = {}) {
+        std::vector<fs::WalkReceiver *> r;
+        for (auto &x : receivers_)
+            r.push_back(x.get());
+        return fs::walk(root, options, r);
+    }
+    std::string pathOf(fs::FolderId folder, std::string_view name) const {
+        std::string p(name);
+        while (folder != fs::kRootFolder) {
+            const auto &[parent, folderName] = folders.at(folder);
+            p = folderName + "/" + p;
+            folder = parent;
+        }
+        return p;
+    }
+    std::set<std::string> filePaths() const {
+        std::set<std::string> out;
+        for (const auto &[folder, name] : files)
+            out.insert(pathOf(folder, name));
+        return out;
+    }
+
+    std::map<fs::FolderId, std::pair<fs::FolderId, std::string>> folders;
+    std::vector<std::pair<fs::FolderId, std::string>> files;
+    std::vector<std::pair<fs::FolderId, std::string>> unreadable;
+
+private:
+    struct Receiver : fs::WalkReceiver {
+        explicit Receiver(Recorder &r) : r(r) {}
+        void folder(fs::FolderId id, fs::FolderId parent, std::string_view name) override {
+            std::lock_guard lock(r.mutex_);
+            EXPECT_TRUE(r.folders.emplace(id, std::pair{parent, std::string(name)}).second);
+        }
+        void file(fs::FolderId folder, std::string_view name, const fs::FileAttributes &) override {
+            std::lock_guard lock(r.mutex_);
+            r.files.emplace_back(folder, name);
+        }
+        void unreadable(fs::FolderId folder, std::string_view name) override {
+            std::lock_guard lock(r.mutex_);
+            r.unreadable.emplace_back(folder, name);
+        }
+        Recorder &r;
+    };
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Receiver>> receivers_;
+};
+
+TEST(FolderWalker, ReportsRegularFilesOnlyAndNeverFollowsLinks) {
+    test::TempTree outside;
+    const auto big = outside.file("big.bin", 1 << 20);
+    test::TempTree t;
+    t.file("a.txt", 10);
+    t.file("sub/b.txt", 10);
+    t.file(".hidden", 10);
+    t.file(".hiddendir/c.txt", 10);
+    t.symlink("link-to-big", big);
+    t.symlink("loop", t.root());
+    t.symlink("sub/dirlink", outside.root());
+    t.fifo("fifo");
+    t.socket("sock");
+    t.folder("empty");
+    Recorder rec(4);
+    const auto summary = rec.walk(t.root());
+    EXPECT_TRUE(summary.started);
+    EXPECT_EQ(rec.filePaths(), (std::set<std::string>{"a.txt", "sub/b.txt"}));
+    EXPECT_TRUE(rec.unreadable.empty());
+
+    fs::WalkOptions showHidden;
+    showHidden.skipHidden = false;
+    Recorder all(4);
+    all.walk(t.root(), showHidden);
+    EXPECT_EQ(all.filePaths(),
+              (std::set<std::string>{"a.txt", "sub/b.txt", ".hidden", ".hiddendir/c.txt"}));
+}
+
+TEST(FolderWalker, DoesNotStartOnWhatIsNotAFolder) {
+    test::TempTree t;
+    const auto file = t.file("plain", 5);
+    for (const auto &root : {t.path("missing"), file}) {
+        Recorder rec(2);
+        EXPECT_FALSE(rec.walk(root).started) << root;
+        EXPECT_TRUE(rec.files.empty());
+    }
+}
+
+TEST(FolderWalker, FollowsALinkAtTheRootOnly) {
+    test::TempTree target;
+    target.file("in-target.txt", 5);
+    target.symlink("inner-link", target.root());
+    test::TempTree t;
+    const auto link = t.symlink("music", target.root());
+    Recorder rec(2);
+    EXPECT_TRUE(rec.walk(link).started);
+    EXPECT_EQ(rec.filePaths(), (std::set<std::string>{"in-target.txt"}));
+}
+
+TEST(FolderWalker, NeverEntersTheKernelsVirtualFileSystems) {
+    Recorder rec(4);
+    const auto summary = rec.walk("/proc");
+    EXPECT_TRUE(summary.started);
+    EXPECT_TRUE(rec.files.empty());
+    EXPECT_TRUE(rec.folders.empty());
+}
+
+// A chain far deeper than PATH_MAX allows as one path, with a file and a side folder at every
+// level, so that descriptors of unfinished folders pile up unless the walker bounds them.
+void buildDeepTree(const std::string &root, int depth) {
+    std::string rel;
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    for (int level = 0; level < depth; ++level) {
+        ASSERT_EQ(::mkdirat(fd, "side", 0755), 0);
+        const int file = ::openat(fd, "f.txt", O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(file, 0);
+        ASSERT_EQ(::write(file, "x", 1), 1);
+        ::close(file);
+        ASSERT_EQ(::mkdirat(fd, "deeper-level-name", 0755), 0);
+        const int next = ::openat(fd, "deeper-level-name", O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(next, 0);
+        ::close(fd);
+        fd = next;
+    }
+    ::close(fd);
+}
+
+class LowerOpenFileLimit {
+public:
+    explicit LowerOpenFileLimit(rlim_t soft) {
+        getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = soft;
+        setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~LowerOpenFileLimit() { setrlimit(RLIMIT_NOFILE, &saved_); }
+
+private:
+    rlimit saved_{};
+};
+
+TEST(FolderWalker, CompletesTreesDeeperThanPathMaxWithinAnOpenFileLimitOf64) {
+    test::TempTree t;
+    constexpr int kDepth = 10000;
+    buildDeepTree(t.root(), kDepth);
+    for (const rlim_t limit : {rlim_t(0), rlim_t(64)}) {
+        std::optional<LowerOpenFileLimit> lowered;
+        if (limit)
+            lowered.emplace(limit);
+        Recorder rec(8);
+        ASSERT_TRUE(rec.walk(t.root()).started);
+        EXPECT_EQ(rec.files.size(), std::size_t(kDepth)) << "limit " << limit;
+        EXPECT_EQ(rec.folders.size(), std::size_t(2 * kDepth)) << "limit " << limit;
+        EXPECT_TRUE(rec.unreadable.empty());
+    }
+    // The walker gave back every descriptor it opened.
+    const int probe = ::open("/dev/null", O_RDONLY);
+    EXPECT_LT(probe, 64);
+    ::close(probe);
+}
+
+TEST(FolderWalker, PassesOverFoldersItMayNotReadAndCountsEntriesItMayNotStat) {
+    test::TempTree t;
+    t.file("open/visible.txt", 10);
+    t.file("locked/secret.txt", 10);
+    t.file("listonly/a.txt", 10);
+    t.file("listonly/b.txt", 10);
+    t.setMode("locked", 0700);
+    t.setMode("listonly", 0744); // others may list names but not reach the entries
+    const std::string out = test::runUnprivileged([&] {
+        Recorder rec(4);
+        rec.walk(t.root());
+        std::string s;
+        for (const auto &p : rec.filePaths())
+            s += "file " + p + "\n";
+        for (const auto &[folder, name] : rec.unreadable)
+            s += "unreadable " + rec.pathOf(folder, name) + "\n";
+        return s;
+    });
+    const bool root = test::isRoot();
+    if (!root)
+        GTEST_SKIP() << "needs root to create a fixture owned by another user";
+    EXPECT_NE(out.find("file open/visible.txt\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("secret"), std::string::npos) << out;
+    EXPECT_NE(out.find("unreadable listonly/a.txt\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("unreadable listonly/b.txt\n"), std::string::npos) << out;
+}
+
+TEST(TotalAllocatedSize, SumsBlocksOfRegularFilesOnly) {
+    test::TempTree outside;
+    const auto big = outside.file("big.bin", 1 << 20);
+    test::TempTree t;
+    const auto a = t.file("a.bin", 5000);
+    const auto b = t.file("deep/er/b.bin", 1);
+    const auto sparse = t.sparseFile("sparse.img", std::int64_t(1) << 30);
+    t.file(".hidden.bin", 100000);
+    t.symlink("big-link", big);
+    EXPECT_EQ(fs::totalAllocatedSize(t.root()),
+              test::allocatedBytes(a) + test::allocatedBytes(b) + test::allocatedBytes(sparse));
+    EXPECT_LT(test::allocatedBytes(sparse), std::int64_t(1) << 20);
+    EXPECT_EQ(fs::totalAllocatedSize(t.path("missing")), 0);
+}
+
+TEST(FolderListing, ListsDirectChildrenWithTheirAttributes) {
+    test::TempTree t;
+    t.file("one.txt", 3);
+    t.file("dir/inner.txt", 3);
+    t.file(".dot", 3);
+    t.symlink("link", "/nonexistent");
+    t.file("caf\xff", 1);
+    auto listed = fs::listChildren(t.root(), true);
+    ASSERT_TRUE(listed);
+    std::map<std::string, fs::FileAttributes> byName;
+    for (auto &c : *listed) {
+        ASSERT_TRUE(c.attributes);
+        byName[c.path.substr(t.root().size() + 1)] = *c.attributes;
+    }
+    ASSERT_EQ(byName.size(), 4u);
+    EXPECT_TRUE(byName["one.txt"].isRegularFile);
+    EXPECT_TRUE(byName["dir"].isDirectory);
+    EXPECT_TRUE(byName["link"].isSymbolicLink);
+    EXPECT_TRUE(byName["caf\xff"].isRegularFile);
+    EXPECT_EQ(fs::listChildren(t.root(), false)->size(), 5u);
+    EXPECT_FALSE(fs::listChildren(t.path("missing"), true));
+}
+
+TEST(FileAttributes, DescribeALinkItselfAndReportMissingEntries) {
+    test::TempTree t;
+    const auto f = t.file("f", 4096 * 3);
+    const auto l = t.symlink("l", f);
+    const auto fa = fs::readAttributes(f);
+    ASSERT_TRUE(fa);
+    EXPECT_TRUE(fa->isRegularFile);
+    EXPECT_EQ(fa->fileSize, 4096 * 3);
+    EXPECT_EQ(fa->totalAllocatedSize, test::allocatedBytes(f));
+    EXPECT_TRUE(fa->modificationDate);
+    const auto la = fs::readAttributes(l);
+    ASSERT_TRUE(la);
+    EXPECT_TRUE(la->isSymbolicLink);
+    EXPECT_FALSE(la->isRegularFile);
+    EXPECT_FALSE(fs::readAttributes(t.path("none")));
+    EXPECT_TRUE(fs::pathExists(l));
+    EXPECT_FALSE(fs::pathExists(t.symlink("dangling", t.path("none"))));
+}
+
+} // namespace
+} // namespace moravik

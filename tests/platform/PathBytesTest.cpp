@@ -1,0 +1,57 @@
+#include "platform/DisplayText.h"
+#include "platform/PathBytes.h"
+
+#include <gtest/gtest.h>
+
+namespace moravik {
+namespace {
+
+struct PathCase {
+    std::string path, last, parent, extension, withoutExtension;
+};
+
+void PrintTo(const PathCase &c, std::ostream *os) {
+    *os << ::testing::PrintToString(c.path);
+}
+
+class PathOperations : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(PathOperations, SplitTheLastComponentAsBytes) {
+    const auto &c = GetParam();
+    EXPECT_EQ(path::lastComponent(c.path), c.last);
+    EXPECT_EQ(path::parentPath(c.path), c.parent);
+    EXPECT_EQ(path::extension(c.path), c.extension);
+    EXPECT_EQ(path::deletingExtension(c.path), c.withoutExtension);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PathOperations,
+    ::testing::Values(PathCase{"/Users/ana/Movies/trip.mov", "trip.mov", "/Users/ana/Movies", "mov",
+                               "/Users/ana/Movies/trip"},
+                      PathCase{"/a/backup.tar.gz", "backup.tar.gz", "/a", "gz", "/a/backup.tar"},
+                      PathCase{"/a/README", "README", "/a", "", "/a/README"},
+                      PathCase{"/a/.zip", ".zip", "/a", "", "/a/.zip"},
+                      PathCase{"/a/archive.", "archive.", "/a", "", "/a/archive"},
+                      PathCase{"/top", "top", "/", "", "/top"}, PathCase{"/", "/", "/", "", "/"},
+                      PathCase{"/a/dir/", "dir", "/a", "", "/a/dir/"},
+                      PathCase{"/a/caf\xff.PNG", "caf\xff.PNG", "/a", "PNG", "/a/caf\xff"},
+                      PathCase{"/a/line\nbreak.txt", "line\nbreak.txt", "/a", "txt",
+                               "/a/line\nbreak"}));
+
+TEST(FileUri, PercentEncodesEveryByteThatIsNotUnreserved) {
+    EXPECT_EQ(path::fileUri("/home/ana/Vídeos/a b.mp4"), "file:///home/ana/V%C3%ADdeos/a%20b.mp4");
+    EXPECT_EQ(path::fileUri("/tmp/\xff\n%#?"), "file:///tmp/%FF%0A%25%23%3F");
+}
+
+TEST(DisplayText, ShowsBrokenBytesAndControlsHarmlessly) {
+    EXPECT_EQ(displayText("Vídeos"), QString::fromUtf8("Vídeos"));
+    EXPECT_EQ(displayText("caf\xff.txt"), QString::fromUtf8("caf\uFFFD.txt"));
+    EXPECT_EQ(displayText("a\nb\tc"), QString::fromUtf8("a\u240Ab\u2409c"));
+    // An overlong encoding of "/" and a lone surrogate are not valid UTF-8.
+    EXPECT_EQ(displayText("\xC0\xAF"), QString::fromUtf8("\uFFFD\uFFFD"));
+    EXPECT_EQ(displayText("\xED\xA0\x80"), QString::fromUtf8("\uFFFD\uFFFD\uFFFD"));
+    EXPECT_EQ(displayText("\xF0\x9F\x98\x80"), QString::fromUtf8("\U0001F600"));
+}
+
+} // namespace
+} // namespace moravik

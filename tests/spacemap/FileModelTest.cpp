@@ -1,0 +1,138 @@
+#include "spacemap/FileCategory.h"
+#include "spacemap/FileClassifier.h"
+#include "spacemap/FileItem.h"
+#include "spacemap/FileTable.h"
+
+#include <gtest/gtest.h>
+#include <random>
+#include <unordered_set>
+
+namespace moravik {
+namespace {
+
+struct ClassifyCase {
+    const char *path;
+    FileCategory expected;
+};
+
+void PrintTo(const ClassifyCase &c, std::ostream *os) {
+    *os << c.path;
+}
+
+class Classifier : public ::testing::TestWithParam<ClassifyCase> {};
+
+TEST_P(Classifier, UsesTheFinalExtensionCaseInsensitively) {
+    EXPECT_EQ(FileClassifier::category(GetParam().path), GetParam().expected) << GetParam().path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Classifier,
+                         ::testing::Values(ClassifyCase{"/m/Clip.MOV", FileCategory::videos},
+                                           ClassifyCase{"/m/clip.mov", FileCategory::videos},
+                                           ClassifyCase{"/m/a.webm", FileCategory::videos},
+                                           ClassifyCase{"/p/Scan.JPEG", FileCategory::images},
+                                           ClassifyCase{"/p/x.raw", FileCategory::images},
+                                           ClassifyCase{"/p/x.Svg", FileCategory::images},
+                                           ClassifyCase{"/d/slides.key", FileCategory::documents},
+                                           ClassifyCase{"/d/a.pages", FileCategory::documents},
+                                           ClassifyCase{"/d/a.csv", FileCategory::documents},
+                                           ClassifyCase{"/z/archive.tar.gz",
+                                                        FileCategory::archives},
+                                           ClassifyCase{"/z/installer.pkg", FileCategory::archives},
+                                           ClassifyCase{"/z/disk.dmg", FileCategory::archives},
+                                           ClassifyCase{"/z/a.7z", FileCategory::archives},
+                                           ClassifyCase{"/o/notes.md", FileCategory::other},
+                                           ClassifyCase{"/o/song.mp3", FileCategory::other},
+                                           ClassifyCase{"/o/app.exe", FileCategory::other},
+                                           ClassifyCase{"/o/README", FileCategory::other},
+                                           ClassifyCase{"/o/.zip", FileCategory::other},
+                                           ClassifyCase{"/o/name.", FileCategory::other},
+                                           ClassifyCase{"/o/a.mp4x", FileCategory::other},
+                                           ClassifyCase{"/o/a.jpg.part", FileCategory::other},
+                                           ClassifyCase{"/o/a.\xc3\x8dMG", FileCategory::other}));
+
+TEST(FileCategoryModel, RawValuesIconsAndOrder) {
+    const std::vector<std::pair<std::string_view, std::string_view>> expected = {
+        {"Todo el espacio", "circle.grid.2x2.fill"},
+        {"V\u00eddeos", "play.rectangle.fill"},
+        {"Im\u00e1genes", "photo.fill"},
+        {"Documentos", "doc.fill"},
+        {"Comprimidos", "archivebox.fill"},
+        {"Otros", "square.stack.3d.up.fill"},
+    };
+    ASSERT_EQ(fileCategory::allCases.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const FileCategory c = fileCategory::allCases[i];
+        EXPECT_EQ(fileCategory::rawValue(c), expected[i].first);
+        EXPECT_EQ(fileCategory::id(c), expected[i].first);
+        EXPECT_EQ(fileCategory::icon(c), expected[i].second);
+        EXPECT_EQ(fileCategory::fromRawValue(expected[i].first), c);
+    }
+    EXPECT_EQ(fileCategory::fromRawValue("Videos"), std::nullopt);
+    EXPECT_EQ(fileCategory::fromRawValue("v\u00eddeos"), std::nullopt);
+    EXPECT_EQ(fileCategory::fromRawValue(""), std::nullopt);
+}
+
+TEST(FileItemModel, IdentityIsThePathAndEqualityAllThreeFields) {
+    const FileItem trip{"/Users/ana/Movies/trip.mov", 10, FileCategory::videos};
+    EXPECT_EQ(trip.name(), "trip.mov");
+    EXPECT_EQ(trip.parent(), "Movies");
+    EXPECT_EQ(trip.url(), "file:///Users/ana/Movies/trip.mov");
+    const FileItem bigger{trip.path, 11, FileCategory::videos};
+    EXPECT_EQ(trip.id(), bigger.id());
+    EXPECT_NE(trip, bigger);
+    EXPECT_NE(trip, (FileItem{trip.path, 10, FileCategory::other}));
+    EXPECT_EQ(trip, (FileItem{trip.path, 10, FileCategory::videos}));
+    std::unordered_set<FileItem> set{trip, bigger, FileItem{trip.path, 10, FileCategory::videos}};
+    EXPECT_EQ(set.size(), 2u);
+}
+
+TEST(FileTableModel, BuildsItemsWithTheSemanticsOfStoredOnes) {
+    const std::vector<FileItem> items = {
+        {"/scan/root/a.mp4", 100, FileCategory::videos},
+        {"/scan/root/sub/caf\xff\n.txt", 50, FileCategory::documents},
+        {"/top.zip", 7, FileCategory::archives},
+    };
+    const FileTable table = FileTable::fromItems(items);
+    ASSERT_EQ(table.size(), items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(table.itemAt(i), items[i]);
+        EXPECT_EQ(table.nameAt(i), items[i].name());
+        EXPECT_EQ(table.parentNameAt(i), items[i].parent());
+    }
+    EXPECT_EQ(table.indexOf("/scan/root/sub/caf\xff\n.txt"), 1u);
+    EXPECT_EQ(table.indexOf("/scan/root/sub/other.txt"), std::nullopt);
+    FileTable copy = table;
+    copy.removeAt(0);
+    EXPECT_EQ(copy.size(), 2u);
+    EXPECT_EQ(copy.itemAt(0), items[1]);
+    EXPECT_EQ(table.size(), 3u);
+}
+
+TEST(FileTableModel, ParallelSortOrdersBySizeWithManyEqualSizes) {
+    std::mt19937_64 random(42);
+    for (const std::size_t n :
+         {std::size_t(0), std::size_t(1), std::size_t(100000), std::size_t(300000)}) {
+        std::vector<FileTable::Record> records(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            // Mostly a handful of block-sized values, as real trees have, plus a long tail.
+            const auto r = random();
+            records[i].size =
+                (r % 4 == 0) ? std::int64_t(r % 100000000) : std::int64_t(4096 * (r % 5));
+            records[i].name = static_cast<std::uint32_t>(i);
+        }
+        auto expected = records;
+        FileTable::sortBySizeDescending(records, 8);
+        ASSERT_TRUE(std::is_sorted(records.begin(), records.end(),
+                                   [](auto &a, auto &b) { return a.size > b.size; }));
+        // A permutation: every record is still there once.
+        std::vector<bool> seen(n);
+        for (const auto &r : records) {
+            ASSERT_FALSE(seen[r.name]);
+            seen[r.name] = true;
+            ASSERT_EQ(r.size, expected[r.name].size);
+        }
+    }
+}
+
+} // namespace
+} // namespace moravik
