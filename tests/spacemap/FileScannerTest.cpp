@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/sysmacros.h>
 
 namespace moravik {
 namespace {
@@ -137,6 +139,22 @@ TEST(FileScanner, FindsEveryRegularFileBySizeOnDiskAndNothingElse) {
     // A file of a few bytes weighs a whole block; a sparse file only what it holds.
     EXPECT_GE(found.at(small).first, 512);
     EXPECT_LT(found.at(sparse).first, 1 << 20);
+}
+
+TEST(FileScanner, LeavesOutDeviceNodesAndVirtualFileSystemsInsideTheTree) {
+    if (!test::isRoot())
+        GTEST_SKIP() << "needs root to make device nodes and mounts";
+    test::TempTree t;
+    const auto real = t.file("real.txt", 10);
+    ASSERT_EQ(::mknod(t.path("null-device").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    const auto proc = t.folder("proc");
+    if (::mount("proc", proc.c_str(), "proc", 0, nullptr) != 0)
+        GTEST_SKIP() << "this machine does not allow mounting /proc again";
+    const Scan s = scan(t.root());
+    ::umount2(proc.c_str(), MNT_DETACH);
+    ASSERT_EQ(s.result.files.size(), 1u);
+    EXPECT_EQ(s.result.files.pathAt(0), real);
+    EXPECT_EQ(s.result.skipped, 0);
 }
 
 TEST(FileScanner, SortsLargestFirst) {
