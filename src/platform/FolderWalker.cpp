@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <linux/openat2.h>
 #include <memory>
 #include <mutex>
 #include <sched.h>
@@ -283,12 +284,24 @@ private:
                 chunk.push_back('/');
                 continue;
             }
-            const int next = openRetrying(current, chunk.c_str());
+            const int next = openPathNoLinks(current, chunk.c_str());
             ::close(current);
             current = next;
             chunk.clear();
         }
         return current;
+    }
+
+    // O_NOFOLLOW guards only the last component of a multi-component path; where the kernel
+    // has openat2, no component may be a link (a folder swapped for a link mid-walk).
+    static int openPathNoLinks(int dirFd, const char *relative) {
+        open_how how{};
+        how.flags = kOpenFlags;
+        how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        const long fd = ::syscall(SYS_openat2, dirFd, relative, &how, sizeof how);
+        if (fd >= 0 || errno != ENOSYS)
+            return static_cast<int>(fd);
+        return openRetrying(dirFd, relative);
     }
 
     static int openRetrying(int dirFd, const char *name) {
