@@ -41,8 +41,9 @@ void makeFolder(const std::string &path) {
 
 // Deterministic: the same N always gives the same tree.
 void buildTree(const std::string &home, long files) {
-    const char *folders[] = {"Music", "Videos", "Pictures", "Documents", "Desktop", "Downloads",
-                             "Applications", ".local/share/flatpak/app", ".cache", "Proyectos"};
+    const char *folders[] = {"Music",   "Videos",    "Pictures",     "Documents",
+                             "Desktop", "Downloads", "Applications", ".local/share/flatpak/app",
+                             ".cache",  "Proyectos"};
     // Shares of the files per folder, in percent; .cache and Proyectos are walked by neither
     // tool's category folders (hidden, or outside them) and stand for the rest of a home.
     const int shares[] = {12, 4, 18, 20, 3, 10, 3, 10, 10, 10};
@@ -175,7 +176,7 @@ int main(int argc, char **argv) {
     }
     std::printf("{\"workers\": %u, \"folders\": %zu, \"knownBytes\": %lld, \"runs\": %d, "
                 "\"categoriesMedianSeconds\": %.3f, \"duMedianSeconds\": %.3f}\n",
-                moravik::fs::defaultWorkerCount(), existing.size(),
-                static_cast<long long>(known), runs, median(ours), median(du));
+                moravik::fs::defaultWorkerCount(), existing.size(), static_cast<long long>(known),
+                runs, median(ours), median(du));
     return 0;
 }

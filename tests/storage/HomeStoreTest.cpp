@@ -131,8 +131,9 @@ TEST(HomeStore, RefreshPublishesVolumesAtOnceAndCategoriesBeforeScanningEnds) {
     ASSERT_TRUE(fake.lastMain->has_value());
     EXPECT_EQ(**fake.lastMain, fake.volumes.front());
 
-    store.refresh(); // idle again: a new measurement starts
+    store.refresh(); // idle again: a new measurement starts, the last sizes stay meanwhile
     EXPECT_TRUE(store.isScanning());
+    EXPECT_EQ(sizes(store), fake.sizes);
     waitUntilIdle(store);
     EXPECT_EQ(*fake.volumeCalls, 2);
     EXPECT_EQ(*fake.measureCalls, 2);
