@@ -1,0 +1,207 @@
+#include "platform/Volumes.h"
+
+#include <gio/gunixmounts.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <limits>
+#include <set>
+#include <sys/statvfs.h>
+
+namespace moravik::fs {
+
+namespace {
+
+// How long the main thread waits, in all, for the capacities of network and FUSE mounts.
+constexpr auto kSlowQueryBound = std::chrono::milliseconds(400);
+
+std::optional<std::string> canonical(const std::string &path) {
+    char *resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return std::nullopt;
+    std::string out(resolved);
+    std::free(resolved);
+    return out;
+}
+
+// Sources that name one file system: device nodes, "host:/export", "//server/share". Pseudo
+// sources ("tmpfs", "none", "overlay") name a new file system at every mount.
+bool namesOneFileSystem(const std::string &source) {
+    return source.find('/') != std::string::npos;
+}
+
+std::int64_t bytes(unsigned long long blocks, unsigned long long unit) {
+    unsigned long long product = 0;
+    if (__builtin_mul_overflow(blocks, unit, &product) ||
+        product > static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max()))
+        return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(product);
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::optional<std::vector<MountEntry>> mountTable() {
+    GList *mounts = g_unix_mounts_get(nullptr);
+    if (!mounts)
+        return std::nullopt;
+    std::vector<MountEntry> table;
+    for (GList *l = mounts; l; l = l->next) {
+        auto *m = static_cast<GUnixMountEntry *>(l->data);
+        MountEntry e;
+        if (const char *p = g_unix_mount_get_mount_path(m))
+            e.mountPath = p;
+        if (const char *d = g_unix_mount_get_device_path(m))
+            e.source = d;
+        if (const char *t = g_unix_mount_get_fs_type(m))
+            e.fsType = t;
+        e.shouldDisplay = g_unix_mount_guess_should_display(m);
+        if (!e.mountPath.empty())
+            table.push_back(std::move(e));
+    }
+    g_list_free_full(mounts, reinterpret_cast<GDestroyNotify>(g_unix_mount_free));
+    return table;
+}
+
+std::vector<MountEntry> displayedMounts(const std::optional<std::vector<MountEntry>> &table) {
+    MountEntry root{"/", "", "", true};
+    std::vector<MountEntry> shown;
+    if (table) {
+        for (const auto &e : *table) {
+            if (e.mountPath == "/") {
+                root = e; // the last one is the one on top
+                root.shouldDisplay = true;
+                continue;
+            }
+            if (!e.shouldDisplay)
+                continue;
+            bool replaced = false;
+            for (auto &s : shown) {
+                if (s.mountPath == e.mountPath) {
+                    s = e;
+                    replaced = true;
+                }
+            }
+            if (!replaced)
+                shown.push_back(e);
+        }
+    }
+    std::vector<MountEntry> out{root};
+    std::set<std::string> sources;
+    if (namesOneFileSystem(root.source))
+        sources.insert(root.source);
+    for (auto &e : shown) {
+        if (namesOneFileSystem(e.source) && !sources.insert(e.source).second)
+            continue;
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+bool mayHang(std::string_view t) {
+    static constexpr std::string_view kNetwork[] = {
+        "nfs",       "nfs4", "cifs",  "smb3",   "smbfs",  "ncpfs",   "afs",  "ceph",
+        "glusterfs", "9p",   "davfs", "lustre", "gpfs",   "sshfs",   "fuse", "fuseblk",
+        "curlftpfs", "coda", "ocfs2", "gfs2",   "beegfs", "orangefs"};
+    if (t.substr(0, 5) == "fuse.")
+        return true;
+    for (auto n : kNetwork)
+        if (t == n)
+            return true;
+    return false;
+}
+
+std::string decodeUdevName(std::string_view name) {
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
+            const int hi = hexValue(name[i + 2]);
+            const int lo = hexValue(name[i + 3]);
+            if (hi >= 0 && lo >= 0) {
+                out.push_back(static_cast<char>(hi * 16 + lo));
+                i += 3;
+                continue;
+            }
+        }
+        out.push_back(name[i]);
+    }
+    return out;
+}
+
+std::map<std::string, std::string> labelsByDevice(const std::string &byLabelFolder) {
+    std::map<std::string, std::string> labels;
+    DIR *dir = ::opendir(byLabelFolder.c_str());
+    if (!dir)
+        return labels;
+    while (const dirent *e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        if (auto device = canonical(byLabelFolder + "/" + name))
+            labels.emplace(*device, decodeUdevName(name));
+    }
+    ::closedir(dir);
+    return labels;
+}
+
+std::optional<Capacity> readCapacity(const std::string &path) {
+    struct statvfs st {};
+    if (::statvfs(path.c_str(), &st) != 0)
+        return std::nullopt;
+    const unsigned long long unit = st.f_frsize ? st.f_frsize : st.f_bsize;
+    return Capacity{bytes(st.f_blocks, unit), bytes(st.f_bavail, unit)};
+}
+
+std::vector<std::optional<VolumeAttributes>> mountedVolumes() {
+    const auto mounts = displayedMounts(mountTable());
+    const auto labels = labelsByDevice("/dev/disk/by-label");
+
+    std::vector<std::optional<Capacity>> capacities(mounts.size());
+    std::vector<std::pair<std::size_t, PendingCapacity>> pending;
+    for (std::size_t i = 0; i < mounts.size(); ++i) {
+        const std::string &path = mounts[i].mountPath;
+        if (mayHang(mounts[i].fsType))
+            pending.emplace_back(i,
+                                 startCapacityQuery(path, [path] { return readCapacity(path); }));
+        else
+            capacities[i] = readCapacity(path);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kSlowQueryBound;
+    for (const auto &[i, query] : pending)
+        capacities[i] = query.waitUntil(deadline);
+
+    std::vector<std::optional<VolumeAttributes>> out;
+    out.reserve(mounts.size());
+    for (std::size_t i = 0; i < mounts.size(); ++i) {
+        if (!capacities[i]) {
+            out.emplace_back(std::nullopt);
+            continue;
+        }
+        VolumeAttributes a;
+        a.path = mounts[i].mountPath;
+        a.totalCapacity = capacities[i]->total;
+        a.availableCapacity = capacities[i]->available;
+        // Only device nodes carry labels; resolving them stays inside /dev.
+        if (mounts[i].source.rfind("/dev/", 0) == 0) {
+            if (auto device = canonical(mounts[i].source)) {
+                if (auto it = labels.find(*device); it != labels.end() && !it->second.empty())
+                    a.name = it->second;
+            }
+        }
+        out.emplace_back(std::move(a));
+    }
+    return out;
+}
+
+} // namespace moravik::fs

@@ -1,0 +1,157 @@
+#include "storage/HomeStore.h"
+
+#include "app/Formatters.h"
+#include "platform/WorkQueues.h"
+#include "storage/HomeFigures.h"
+#include "storage/StorageOverviewScanner.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+namespace moravik {
+
+namespace {
+
+HomeStore::Scanner realScanner() {
+    return {[] { return StorageOverviewScanner::volumes(); },
+            [](const std::optional<VolumeInfo> &main) {
+                return StorageOverviewScanner::categories(main);
+            }};
+}
+
+std::vector<StorageCategory> zeroCategories() {
+    std::vector<StorageCategory> out;
+    for (StorageKind kind : kAllStorageKinds)
+        out.push_back({kind, 0});
+    return out;
+}
+
+QString utf8(std::string_view s) {
+    return HomeFigures::text(s);
+}
+
+} // namespace
+
+HomeStore::HomeStore(QObject *parent) : HomeStore(realScanner(), parent) {}
+
+HomeStore::HomeStore(Scanner scanner, QObject *parent)
+    : QObject(parent), scanner_(std::move(scanner)), categories_(zeroCategories()) {}
+
+HomeStore::~HomeStore() = default;
+
+QVariantList HomeStore::volumes() const {
+    QVariantList out;
+    for (const auto &v : volumes_) {
+        out.append(QVariantMap{
+            {"name", HomeFigures::volumeName(v)},
+            {"icon", utf8(HomeFigures::volumeIcon(v))},
+            {"usedText", HomeFigures::usedOfTotal(v)},
+            {"availableText", HomeFigures::availableAndOccupied(v)},
+            {"fill", HomeFigures::usageFill(v)},
+            {"percent", HomeFigures::occupiedPercent(v)},
+            {"isStartupVolume", v.isStartupVolume()},
+        });
+    }
+    return out;
+}
+
+QVariantList HomeStore::categories() const {
+    QVariantList out;
+    for (std::size_t i = 0; i < categories_.size(); ++i) {
+        const auto &c = categories_[i];
+        out.append(QVariantMap{
+            {"kind", utf8(rawValue(c.kind))},
+            {"label", utf8(rawValue(c.kind))},
+            {"icon", utf8(icon(c.kind))},
+            {"sizeText", Formatters::size(c.size)},
+            {"colorIndex", static_cast<int>(HomeFigures::colorIndex(i))},
+            {"colorName", utf8(HomeFigures::colorName(i))},
+        });
+    }
+    return out;
+}
+
+void HomeStore::setBarWidth(double width) {
+    if (width == barWidth_)
+        return;
+    barWidth_ = width;
+    Q_EMIT barWidthChanged();
+    Q_EMIT segmentsChanged();
+}
+
+QVariantList HomeStore::segments() const {
+    const auto widths = HomeFigures::segmentWidths(categories_, barWidth_);
+    QVariantList out;
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        out.append(QVariantMap{
+            {"width", widths[i]},
+            {"colorIndex", static_cast<int>(HomeFigures::colorIndex(i))},
+            {"colorName", utf8(HomeFigures::colorName(i))},
+        });
+    }
+    return out;
+}
+
+QStringList HomeStore::palette() const {
+    QStringList out;
+    for (std::size_t i = 0; i < kAllStorageKinds.size(); ++i)
+        out.append(utf8(HomeFigures::colorName(i)));
+    return out;
+}
+
+QVariantMap HomeStore::texts() const {
+    return {
+        {"title", utf8(HomeFigures::kTitle)},
+        {"subtitle", utf8(HomeFigures::kSubtitle)},
+        {"refresh", utf8(HomeFigures::kRefresh)},
+        {"refreshIcon", utf8(HomeFigures::kRefreshIcon)},
+        {"progress", utf8(HomeFigures::kProgress)},
+        {"heading", utf8(HomeFigures::kHeading)},
+        {"note", utf8(HomeFigures::kNote)},
+    };
+}
+
+int HomeStore::legendColumns(double width) const {
+    return HomeFigures::legendColumns(width);
+}
+
+void HomeStore::refreshIfEmpty() {
+    if (volumes_.empty())
+        refresh();
+}
+
+void HomeStore::refresh() {
+    if (isScanning_)
+        return;
+    isScanning_ = true;
+    Q_EMIT isScanningChanged();
+    volumes_ = scanner_.volumes();
+    Q_EMIT volumesChanged();
+
+    // The task never touches the store: it carries a guard that only the main thread reads,
+    // and posts its result to the application object, which outlives every store. A store
+    // dropped meanwhile is simply not written to.
+    std::optional<VolumeInfo> main;
+    if (!volumes_.empty())
+        main = volumes_.front();
+    QPointer<HomeStore> guard(this);
+    auto measure = scanner_.categories;
+    queues::background([guard, main = std::move(main), measure = std::move(measure)] {
+        auto result = measure(main);
+        queues::onThreadOf(QCoreApplication::instance(),
+                           [guard, result = std::move(result)]() mutable {
+                               if (guard)
+                                   guard->publishCategories(std::move(result));
+                           });
+    });
+}
+
+void HomeStore::publishCategories(std::vector<StorageCategory> categories) {
+    categories_ = std::move(categories);
+    Q_EMIT categoriesChanged();
+    Q_EMIT segmentsChanged();
+    isScanning_ = false;
+    Q_EMIT isScanningChanged();
+}
+
+} // namespace moravik

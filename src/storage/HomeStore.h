@@ -1,0 +1,86 @@
+#pragma once
+// The state behind the home screen: the volumes, the size of each storage category, and
+// whether a measurement runs. Lives on the main thread; every property changes only there.
+
+#include "storage/StorageCategory.h"
+#include "storage/VolumeInfo.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace moravik {
+
+class HomeStore : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // One map per volume: name, icon, usedText ("X usados de Y"), availableText
+    // ("X disponibles · N% ocupado"), fill (0..1, the usage bar's filled part), percent,
+    // isStartupVolume.
+    Q_PROPERTY(QVariantList volumes READ volumes NOTIFY volumesChanged)
+    // Seven maps in kind order: kind, label, icon, sizeText, colorIndex, colorName.
+    Q_PROPERTY(QVariantList categories READ categories NOTIFY categoriesChanged)
+    Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
+    // The width the view gives the category bar; the segments follow it.
+    Q_PROPERTY(double barWidth READ barWidth WRITE setBarWidth NOTIFY barWidthChanged)
+    // One map per category, in order: width (points), colorIndex, colorName.
+    Q_PROPERTY(QVariantList segments READ segments NOTIFY segmentsChanged)
+    // The palette's colour names by colour index.
+    Q_PROPERTY(QStringList palette READ palette CONSTANT)
+    // The screen's fixed texts: title, subtitle, refresh, refreshIcon, progress, heading, note.
+    Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
+
+public:
+    // The two halves of a measurement; tests give their own.
+    struct Scanner {
+        std::function<std::vector<VolumeInfo>()> volumes;
+        std::function<std::vector<StorageCategory>(const std::optional<VolumeInfo> &)> categories;
+    };
+
+    explicit HomeStore(QObject *parent = nullptr);
+    HomeStore(Scanner scanner, QObject *parent = nullptr);
+    ~HomeStore() override;
+
+    QVariantList volumes() const;
+    QVariantList categories() const;
+    bool isScanning() const { return isScanning_; }
+    double barWidth() const { return barWidth_; }
+    void setBarWidth(double width);
+    QVariantList segments() const;
+    QStringList palette() const;
+    QVariantMap texts() const;
+
+    const std::vector<VolumeInfo> &volumeList() const { return volumes_; }
+    const std::vector<StorageCategory> &categoryList() const { return categories_; }
+
+    // Starts a measurement unless one runs: the volumes are published before it returns, the
+    // category sizes later, then isScanning turns false. Main thread only.
+    Q_INVOKABLE void refresh();
+    // What the screen calls when it is shown: a refresh when no volumes are known yet.
+    Q_INVOKABLE void refreshIfEmpty();
+    // Legend columns that fit in `width` points.
+    Q_INVOKABLE int legendColumns(double width) const;
+
+Q_SIGNALS:
+    void volumesChanged();
+    void categoriesChanged();
+    void isScanningChanged();
+    void barWidthChanged();
+    void segmentsChanged();
+
+private:
+    void publishCategories(std::vector<StorageCategory> categories);
+
+    Scanner scanner_;
+    std::vector<VolumeInfo> volumes_;
+    std::vector<StorageCategory> categories_;
+    bool isScanning_ = false;
+    double barWidth_ = 0;
+};
+
+} // namespace moravik

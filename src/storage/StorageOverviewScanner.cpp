@@ -1,0 +1,153 @@
+#include "storage/StorageOverviewScanner.h"
+
+#include "platform/FileAttributes.h"
+#include "platform/FolderWalker.h"
+#include "platform/PathBytes.h"
+#include "platform/Places.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+namespace moravik::StorageOverviewScanner {
+
+namespace {
+
+std::optional<std::string> canonical(const std::string &path) {
+    char *resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return std::nullopt;
+    std::string out(resolved);
+    std::free(resolved);
+    return out;
+}
+
+// `inner` lies strictly below `outer` (both canonical).
+bool isBelow(const std::string &inner, const std::string &outer) {
+    if (outer == "/")
+        return inner.size() > 1;
+    return inner.size() > outer.size() + 1 && inner.compare(0, outer.size(), outer) == 0 &&
+           inner[outer.size()] == '/';
+}
+
+// Some folder between `outer` and `inner` (inner included) is hidden, so a walk of `outer`
+// never reached `inner`.
+bool hiddenBetween(const std::string &inner, const std::string &outer) {
+    const std::size_t start = outer == "/" ? 1 : outer.size() + 1;
+    for (std::size_t i = start; i < inner.size(); ++i)
+        if (inner[i] == '.' && inner[i - 1] == '/')
+            return true;
+    return false;
+}
+
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
+    std::int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        return std::numeric_limits<std::int64_t>::max();
+    return sum;
+}
+
+std::size_t indexOf(StorageKind kind) {
+    return static_cast<std::size_t>(kind);
+}
+
+} // namespace
+
+std::vector<VolumeInfo> volumes() {
+    const auto read = fs::mountedVolumes();
+    return volumesFrom(read);
+}
+
+std::vector<VolumeInfo> volumesFrom(std::span<const std::optional<fs::VolumeAttributes>> read) {
+    std::vector<VolumeInfo> out;
+    for (const auto &attributes : read) {
+        if (!attributes)
+            continue;
+        if (auto v = VolumeInfo::fromAttributes(*attributes))
+            out.push_back(std::move(*v));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const VolumeInfo &a, const VolumeInfo &b) {
+        return a.isStartupVolume() && !b.isStartupVolume();
+    });
+    return out;
+}
+
+std::vector<MeasuredFolder> measuredFolders() {
+    using places::UserDir;
+    std::vector<MeasuredFolder> folders;
+    const auto add = [&](StorageKind kind, UserDir role) {
+        if (auto dir = places::userDir(role))
+            folders.push_back({kind, *dir});
+    };
+    add(StorageKind::music, UserDir::music);
+    add(StorageKind::videos, UserDir::videos);
+    add(StorageKind::images, UserDir::pictures);
+    add(StorageKind::documents, UserDir::documents);
+    add(StorageKind::documents, UserDir::desktop);
+    add(StorageKind::downloads, UserDir::download);
+    const std::string home = places::homeFolder();
+    for (const std::string &dir : {std::string("/opt"), std::string("/var/lib/flatpak/app"),
+                                   path::appending(places::dataHome(), "flatpak/app"),
+                                   std::string("/snap"), path::appending(home, "Applications")})
+        folders.push_back({StorageKind::applications, dir});
+    return folders;
+}
+
+std::vector<StorageCategory> categories(const std::optional<VolumeInfo> &mainVolume) {
+    const auto folders = measuredFolders();
+    return categories(folders, mainVolume);
+}
+
+std::vector<StorageCategory> categories(std::span<const MeasuredFolder> folders,
+                                        const std::optional<VolumeInfo> &mainVolume) {
+    const std::string home = canonical(places::homeFolder()).value_or(places::homeFolder());
+
+    struct Measured {
+        StorageKind kind;
+        std::string where; // canonical
+        std::int64_t whole = 0;
+        std::int64_t inner = 0; // what nested measured folders already count
+    };
+    std::vector<Measured> measured;
+    for (const auto &folder : folders) {
+        const auto where = canonical(folder.path);
+        if (!where || *where == home || isBelow(home, *where))
+            continue;
+        const bool seen = std::any_of(measured.begin(), measured.end(),
+                                      [&](const Measured &m) { return m.where == *where; });
+        if (seen)
+            continue;
+        measured.push_back({folder.kind, *where, allocatedSize(*where), 0});
+    }
+    // Each nested folder is taken out of the nearest measured folder that holds it, once: that
+    // one's whole size already includes anything nested deeper.
+    for (const auto &m : measured) {
+        Measured *holder = nullptr;
+        for (auto &o : measured)
+            if (isBelow(m.where, o.where) && (!holder || o.where.size() > holder->where.size()))
+                holder = &o;
+        if (holder && !hiddenBetween(m.where, holder->where))
+            holder->inner = saturatingAdd(holder->inner, m.whole);
+    }
+
+    std::vector<StorageCategory> out;
+    for (StorageKind kind : kAllStorageKinds)
+        out.push_back({kind, 0});
+    std::int64_t known = 0;
+    for (const auto &m : measured) {
+        const std::int64_t own = std::max<std::int64_t>(0, m.whole - m.inner);
+        out[indexOf(m.kind)].size = saturatingAdd(out[indexOf(m.kind)].size, own);
+        known = saturatingAdd(known, own);
+    }
+    const std::int64_t used = mainVolume ? mainVolume->used() : 0;
+    out[indexOf(StorageKind::system)].size = std::max<std::int64_t>(0, used - known);
+    return out;
+}
+
+std::int64_t allocatedSize(const std::string &folder) {
+    if (!fs::pathExists(folder))
+        return 0;
+    return fs::totalAllocatedSize(folder);
+}
+
+} // namespace moravik::StorageOverviewScanner

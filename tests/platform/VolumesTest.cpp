@@ -1,0 +1,205 @@
+#include "platform/CapacityQuery.h"
+#include "platform/Volumes.h"
+
+#include "TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+
+namespace moravik::fs {
+namespace {
+
+using Table = std::vector<MountEntry>;
+
+std::vector<std::string> paths(const std::vector<MountEntry> &mounts) {
+    std::vector<std::string> out;
+    for (const auto &m : mounts)
+        out.push_back(m.mountPath);
+    return out;
+}
+
+struct DisplayCase {
+    const char *what;
+    std::optional<Table> table;
+    std::vector<std::string> expected;
+};
+
+void PrintTo(const DisplayCase &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class DisplayedMounts : public ::testing::TestWithParam<DisplayCase> {};
+
+TEST_P(DisplayedMounts, RootFirstDisplayedOnlyEachFileSystemOnce) {
+    EXPECT_EQ(paths(displayedMounts(GetParam().table)), GetParam().expected) << GetParam().what;
+}
+
+const MountEntry kRoot{"/", "/dev/sda2", "btrfs", false};
+const MountEntry kUsb{"/media/ana/USB", "/dev/sdb1", "vfat", true};
+const MountEntry kCard{"/media/ana/Card", "/dev/sdc1", "exfat", true};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DisplayedMounts,
+    ::testing::Values(
+        DisplayCase{"no mount table: the root alone", std::nullopt, {"/"}},
+        DisplayCase{"an empty table: the root alone", Table{}, {"/"}},
+        DisplayCase{
+            "a table without the root still lists it first", Table{kUsb}, {"/", kUsb.mountPath}},
+        DisplayCase{"root third and hidden by the display rule comes first, others keep order",
+                    Table{kUsb, kCard, kRoot},
+                    {"/", kUsb.mountPath, kCard.mountPath}},
+        DisplayCase{"mounts the rule hides are left out",
+                    Table{kRoot,
+                          {"/boot", "/dev/sda1", "ext4", false},
+                          {"/run/user/1000", "tmpfs", "tmpfs", false},
+                          kUsb},
+                    {"/", kUsb.mountPath}},
+        DisplayCase{"a bind mount of a shown disk is listed once, at its first place",
+                    Table{kRoot, kUsb, {"/home/ana/usb", "/dev/sdb1", "vfat", true}},
+                    {"/", kUsb.mountPath}},
+        DisplayCase{"a btrfs subvolume of the root's device is the root's file system",
+                    Table{kRoot, {"/home/ana/data", "/dev/sda2", "btrfs", true}},
+                    {"/"}},
+        DisplayCase{"one network export mounted twice is listed once",
+                    Table{kRoot,
+                          {"/media/ana/nas", "nas:/export", "nfs4", true},
+                          {"/home/ana/nas", "nas:/export", "nfs4", true}},
+                    {"/", "/media/ana/nas"}},
+        DisplayCase{"pseudo sources name a new file system each time",
+                    Table{kRoot,
+                          {"/home/ana/a", "tmpfs", "tmpfs", true},
+                          {"/home/ana/b", "tmpfs", "tmpfs", true}},
+                    {"/", "/home/ana/a", "/home/ana/b"}},
+        DisplayCase{"a path mounted over twice is listed once",
+                    Table{kRoot, kUsb, {"/media/ana/USB", "/dev/sdd1", "ext4", true}},
+                    {"/", kUsb.mountPath}}));
+
+TEST(DisplayedMountsTopmost, PathMountedOverKeepsTheTopmostMount) {
+    const auto shown = displayedMounts(Table{{"/", "rootfs", "rootfs", false},
+                                             kUsb,
+                                             {"/", "/dev/vda", "ext4", false},
+                                             {"/media/ana/USB", "/dev/sdd1", "ext4", true}});
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].source, "/dev/vda");
+    EXPECT_EQ(shown[1].source, "/dev/sdd1");
+}
+
+TEST(MayHang, NetworkAndFuseButNotLocalFileSystems) {
+    for (const char *t :
+         {"nfs", "nfs4", "cifs", "smb3", "fuse.sshfs", "fuse.gvfsd-fuse", "fuseblk", "9p", "ceph"})
+        EXPECT_TRUE(mayHang(t)) << t;
+    for (const char *t : {"ext4", "btrfs", "xfs", "vfat", "exfat", "ntfs3", "tmpfs", "overlay", ""})
+        EXPECT_FALSE(mayHang(t)) << t;
+}
+
+TEST(DecodeUdevName, EscapesBecomeBytes) {
+    EXPECT_EQ(decodeUdevName("My\\x20Disk"), "My Disk");
+    EXPECT_EQ(decodeUdevName("a\\x2fb"), "a/b");
+    EXPECT_EQ(decodeUdevName("raw\\xff"), "raw\xff");
+    EXPECT_EQ(decodeUdevName("cut\\x2"), "cut\\x2");
+    EXPECT_EQ(decodeUdevName("not\\xzz"), "not\\xzz");
+    EXPECT_EQ(decodeUdevName("Datos"), "Datos");
+}
+
+TEST(LabelsByDevice, MapsEachLinkTargetToItsDecodedLabel) {
+    test::TempTree tree;
+    const std::string sda1 = tree.file("dev/sda1");
+    const std::string dm0 = tree.file("dev/dm-0");
+    tree.symlink("dev/disk/by-label/Fotos\\x202024", "../../sda1");
+    tree.symlink("dev/disk/by-label/cifrado", "../../dm-0");
+    tree.symlink("dev/disk/by-label/roto", "../../missing");
+    const auto labels = labelsByDevice(tree.path("dev/disk/by-label"));
+    char *a = ::realpath(sda1.c_str(), nullptr);
+    char *b = ::realpath(dm0.c_str(), nullptr);
+    const std::map<std::string, std::string> expected{{a, "Fotos 2024"}, {b, "cifrado"}};
+    std::free(a);
+    std::free(b);
+    EXPECT_EQ(labels, expected);
+    EXPECT_TRUE(labelsByDevice(tree.path("nowhere")).empty());
+}
+
+TEST(ReadCapacity, AFolderHasItsFileSystemsCapacityAndANonPathHasNone) {
+    test::TempTree tree;
+    const auto c = readCapacity(tree.root());
+    ASSERT_TRUE(c.has_value());
+    EXPECT_GT(c->total, 0);
+    EXPECT_GE(c->available, 0);
+    EXPECT_LE(c->available, c->total);
+    EXPECT_FALSE(readCapacity(tree.path("missing")).has_value());
+}
+
+TEST(MountedVolumes, TheRootComesFirstWithItsCapacity) {
+    const auto volumes = mountedVolumes();
+    ASSERT_FALSE(volumes.empty());
+    ASSERT_TRUE(volumes.front().has_value());
+    EXPECT_EQ(volumes.front()->path, "/");
+    EXPECT_GT(volumes.front()->totalCapacity.value_or(0), 0);
+    EXPECT_FALSE(volumes.front()->availableCapacityForImportantUsage.has_value());
+}
+
+// A query that blocks until the test lets it go, as statvfs does on a dead network mount.
+class Gate {
+public:
+    void open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        cv_.notify_all();
+    }
+    void pass() {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool open_ = false;
+};
+
+TEST(CapacityQuery, AnAnswerInTimeIsReturned) {
+    const auto pending = startCapacityQuery("/test/answers", [] {
+        return std::optional<Capacity>(Capacity{10, 4});
+    });
+    EXPECT_EQ(pending.waitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(30)),
+              (Capacity{10, 4}));
+}
+
+TEST(CapacityQuery, AHangingQueryIsGivenUpAndNotStartedAgainUntilItAnswers) {
+    auto gate = std::make_shared<Gate>();
+    auto started = std::make_shared<std::atomic<int>>(0);
+    const auto query = [gate, started] {
+        ++*started;
+        gate->pass();
+        return std::optional<Capacity>(Capacity{100, 1});
+    };
+    const auto first = startCapacityQuery("/test/dead", query);
+    EXPECT_FALSE(first.waitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(20)));
+
+    // Asked again while the first one still hangs: nothing new starts, and there is no answer.
+    const auto second = startCapacityQuery("/test/dead", query);
+    EXPECT_FALSE(second.waitUntil(std::chrono::steady_clock::now()));
+
+    // Another mount is not held up by the dead one.
+    const auto other = startCapacityQuery("/test/alive", [] {
+        return std::optional<Capacity>(Capacity{5, 5});
+    });
+    EXPECT_EQ(other.waitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(30)),
+              (Capacity{5, 5}));
+
+    gate->open();
+    EXPECT_EQ(first.waitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(30)),
+              (Capacity{100, 1}));
+    const auto third = startCapacityQuery("/test/dead", query);
+    EXPECT_EQ(third.waitUntil(std::chrono::steady_clock::now() + std::chrono::seconds(30)),
+              (Capacity{100, 1}));
+    EXPECT_EQ(started->load(), 2);
+}
+
+} // namespace
+} // namespace moravik::fs

@@ -1,0 +1,244 @@
+#include "storage/HomeStore.h"
+
+#include "app/Formatters.h"
+#include "IsolatedAccount.h"
+#include "storage/StorageOverviewScanner.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QThreadPool>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace moravik {
+namespace {
+
+// Holds the background measurement until the test lets it finish.
+class Gate {
+public:
+    void open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        cv_.notify_all();
+    }
+    void pass() {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool open_ = false;
+};
+
+struct FakeScanner {
+    std::vector<VolumeInfo> volumes{{"/", "", 500'000'000'000, 80'000'000'000},
+                                    {"/media/ana/USB", "USB", 64'000'000'000, 64'000'000'000}};
+    std::vector<std::int64_t> sizes{1, 2, 3, 4, 5, 6, 7};
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    std::shared_ptr<std::atomic<int>> volumeCalls = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<int>> measureCalls = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::optional<VolumeInfo>> lastMain =
+        std::make_shared<std::optional<VolumeInfo>>();
+
+    HomeStore::Scanner scanner() const {
+        return {[v = volumes, calls = volumeCalls] {
+                    ++*calls;
+                    return v;
+                },
+                [s = sizes, gate = gate, calls = measureCalls,
+                 last = lastMain](const std::optional<VolumeInfo> &main) {
+                    ++*calls;
+                    *last = main;
+                    gate->pass();
+                    std::vector<StorageCategory> out;
+                    for (std::size_t i = 0; i < kAllStorageKinds.size(); ++i)
+                        out.push_back({kAllStorageKinds[i], s[i]});
+                    return out;
+                }};
+    }
+};
+
+void waitUntilIdle(const HomeStore &store) {
+    while (store.isScanning())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+}
+
+std::vector<std::int64_t> sizes(const HomeStore &store) {
+    std::vector<std::int64_t> out;
+    for (const auto &c : store.categoryList())
+        out.push_back(c.size);
+    return out;
+}
+
+TEST(HomeStore, ANewStoreHasNoVolumesSevenEmptyCategoriesAndIsIdle) {
+    FakeScanner fake;
+    HomeStore store(fake.scanner());
+    EXPECT_TRUE(store.volumeList().empty());
+    EXPECT_TRUE(store.volumes().isEmpty());
+    EXPECT_FALSE(store.isScanning());
+    ASSERT_EQ(store.categoryList().size(), 7u);
+    const auto categories = store.categories();
+    ASSERT_EQ(categories.size(), 7);
+    for (int i = 0; i < 7; ++i) {
+        const auto c = categories[i].toMap();
+        EXPECT_EQ(store.categoryList()[i], (StorageCategory{kAllStorageKinds[i], 0}));
+        EXPECT_EQ(c["label"].toString().toStdString(), rawValue(kAllStorageKinds[i]));
+        EXPECT_EQ(c["sizeText"].toString(), Formatters::size(0));
+        EXPECT_EQ(c["colorIndex"].toInt(), i);
+    }
+    store.setBarWidth(600);
+    for (const auto &s : store.segments())
+        EXPECT_EQ(s.toMap()["width"].toDouble(), 0);
+    EXPECT_EQ(*fake.volumeCalls, 0); // nothing starts before refresh()
+}
+
+TEST(HomeStore, RefreshPublishesVolumesAtOnceAndCategoriesBeforeScanningEnds) {
+    FakeScanner fake;
+    HomeStore store(fake.scanner());
+    std::vector<std::string> events;
+    QObject::connect(&store, &HomeStore::volumesChanged, [&] {
+        events.push_back(store.isScanning() ? "volumes while scanning" : "volumes idle");
+    });
+    QObject::connect(&store, &HomeStore::categoriesChanged, [&] {
+        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+        events.push_back(store.isScanning() ? "categories while scanning" : "categories idle");
+    });
+    QObject::connect(&store, &HomeStore::isScanningChanged,
+                     [&] { events.push_back(store.isScanning() ? "scanning" : "idle"); });
+
+    store.refresh();
+    EXPECT_EQ(store.volumeList(), fake.volumes);
+    EXPECT_TRUE(store.isScanning());
+    EXPECT_EQ(sizes(store), (std::vector<std::int64_t>(7, 0)));
+
+    store.refresh(); // dropped: one runs
+    store.refreshIfEmpty();
+    fake.gate->open();
+    waitUntilIdle(store);
+
+    EXPECT_EQ(events, (std::vector<std::string>{"scanning", "volumes while scanning",
+                                                "categories while scanning", "idle"}));
+    EXPECT_EQ(sizes(store), fake.sizes);
+    EXPECT_EQ(*fake.volumeCalls, 1);
+    EXPECT_EQ(*fake.measureCalls, 1);
+    ASSERT_TRUE(fake.lastMain->has_value());
+    EXPECT_EQ(**fake.lastMain, fake.volumes.front());
+
+    store.refresh(); // idle again: a new measurement starts, the last sizes stay meanwhile
+    EXPECT_TRUE(store.isScanning());
+    EXPECT_EQ(sizes(store), fake.sizes);
+    waitUntilIdle(store);
+    EXPECT_EQ(*fake.volumeCalls, 2);
+    EXPECT_EQ(*fake.measureCalls, 2);
+}
+
+TEST(HomeStore, ShowingTheScreenMeasuresOnlyWhileNoVolumesAreKnown) {
+    FakeScanner fake;
+    fake.gate->open();
+    HomeStore store(fake.scanner());
+    store.refreshIfEmpty();
+    waitUntilIdle(store);
+    store.refreshIfEmpty();
+    EXPECT_FALSE(store.isScanning());
+    EXPECT_EQ(*fake.measureCalls, 1);
+}
+
+TEST(HomeStore, VolumesAndCategoriesCarryReadyTexts) {
+    FakeScanner fake;
+    fake.gate->open();
+    HomeStore store(fake.scanner());
+    store.refresh();
+    waitUntilIdle(store);
+    const auto volumes = store.volumes();
+    ASSERT_EQ(volumes.size(), 2);
+    const auto root = volumes[0].toMap();
+    EXPECT_EQ(root["name"].toString(), QString("Disco del sistema"));
+    EXPECT_EQ(root["icon"].toString(), QString("internaldrive.fill"));
+    EXPECT_EQ(root["usedText"].toString(), Formatters::size(420'000'000'000) + " usados de " +
+                                               Formatters::size(500'000'000'000));
+    EXPECT_EQ(root["availableText"].toString(),
+              Formatters::size(80'000'000'000) + QString::fromUtf8(" disponibles · 84% ocupado"));
+    EXPECT_DOUBLE_EQ(root["fill"].toDouble(), 0.84);
+    const auto usb = volumes[1].toMap();
+    EXPECT_EQ(usb["name"].toString(), QString("USB"));
+    EXPECT_EQ(usb["icon"].toString(), QString("externaldrive.fill"));
+    EXPECT_EQ(usb["percent"].toInt(), 0);
+
+    EXPECT_EQ(store.categories()[6].toMap()["sizeText"].toString(), Formatters::size(7));
+    EXPECT_EQ(store.categories()[6].toMap()["colorName"].toString(), QString("gray"));
+    EXPECT_EQ(store.palette(),
+              (QStringList{"pink", "purple", "blue", "orange", "mint", "red", "gray"}));
+    EXPECT_EQ(store.legendColumns(654), 3);
+    EXPECT_EQ(store.texts()["heading"].toString(), QString("Uso del disco principal"));
+}
+
+TEST(HomeStore, SegmentsFollowTheBarWidthAndTheCategories) {
+    FakeScanner fake;
+    fake.sizes = {100, 0, 100, 0, 0, 0, 200};
+    fake.gate->open();
+    HomeStore store(fake.scanner());
+    int segmentChanges = 0;
+    QObject::connect(&store, &HomeStore::segmentsChanged, [&] { ++segmentChanges; });
+    store.setBarWidth(400);
+    store.setBarWidth(400);
+    EXPECT_EQ(segmentChanges, 1);
+    store.refresh();
+    waitUntilIdle(store);
+    EXPECT_EQ(segmentChanges, 2);
+    std::vector<double> widths;
+    for (const auto &s : store.segments())
+        widths.push_back(s.toMap()["width"].toDouble());
+    EXPECT_EQ(widths, (std::vector<double>{100, 0, 100, 0, 0, 0, 200}));
+}
+
+TEST(HomeStore, WithNoVolumesSystemEndsAtZero) {
+    HomeStore store(HomeStore::Scanner{[] { return std::vector<VolumeInfo>{}; },
+                                       [](const std::optional<VolumeInfo> &main) {
+                                           return StorageOverviewScanner::categories(main);
+                                       }});
+    store.refresh();
+    EXPECT_TRUE(store.volumeList().empty());
+    waitUntilIdle(store);
+    ASSERT_EQ(store.categoryList().size(), 7u);
+    EXPECT_EQ(store.categoryList()[6].size, 0);
+}
+
+TEST(HomeStore, ADroppedStoresMeasurementFinishesUnseen) {
+    FakeScanner fake;
+    auto *store = new HomeStore(fake.scanner());
+    store->refresh();
+    delete store; // the screen went away while its measurement runs
+    fake.gate->open();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents(); // the result is posted and must reach nobody
+    QCoreApplication::processEvents();
+    EXPECT_EQ(*fake.measureCalls, 1);
+}
+
+TEST(HomeStore, TheRealScannerFillsTheStore) {
+    HomeStore store;
+    store.refresh();
+    ASSERT_FALSE(store.volumeList().empty());
+    EXPECT_EQ(store.volumeList().front().path, "/");
+    waitUntilIdle(store);
+    ASSERT_EQ(store.categoryList().size(), 7u);
+    for (std::size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(store.categoryList()[i].kind, kAllStorageKinds[i]);
+}
+
+} // namespace
+} // namespace moravik
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(moravik::test::isolatedAccount());
+    return RUN_ALL_TESTS();
+}
