@@ -158,9 +158,9 @@ void ScanStore::setIsScanning(bool value) {
     Q_EMIT isScanningChanged();
 }
 
+// No equality guard: the final count repeats the last progress value when the number of files is
+// a multiple of 250, and the views are told both times.
 void ScanStore::setScannedCount(qint64 value) {
-    if (scannedCount_ == value)
-        return;
     scannedCount_ = value;
     Q_EMIT scannedCountChanged();
 }
