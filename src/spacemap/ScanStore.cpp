@@ -260,6 +260,8 @@ void ScanStore::start() {
             std::make_shared<ScanResult>(FileScanner::scan(root, [&link](std::int64_t found) {
                 link->post([found](ScanStore &store) { store.setScannedCount(found); });
             }));
+        // Every keystroke in the search reads all names: lay them out in the order it reads.
+        result->files = result->files.withNamesInRecordOrder();
         link->post([result](ScanStore &store) {
             const auto count = static_cast<qint64>(result->files.size());
             store.setFiles(std::move(result->files));

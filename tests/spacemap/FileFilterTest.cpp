@@ -148,6 +148,16 @@ FileTable randomTable(std::size_t n, unsigned seed) {
     return FileTable::fromItems(items);
 }
 
+TEST(FileTable, NamesRewrittenInRecordOrderKeepEveryItem) {
+    const FileTable t = randomTable(5'000, 3);
+    const FileTable relaid = t.withNamesInRecordOrder();
+    ASSERT_EQ(relaid.size(), t.size());
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        ASSERT_EQ(relaid.itemAt(i), t.itemAt(i));
+        ASSERT_EQ(relaid.parentNameAt(i), t.parentNameAt(i));
+    }
+}
+
 TEST(FileFilter, ParallelAndNarrowedRunsGiveTheSequentialAnswer) {
     const FileTable t = randomTable(200'000, 7);
     const FileFilter one(1), many(8);
