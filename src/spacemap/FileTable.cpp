@@ -133,6 +133,24 @@ std::optional<std::size_t> FileTable::indexOf(std::string_view path) const {
     return std::nullopt;
 }
 
+
+
+FileTable FileTable::withNamesInRecordOrder() const {
+    auto names = std::make_shared<NameArena>();
+    NameArena::Cursor cursor(*names);
+    std::vector<Record> records = records_;
+    std::vector<Folder> folders = *folders_;
+    // One writer packs at least as tightly as the walk's many, so this cannot run out of
+    // room; should it ever, the table stays as it was.
+    for (Record &r : records)
+        if ((r.name = cursor.append(names_->at(r.name))) == NameArena::kInvalid)
+            return *this;
+    for (Folder &f : folders)
+        if ((f.name = cursor.append(names_->at(f.name))) == NameArena::kInvalid)
+            return *this;
+    return FileTable(std::move(names), std::move(folders), std::move(records));
+}
+
 void FileTable::removeAt(std::size_t i) {
     records_.erase(records_.begin() + std::ptrdiff_t(i));
 }
