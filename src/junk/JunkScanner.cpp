@@ -170,9 +170,20 @@ bool holdsAny(std::string_view folder, std::span<const std::string> places) {
                        [&](const std::string &p) { return isSameOrInside(p, folder); });
 }
 
+// The folder `p` names, links and "." or ".." resolved, so that places compare by what they are;
+// `p` itself when it does not exist.
+std::string resolved(const std::string &p) {
+    char *real = ::realpath(p.c_str(), nullptr);
+    if (!real)
+        return p;
+    std::string out(real);
+    std::free(real);
+    return out;
+}
+
 struct AccountPlaces {
-    std::string home, cache, logs, temporary, data, config;
-    std::vector<std::string> all; // every folder of the account that a place must not swallow
+    std::string home, cache, logs, temporary, data, config; // as the environment names them
+    std::vector<std::string> all;                           // every folder of the account, resolved
 };
 
 AccountPlaces accountPlaces() {
@@ -189,6 +200,8 @@ AccountPlaces accountPlaces() {
           places::UserDir::documents, places::UserDir::desktop, places::UserDir::download})
         if (auto dir = places::userDir(role))
             p.all.push_back(std::move(*dir));
+    for (auto &folder : p.all)
+        folder = resolved(folder);
     return p;
 }
 
@@ -323,7 +336,7 @@ std::vector<JunkItem> orphanedSupportIn(const std::string &folder, std::span<con
         const QString key = normalized(name);
         if (perceivedLength(key) <= 3)
             continue;
-        if (holdsAny(child.path, accountFolders))
+        if (holdsAny(resolved(child.path), accountFolders))
             continue;
         const bool installed = std::any_of(tokens.begin(), tokens.end(), [&](const QString &t) {
             return !t.isEmpty() && (t.contains(key) || key.contains(t));
@@ -355,7 +368,7 @@ std::vector<JunkItem> scan() {
                                static_cast<std::uint32_t>(::getuid())));
     const std::vector<QString> tokens = installedAppTokens();
     for (const std::string &support : {account.data, account.config})
-        if (!isSameOrInside(account.home, support))
+        if (!isSameOrInside(account.all.front(), resolved(support))) // all.front() is the home
             append(items, orphanedSupportIn(support, tokens, account.all));
 
     std::erase_if(items, [](const JunkItem &i) { return i.size <= 0; });
