@@ -208,10 +208,11 @@ AccountPlaces accountPlaces() {
 // A bulk-cleanable place that is, or holds, another place of the account (XDG_CACHE_HOME set to
 // the home folder, TMPDIR=$HOME) would preselect the user's own files: such a place is not read.
 bool isOwnPlace(const std::string &place, const AccountPlaces &account) {
+    const std::string folder = resolved(place);
     const auto swallowed =
         std::count_if(account.all.begin(), account.all.end(),
-                      [&](const std::string &p) { return isSameOrInside(p, place); });
-    return place != "/" && swallowed == 1; // only itself
+                      [&](const std::string &p) { return isSameOrInside(p, folder); });
+    return folder != "/" && swallowed == 1; // only itself
 }
 
 timespec daysBeforeNow(int days) {

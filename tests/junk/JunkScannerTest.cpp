@@ -255,16 +255,24 @@ void PrintTo(const SwallowCase &c, std::ostream *os) {
 class SwallowingPlace : public JunkScan, public ::testing::WithParamInterface<SwallowCase> {};
 
 TEST_P(SwallowingPlace, IsNotReadSoTheUsersOwnFilesAreNeverOffered) {
-    for (const char *rel : {"home/Documents/letter.odt", "home/Projects/x", "home/Musica/x"}) {
+    // Old enough to pass the temporary age test, big enough to be listed.
+    for (const char *rel : {"home/Documents/letter.odt", "home/Projects/x", "home/Musica/x",
+                            "home/.local/share/Foob/x", "home/.config/Zorblax/x"}) {
         account.tree.file(rel, 5000);
         account.tree.age(std::string(rel).substr(0, std::string(rel).rfind('/')), 3 * kDay);
     }
+    for (const char *rel : {"home", "tmp"})
+        account.tree.age(rel, 3 * kDay);
     const std::string target = *GetParam().target ? account.tree.path(GetParam().target) : "/";
     account.point(GetParam().variable, target);
-    for (const std::string &name : names(JunkScanner::scan()))
+    for (const JunkItem &item : JunkScanner::scan()) {
+        const std::string name(item.name());
         EXPECT_TRUE(name != "Documents" && name != "Projects" && name != "Musica" &&
                     name != "home" && name != "tmp")
             << name;
+        if (item.isSafeForBulk)
+            EXPECT_TRUE(name != "Foob" && name != "Zorblax") << name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
