@@ -16,8 +16,6 @@ namespace moravik {
 JunkStore::JunkStore(DesktopServices &desktop, QObject *parent)
     : QObject(parent), desktop_(desktop), model_(new JunkItemsModel(*this, this)) {}
 
-JunkStore::~JunkStore() = default;
-
 QString JunkStore::foundCountText() const {
     return Formatters::count(foundCount());
 }
@@ -85,7 +83,7 @@ void JunkStore::toggle(const JunkItem &item) {
 
 void JunkStore::toggleRow(int row) {
     if (const JunkItem *item = itemAt(row))
-        toggle(JunkItem(*item)); // a copy: toggle looks the row up again
+        toggle(*item);
 }
 
 void JunkStore::selectSafe() {

@@ -37,14 +37,12 @@ class JunkStore : public QObject {
 public:
     // `desktop` must outlive the store.
     explicit JunkStore(DesktopServices &desktop, QObject *parent = nullptr);
-    ~JunkStore() override;
 
     const std::vector<JunkItem> &items() const { return items_; }
     const std::unordered_set<std::string> &selected() const { return selected_; }
     bool isSelected(const JunkItem &item) const { return selected_.contains(item.id()); }
     JunkItemsModel *itemsModel() const { return model_; }
     bool isScanning() const { return isScanning_; }
-    const std::optional<QString> &optionalMessage() const { return message_; }
     QString message() const { return message_.value_or(QString()); }
     bool hasMessage() const { return message_.has_value(); }
 
