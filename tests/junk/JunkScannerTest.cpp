@@ -270,8 +270,9 @@ TEST_P(SwallowingPlace, IsNotReadSoTheUsersOwnFilesAreNeverOffered) {
         EXPECT_TRUE(name != "Documents" && name != "Projects" && name != "Musica" &&
                     name != "home" && name != "tmp")
             << name;
-        if (item.isSafeForBulk)
+        if (item.isSafeForBulk) {
             EXPECT_TRUE(name != "Foob" && name != "Zorblax") << name;
+        }
     }
 }
 
