@@ -25,6 +25,7 @@ namespace {
 constexpr std::string_view kLeftoverOrigin = "Aplicaci\u00f3n no encontrada: ";
 constexpr int kTemporaryAgeDays = 2;
 constexpr qsizetype kShortestProgramToken = 3;
+constexpr qsizetype kShortestLeftoverName = 4;
 constexpr int kDeepestApplicationsFolder = 8;
 
 // The desktop's own entries in ~/.local/share and ~/.config on fresh GNOME and KDE accounts (and
@@ -175,7 +176,9 @@ std::vector<std::string> applicationFolders() {
 }
 
 // Desktop-entry ids are paths below an applications folder with "/" read as "-"; the first
-// folder that has an id wins, as in the desktop-entry lookup.
+// folder that has an id wins, as in the desktop-entry lookup. Not g_app_info_get_all(): GLib
+// reads XDG_DATA_DIRS once per process, so it would miss the exports added above and any
+// change of the environment after its first call.
 void collectDesktopEntries(const std::string &folder, const std::string &idPrefix, int depth,
                            std::set<std::string> &seenIds, std::vector<QString> &tokens) {
     const auto listing = fs::listChildren(folder, true);
@@ -238,7 +241,7 @@ std::vector<JunkItem> orphanedSupportIn(const std::string &folder, std::span<con
     for (const auto &child : *listing) {
         const std::string_view name = path::lastComponent(child.path);
         const QString key = normalized(name);
-        if (perceivedLength(key) <= 3)
+        if (perceivedLength(key) < kShortestLeftoverName)
             continue;
         if (holdsAny(resolved(child.path), accountFolders))
             continue;
