@@ -21,6 +21,8 @@ FileAttributes FileAttributes::fromStatx(const struct statx &st) {
     }
     if (st.stx_mask & STATX_MTIME)
         a.modificationDate = timespec{st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec};
+    if (st.stx_mask & STATX_UID)
+        a.ownerId = st.stx_uid;
     return a;
 }
 
@@ -35,7 +37,8 @@ std::int64_t onDiskSize(const FileAttributes &a) {
 std::optional<FileAttributes> readAttributes(const std::string &path) {
     struct statx st {};
     if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
-              STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BLOCKS | STATX_MTIME, &st) != 0)
+              STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_UID,
+              &st) != 0)
         return std::nullopt;
     return FileAttributes::fromStatx(st);
 }

@@ -20,6 +20,7 @@ struct FileAttributes {
     std::optional<std::int64_t> allocatedSize;
     std::optional<std::int64_t> totalAllocatedSize;
     std::optional<timespec> modificationDate;
+    std::optional<std::uint32_t> ownerId; // uid; absent when the listing did not ask for it
 
     static FileAttributes fromStatx(const struct statx &st);
 };

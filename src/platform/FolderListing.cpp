@@ -33,7 +33,8 @@ std::optional<std::vector<ChildEntry>> listChildren(const std::string &folder, b
         ChildEntry child{path::appending(folder, name), std::nullopt};
         struct statx st {};
         if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
-                  STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BLOCKS | STATX_MTIME, &st) == 0)
+                  STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_UID,
+                  &st) == 0)
             child.attributes = FileAttributes::fromStatx(st);
         children.push_back(std::move(child));
     }

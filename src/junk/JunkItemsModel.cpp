@@ -1,0 +1,72 @@
+#include "junk/JunkItemsModel.h"
+
+#include "app/Formatters.h"
+#include "junk/JunkStore.h"
+#include "junk/JunkTexts.h"
+
+#include <QMetaEnum>
+
+namespace moravik {
+
+JunkItemsModel::JunkItemsModel(const JunkStore &store, QObject *parent)
+    : QAbstractListModel(parent), store_(store) {}
+
+int JunkItemsModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(store_.items().size());
+}
+
+QVariant JunkItemsModel::data(const QModelIndex &index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const JunkItem &item = store_.items()[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case NameRole:
+        return JunkTexts::rowName(item);
+    case IdRole:
+        return QString::fromLatin1(item.url());
+    case DetailRole:
+        return JunkTexts::rowDetail(item);
+    case SizeTextRole:
+        return Formatters::size(item.size);
+    case KindIconRole:
+        return QString::fromLatin1(junkKind::icon(item.kind).data(),
+                                   static_cast<qsizetype>(junkKind::icon(item.kind).size()));
+    case IsSafeForBulkRole:
+        return item.isSafeForBulk;
+    case IsSelectedRole:
+        return store_.isSelected(item);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> JunkItemsModel::roleNames() const {
+    // "IsSafeForBulkRole" -> "isSafeForBulk": one list of roles, in the enum.
+    QHash<int, QByteArray> names;
+    const QMetaEnum roles = QMetaEnum::fromType<Role>();
+    for (int i = 0; i < roles.keyCount(); ++i) {
+        QByteArray name(roles.key(i));
+        name.chop(4);
+        name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+        names.insert(roles.value(i), name);
+    }
+    return names;
+}
+
+void JunkItemsModel::resetAround(const std::function<void()> &change) {
+    beginResetModel();
+    change();
+    endResetModel();
+}
+
+void JunkItemsModel::selectionChangedAt(int row) {
+    const int rows = rowCount();
+    if (rows == 0)
+        return;
+    const int first = row < 0 ? 0 : row;
+    const int last = row < 0 ? rows - 1 : row;
+    Q_EMIT dataChanged(index(first), index(last), {IsSelectedRole});
+}
+
+} // namespace moravik

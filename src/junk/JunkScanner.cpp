@@ -1,0 +1,369 @@
+#include "junk/JunkScanner.h"
+
+// GIO before Qt: it names a struct member "signals".
+#include <gio/gdesktopappinfo.h>
+
+#include "platform/FileAttributes.h"
+#include "platform/FolderListing.h"
+#include "platform/FolderWalker.h"
+#include "platform/PathBytes.h"
+#include "platform/Places.h"
+
+#include <QList>
+#include <QTextBoundaryFinder>
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <ctime>
+#include <set>
+#include <unistd.h>
+
+namespace moravik::JunkScanner {
+
+namespace {
+
+constexpr std::string_view kLeftoverOrigin = "Aplicaci\u00f3n no encontrada: ";
+constexpr int kTemporaryAgeDays = 2;
+constexpr qsizetype kShortestProgramToken = 3;
+constexpr qsizetype kShortestLeftoverName = 4;
+constexpr int kDeepestApplicationsFolder = 8;
+
+// The desktop's own entries in ~/.local/share and ~/.config on fresh GNOME and KDE accounts (and
+// the freedesktop services both use). Matched like application names, in both directions, so
+// "gnome" also keeps "gnome-shell" and "gnome-settings-daemon", "kde" keeps "kdeglobals" and
+// "kded5rc", "plasma" every plasma* file.
+// clang-format off
+constexpr std::array kInfrastructure = std::to_array<std::string_view>({
+    // freedesktop, GTK and Qt
+    "Trash", "applications", "autostart", "backgrounds", "desktop-directories", "menus", "mime",
+    "mimeapps.list", "icons", "icc", "colord", "font", "themes", "sounds", "systemd",
+    "environment.d", "dbus-1", "dconf", "glib-2.0", "gsettings", "gtk-3.0", "gtk-4.0", "gtkrc",
+    "gvfs-metadata", "keyrings", "recently-used.xbel", "user-dirs.dirs", "user-dirs.locale",
+    "user-places.xbel", "xdg-desktop-portal", "xorg", "xsettingsd", "pulse", "pipewire",
+    "wireplumber", "ibus", "fcitx", "enchant", "speech-dispatcher", "at-spi", "orca", "vulkan",
+    "gstreamer-1.0", "webkitgtk", "flatpak", "session", "monitors.xml", "accounts", "procps",
+    "Trolltech.conf", "QtProject.conf", "sddm", "lightdm",
+    // GNOME
+    "gnome", "evolution", "tracker", "goa-1.0", "nautilus", "telepathy", "folks", "zeitgeist",
+    "yelp", "geoclue", "grilo-plugins", "gweather", "caribou",
+    // KDE Plasma
+    "kde", "plasma", "kwin", "aurorae", "color-schemes", "kactivitymanagerd", "akonadi", "baloo",
+    "bluedevil", "breeze", "kwallet", "kscreen", "ksmserver", "ksplash", "kglobal", "khotkeys",
+    "kcm", "kconf", "kio", "kmix", "ktimezoned", "kxkb", "kaccess", "kxmlgui", "knewstuff",
+    "kservice", "kpackage", "klipper", "krunner", "kcookiejar", "kpeople", "kuriikwsfilter",
+    "kalendarac", "remoteview", "kdialog", "kinfocenter", "kgamma", "drkonqi",
+    "device_automounter", "powerdevil", "powermanagement", "systemsettings", "emaildefaults",
+    "emailidentities", "mailtransports", "networkmanagement", "RecentDocuments", "wallpapers",
+    "emoticons",
+    // other desktops
+    "xfce", "cinnamon", "lxqt", "lxde",
+});
+// clang-format on
+
+bool isSameOrInside(std::string_view path, std::string_view folder) {
+    if (folder == "/")
+        return true;
+    return path == folder ||
+           (path.size() > folder.size() && path.substr(0, folder.size()) == folder &&
+            path[folder.size()] == '/');
+}
+
+// `folder` is one of `places` or holds one of them.
+bool holdsAny(std::string_view folder, std::span<const std::string> places) {
+    return std::any_of(places.begin(), places.end(),
+                       [&](const std::string &p) { return isSameOrInside(p, folder); });
+}
+
+// The folder `p` names, links and "." or ".." resolved, so that places compare by what they are;
+// `p` itself when it does not exist.
+std::string resolved(const std::string &p) {
+    char *real = ::realpath(p.c_str(), nullptr);
+    if (!real)
+        return p;
+    std::string out(real);
+    std::free(real);
+    return out;
+}
+
+struct AccountPlaces {
+    std::string home, cache, logs, temporary, data, config; // as the environment names them
+    std::vector<std::string> all;                           // every folder of the account, resolved
+};
+
+AccountPlaces accountPlaces() {
+    AccountPlaces p;
+    p.home = places::homeFolder();
+    p.cache = places::cacheHome();
+    p.data = places::dataHome();
+    p.logs = path::appending(p.data, "xorg");
+    p.temporary = places::temporaryFolder();
+    p.config = places::configHome();
+    p.all = {p.home, p.cache, p.logs, p.temporary, p.data, p.config};
+    for (const auto role :
+         {places::UserDir::music, places::UserDir::videos, places::UserDir::pictures,
+          places::UserDir::documents, places::UserDir::desktop, places::UserDir::download})
+        if (auto dir = places::userDir(role))
+            p.all.push_back(std::move(*dir));
+    for (auto &folder : p.all)
+        folder = resolved(folder);
+    return p;
+}
+
+// A bulk-cleanable place that is, or holds, another place of the account (XDG_CACHE_HOME set to
+// the home folder, TMPDIR=$HOME) would preselect the user's own files: such a place is not read.
+bool isOwnPlace(const std::string &place, const AccountPlaces &account) {
+    const std::string folder = resolved(place);
+    const auto swallowed =
+        std::count_if(account.all.begin(), account.all.end(),
+                      [&](const std::string &p) { return isSameOrInside(p, folder); });
+    return folder != "/" && swallowed == 1; // only itself
+}
+
+timespec daysBeforeNow(int days) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    ::localtime_r(&now.tv_sec, &local);
+    local.tm_mday -= days; // mktime carries into months and years and finds the DST offset
+    local.tm_isdst = -1;
+    return timespec{::mktime(&local), now.tv_nsec};
+}
+
+bool isLater(const timespec &a, const timespec &b) {
+    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
+}
+
+std::int64_t measured(const std::string &path, const std::optional<fs::FileAttributes> &a) {
+    if (!a || a->isSymbolicLink)
+        return 0;
+    if (a->isRegularFile)
+        return a->totalAllocatedSize.value_or(a->allocatedSize.value_or(0));
+    if (a->isDirectory)
+        return fs::totalAllocatedSize(path);
+    return 0;
+}
+
+std::string_view lastDotPiece(std::string_view text) {
+    const auto dot = text.rfind('.');
+    return dot == std::string_view::npos ? text : text.substr(dot + 1);
+}
+
+void addToken(std::vector<QString> &tokens, const char *text) {
+    if (text)
+        tokens.push_back(normalized(text));
+}
+
+void addProgramToken(std::vector<QString> &tokens, std::string_view program) {
+    QString token = normalized(path::lastComponent(program));
+    if (perceivedLength(token) >= kShortestProgramToken)
+        tokens.push_back(std::move(token));
+}
+
+// The folders that hold desktop entries, in lookup order. Flatpak and snap exports are added
+// when XDG_DATA_DIRS does not name them (sessions started without their profile scripts).
+std::vector<std::string> applicationFolders() {
+    std::vector<std::string> dataFolders{places::dataHome()};
+    for (auto &d : places::dataDirs())
+        dataFolders.push_back(std::move(d));
+    for (const std::string &exports : {std::string("/var/lib/flatpak/exports/share"),
+                                       path::appending(places::dataHome(), "flatpak/exports/share"),
+                                       std::string("/var/lib/snapd/desktop")})
+        if (std::find(dataFolders.begin(), dataFolders.end(), exports) == dataFolders.end())
+            dataFolders.push_back(exports);
+    for (auto &d : dataFolders)
+        d = path::appending(d, "applications");
+    return dataFolders;
+}
+
+// Desktop-entry ids are paths below an applications folder with "/" read as "-"; the first
+// folder that has an id wins, as in the desktop-entry lookup. Not g_app_info_get_all(): GLib
+// reads XDG_DATA_DIRS once per process, so it would miss the exports added above and any
+// change of the environment after its first call.
+void collectDesktopEntries(const std::string &folder, const std::string &idPrefix, int depth,
+                           std::set<std::string> &seenIds, std::vector<QString> &tokens) {
+    const auto listing = fs::listChildren(folder, true);
+    if (!listing)
+        return;
+    for (const auto &child : *listing) {
+        const std::string name(path::lastComponent(child.path));
+        if (child.attributes && child.attributes->isDirectory) {
+            if (depth < kDeepestApplicationsFolder)
+                collectDesktopEntries(child.path, idPrefix + name + "-", depth + 1, seenIds,
+                                      tokens);
+            continue;
+        }
+        if (path::extension(name) != "desktop")
+            continue;
+        const std::string id = idPrefix + name;
+        if (!seenIds.insert(id).second)
+            continue;
+        // GDesktopAppInfo parses the entry and refuses one whose program is not installed.
+        GDesktopAppInfo *info = g_desktop_app_info_new_from_filename(child.path.c_str());
+        if (!info)
+            continue;
+        if (!g_desktop_app_info_get_is_hidden(info)) {
+            tokens.push_back(normalized(lastDotPiece(path::deletingExtension(id))));
+            addToken(tokens, g_app_info_get_name(G_APP_INFO(info)));
+            char *untranslated = g_desktop_app_info_get_string(info, "Name");
+            addToken(tokens, untranslated);
+            g_free(untranslated);
+            if (const char *program = g_app_info_get_executable(G_APP_INFO(info)))
+                addProgramToken(tokens, program);
+        }
+        g_object_unref(info);
+    }
+}
+
+void collectPathPrograms(std::vector<QString> &tokens) {
+    const char *pathVariable = std::getenv("PATH");
+    std::string_view rest = pathVariable ? pathVariable : "";
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        const std::string folder(rest.substr(0, colon));
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        if (folder.empty() || folder.front() != '/')
+            continue; // relative entries name wherever the program happens to run
+        const auto listing = fs::listChildren(folder, false);
+        if (!listing)
+            continue;
+        for (const auto &child : *listing)
+            if (!child.attributes || !child.attributes->isDirectory)
+                addProgramToken(tokens, child.path);
+    }
+}
+
+std::vector<JunkItem> orphanedSupportIn(const std::string &folder, std::span<const QString> tokens,
+                                        std::span<const std::string> accountFolders) {
+    const auto listing = fs::listChildren(folder, true);
+    if (!listing)
+        return {};
+    std::vector<JunkItem> items;
+    for (const auto &child : *listing) {
+        const std::string_view name = path::lastComponent(child.path);
+        const QString key = normalized(name);
+        if (perceivedLength(key) < kShortestLeftoverName)
+            continue;
+        if (holdsAny(resolved(child.path), accountFolders))
+            continue;
+        const bool installed = std::any_of(tokens.begin(), tokens.end(), [&](const QString &t) {
+            return !t.isEmpty() && (t.contains(key) || key.contains(t));
+        });
+        if (installed)
+            continue;
+        items.push_back(JunkItem{child.path, measured(child.path, child.attributes),
+                                 JunkKind::leftover,
+                                 std::string(kLeftoverOrigin) + std::string(name), false});
+    }
+    return items;
+}
+
+void append(std::vector<JunkItem> &to, std::vector<JunkItem> &&from) {
+    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+} // namespace
+
+std::vector<JunkItem> scan() {
+    const AccountPlaces account = accountPlaces();
+    std::vector<JunkItem> items;
+    if (isOwnPlace(account.cache, account))
+        append(items, children(account.cache, JunkKind::cache, true, std::nullopt));
+    if (isOwnPlace(account.logs, account))
+        append(items, children(account.logs, JunkKind::log, true, std::nullopt));
+    if (isOwnPlace(account.temporary, account))
+        append(items, children(account.temporary, JunkKind::temporary, true, kTemporaryAgeDays,
+                               static_cast<std::uint32_t>(::getuid())));
+    const std::vector<QString> tokens = installedAppTokens();
+    for (const std::string &support : {account.data, account.config})
+        if (!isSameOrInside(account.all.front(), resolved(support))) // all.front() is the home
+            append(items, orphanedSupportIn(support, tokens, account.all));
+
+    std::erase_if(items, [](const JunkItem &i) { return i.size <= 0; });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const JunkItem &a, const JunkItem &b) { return a.size > b.size; });
+    return items;
+}
+
+std::vector<JunkItem> children(const std::string &folder, JunkKind kind, bool safe,
+                               std::optional<int> olderThanDays,
+                               std::optional<std::uint32_t> ownedBy) {
+    const auto listing = fs::listChildren(folder, true);
+    if (!listing)
+        return {};
+    const std::string fallback(junkKind::rawValue(kind));
+    std::vector<JunkItem> items;
+    for (const auto &child : *listing) {
+        const auto &a = child.attributes; // absent: not known to be a link, age unknown
+        if (a && a->isSymbolicLink)
+            continue;
+        if (ownedBy && (!a || a->ownerId != ownedBy))
+            continue;
+        if (olderThanDays && a && a->modificationDate &&
+            isLater(*a->modificationDate, daysBeforeNow(*olderThanDays)))
+            continue;
+        items.push_back(JunkItem{child.path, measured(child.path, a), kind,
+                                 originName(path::lastComponent(child.path), fallback), safe});
+    }
+    return items;
+}
+
+std::vector<JunkItem> orphanedSupport(const std::string &folder) {
+    return orphanedSupport(folder, installedAppTokens());
+}
+
+std::vector<JunkItem> orphanedSupport(const std::string &folder, std::span<const QString> tokens) {
+    return orphanedSupportIn(folder, tokens, accountPlaces().all);
+}
+
+std::vector<QString> installedAppTokens() {
+    std::vector<QString> tokens;
+    std::set<std::string> seenIds;
+    for (const std::string &folder : applicationFolders())
+        collectDesktopEntries(folder, "", 0, seenIds, tokens);
+    collectPathPrograms(tokens);
+    for (const std::string_view name : kInfrastructure)
+        tokens.push_back(normalized(name));
+    return tokens;
+}
+
+std::span<const std::string_view> infrastructureNames() {
+    return kInfrastructure;
+}
+
+QString normalized(std::string_view name) {
+    const QString lower =
+        QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).toLower();
+    std::u32string kept;
+    for (const char32_t c : lower.toUcs4())
+        if (QChar::isLetterOrNumber(c))
+            kept.push_back(c);
+    return QString::fromUcs4(kept.data(), static_cast<qsizetype>(kept.size()));
+}
+
+qsizetype perceivedLength(const QString &text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+std::string originName(std::string_view name, std::string_view fallback) {
+    std::string stripped;
+    for (std::size_t i = 0; i < name.size();) {
+        if (name.substr(i, 4) == "com.") {
+            i += 4;
+        } else {
+            stripped.push_back(name[i]);
+            ++i;
+        }
+    }
+    const std::string_view piece = lastDotPiece(stripped);
+    return piece.empty() ? std::string(fallback) : std::string(piece);
+}
+
+std::int64_t allocatedSize(const std::string &path) {
+    return measured(path, fs::readAttributes(path));
+}
+
+} // namespace moravik::JunkScanner

@@ -1,0 +1,62 @@
+#pragma once
+// Finds junk in the current user's account: caches, logs, old temporary entries and possible
+// leftovers of applications that are no longer installed. Stateless and read-only: it never
+// changes the file system and never fails; unreadable places shrink the result. Safe to call on
+// any thread. Every place, the PATH and the desktop-entry folders come from the environment
+// (HOME, TMPDIR, XDG_*, PATH), so a test can point them at folders of its own.
+
+#include "junk/JunkItem.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace moravik::JunkScanner {
+
+// Every candidate of size > 0, largest first; equal sizes keep collection order (caches, logs,
+// temporary entries, leftovers of the data folder, leftovers of the config folder).
+std::vector<JunkItem> scan();
+
+// The visible, non-link entries directly inside `folder`, each measured with allocatedSize.
+// With `olderThanDays`, entries modified less than that many calendar days ago are left out
+// (an unknown date keeps the entry). With `ownedBy`, only entries of that uid are kept (an
+// unknown owner drops the entry). A folder that cannot be listed gives nothing.
+std::vector<JunkItem> children(const std::string &folder, JunkKind kind, bool safe,
+                               std::optional<int> olderThanDays,
+                               std::optional<std::uint32_t> ownedBy = std::nullopt);
+
+// The visible entries directly inside `folder` whose normalised name (more than 3 perceived
+// characters) is inside no token and holds no token. Entries that are or hold one of the
+// account's places (home, caches, logs, ...) are never leftovers.
+std::vector<JunkItem> orphanedSupport(const std::string &folder);
+std::vector<JunkItem> orphanedSupport(const std::string &folder, std::span<const QString> tokens);
+
+// Normalised names of what is installed: for each desktop entry (user, system, flatpak and snap
+// exports) the last dot-separated piece of its id, its Name (untranslated and translated) and
+// its program's base name; the base name of every program on PATH; and the fixed
+// desktop-infrastructure names. Program names shorter than 3 characters give no token: PATH
+// holds commands such as "w", "X" or "ip" that would sit inside nearly every name.
+std::vector<QString> installedAppTokens();
+
+// Names of the desktop's own folders and files in the data and config folders, never leftovers.
+std::span<const std::string_view> infrastructureNames();
+
+// Lower case (Unicode mapping), then only letters and numbers of any script. Invalid UTF-8
+// bytes count as neither.
+QString normalized(std::string_view name);
+
+// User-perceived characters (grapheme clusters).
+qsizetype perceivedLength(const QString &text);
+
+// "com." removed everywhere, then the piece after the last dot; `fallback` when that is empty.
+std::string originName(std::string_view name, std::string_view fallback);
+
+// On-disk bytes of a regular file, or of every regular file below a folder (hidden entries
+// skipped, links never followed). A link, a special file or an unreadable entry weighs 0.
+std::int64_t allocatedSize(const std::string &path);
+
+} // namespace moravik::JunkScanner

@@ -1,0 +1,41 @@
+#include "junk/JunkTexts.h"
+
+#include "app/Formatters.h"
+#include "platform/DisplayText.h"
+
+namespace moravik::JunkTexts {
+
+QString rowName(const JunkItem &item) {
+    return displayText(item.name());
+}
+
+QString rowDetail(const JunkItem &item) {
+    return QString::fromUtf8(junkKind::rawValue(item.kind).data(),
+                             static_cast<qsizetype>(junkKind::rawValue(item.kind).size())) +
+           QStringLiteral(" \u00b7 ") + displayText(item.origin);
+}
+
+QString confirmationMessage(std::size_t count) {
+    return QStringLiteral("\u00bfMover %1 elementos a la Papelera?").arg(count);
+}
+
+QString confirmationInformative(std::int64_t bytes) {
+    return QStringLiteral("Liberar\u00e1s aproximadamente %1. Podr\u00e1s recuperarlos desde la "
+                          "Papelera.")
+        .arg(Formatters::size(bytes));
+}
+
+QString confirmButton() {
+    return QStringLiteral("Limpiar");
+}
+QString cancelButton() {
+    return QStringLiteral("Cancelar");
+}
+
+QString cleanResult(std::size_t failures) {
+    if (failures == 0)
+        return QStringLiteral("Limpieza completada.");
+    return QStringLiteral("Limpieza parcial: %1 elementos no se pudieron mover.").arg(failures);
+}
+
+} // namespace moravik::JunkTexts

@@ -1,0 +1,384 @@
+// Possible leftovers: which names count as belonging to something installed, where the tokens
+// come from, and that a fresh GNOME or KDE account offers nothing the desktop needs.
+
+#include "JunkAccount.h"
+
+#include "junk/JunkScanner.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace moravik {
+namespace {
+
+constexpr const char *kData = "home/.local/share/";
+constexpr const char *kConfig = "home/.config/";
+
+// Every entry gets content: a name with an extension is a file, any other a folder with a file.
+void populate(test::JunkAccount &account, const char *place,
+              std::initializer_list<const char *> names) {
+    for (const char *name : names) {
+        const std::string n(name);
+        if (n.find('.') != std::string::npos && n.find('.') != 0)
+            account.tree.file(place + n, 5000);
+        else
+            account.tree.file(place + n + "/content", 5000);
+    }
+}
+
+std::set<std::string> leftovers() {
+    std::set<std::string> out;
+    for (const JunkItem &item : JunkScanner::scan())
+        if (item.kind == JunkKind::leftover)
+            out.emplace(item.name());
+    return out;
+}
+
+class Leftovers : public ::testing::Test {
+protected:
+    test::JunkAccount account;
+};
+
+TEST_F(Leftovers, NamesOfThreeCharactersOrFewerNeverCount) {
+    populate(account, kData,
+             {"Foo", "Ab-1", "\ud55c\uad6d", "\u1112\u1161\u11ab\u1100\u116e\u11a8", "Foob",
+              "a.b.c.d", "\u65e5\u672c\u8a9e\u30a2"});
+    EXPECT_EQ(leftovers(), (std::set<std::string>{"Foob", "a.b.c.d", "\u65e5\u672c\u8a9e\u30a2"}));
+    for (const JunkItem &item : JunkScanner::scan()) {
+        if (item.name() == "Foob") {
+            EXPECT_EQ(item.origin, "Aplicaci\u00f3n no encontrada: Foob");
+            EXPECT_FALSE(item.isSafeForBulk);
+        }
+    }
+}
+
+TEST_F(Leftovers, AnInstalledEditorKeepsEveryNameInsideOrAroundItsToken) {
+    account.desktopEntry("org.example.Editor", "Editor", "zz-launch");
+    populate(account, kData, {"Editor", "editor-cache", "Edit", "Editor Pro Data", "Foob"});
+    populate(account, kConfig, {"EDITOR.conf"});
+    EXPECT_EQ(leftovers(), std::set<std::string>{"Foob"});
+}
+
+struct TokenCase {
+    const char *what;
+    std::function<void(test::JunkAccount &)> setUp;
+    const char *entry; // in the data folder
+    bool isLeftover;
+};
+void PrintTo(const TokenCase &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class TokenSource : public Leftovers, public ::testing::WithParamInterface<TokenCase> {};
+
+TEST_P(TokenSource, DecidesWhetherAnEntryBelongsToSomethingInstalled) {
+    GetParam().setUp(account);
+    populate(account, kData, {GetParam().entry});
+    EXPECT_EQ(leftovers().contains(GetParam().entry), GetParam().isLeftover);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, TokenSource,
+    ::testing::Values(
+        TokenCase{"desktop id's last piece",
+                  [](auto &a) { a.desktopEntry("org.example.Zephyrine", "Wind", "launch-a"); },
+                  "Zephyrine", false},
+        TokenCase{"desktop entry's Name",
+                  [](auto &a) { a.desktopEntry("app1", "Quux Studio", "launch-b"); }, "Quux Studio",
+                  false},
+        TokenCase{"translated Name",
+                  [](auto &a) {
+                      a.desktopEntry("app2", "Files", "launch-c",
+                                     "Name[es]=Archivos\nName[es_ES]=Archivos\n");
+                      a.point("LANGUAGE", std::string("es"));
+                  },
+                  "Archivos", false},
+        TokenCase{"entry's program by absolute path",
+                  [](auto &a) {
+                      const auto program = a.program("wobbleprog");
+                      a.desktopEntry("app3", "Thing", program, {}, false);
+                  },
+                  "wobbleprog", false},
+        TokenCase{"program on PATH", [](auto &a) { a.program("frobnicate"); }, "frobnicate", false},
+        TokenCase{"the user's own entry",
+                  [](auto &a) {
+                      a.desktopEntry("org.user.Mytool", "Tool", "launch-d", {}, true,
+                                     "home/.local/share/applications");
+                  },
+                  "Mytool", false},
+        TokenCase{"flatpak export not named in XDG_DATA_DIRS",
+                  [](auto &a) {
+                      a.desktopEntry("org.flat.Pakapp", "Pak", "launch-e", {}, true,
+                                     "home/.local/share/flatpak/exports/share/applications");
+                  },
+                  "Pakapp", false},
+        TokenCase{"entry in a vendor subfolder",
+                  [](auto &a) {
+                      a.desktopEntry("gizmo", "Tool", "launch-f", {}, true,
+                                     "system/applications/vendor");
+                  },
+                  "vendor-gizmo", false},
+        TokenCase{"nothing installed", [](auto &) {}, "Zephyrine", true},
+        TokenCase{
+            "entry whose program is missing",
+            [](auto &a) { a.desktopEntry("org.example.Ghostapp", "Ghostapp", "gone", {}, false); },
+            "Ghostapp", true},
+        TokenCase{"hidden entry",
+                  [](auto &a) {
+                      a.desktopEntry("org.example.Hiddenapp", "Hiddenapp", "launch-g",
+                                     "Hidden=true\n");
+                  },
+                  "Hiddenapp", true},
+        TokenCase{"user entry hiding the system one",
+                  [](auto &a) {
+                      a.desktopEntry("org.example.Shadow", "Shadow", "launch-h");
+                      a.desktopEntry("org.example.Shadow", "Shadow", "launch-h", "Hidden=true\n",
+                                     true, "home/.local/share/applications");
+                  },
+                  "Shadow", true},
+        TokenCase{"one- and two-letter programs",
+                  [](auto &a) {
+                      for (const char *p : {"w", "X", "ip", "ss", "[", "c++"})
+                          a.program(p);
+                  },
+                  "Wipe Scissors", true}));
+
+// The real names a fresh account has in ~/.local/share and ~/.config. The desktop's own entries
+// must never be offered, even with no application installed at all.
+const std::initializer_list<const char *> kGnomeData = {
+    "applications",
+    "backgrounds",
+    "desktop-directories",
+    "evolution",
+    "flatpak",
+    "folks",
+    "fonts",
+    "gnome-background-properties",
+    "gnome-remote-desktop",
+    "gnome-settings-daemon",
+    "gnome-shell",
+    "gstreamer-1.0",
+    "gvfs-metadata",
+    "icc",
+    "icons",
+    "keyrings",
+    "mime",
+    "nautilus",
+    "recently-used.xbel",
+    "sounds",
+    "telepathy",
+    "themes",
+    "tracker",
+    "Trash",
+    "vulkan",
+    "webkitgtk",
+    "xorg",
+    "zeitgeist",
+    "gnome-photos",
+    "grilo-plugins",
+    "geoclue",
+};
+const std::initializer_list<const char *> kGnomeConfig = {
+    "autostart",
+    "dconf",
+    "enchant",
+    "environment.d",
+    "evolution",
+    "fontconfig",
+    "gnome-boxes",
+    "gnome-control-center",
+    "gnome-initial-setup-done",
+    "gnome-session",
+    "goa-1.0",
+    "gtk-3.0",
+    "gtk-4.0",
+    "ibus",
+    "menus",
+    "mimeapps.list",
+    "monitors.xml",
+    "nautilus",
+    "pipewire",
+    "pulse",
+    "systemd",
+    "tracker",
+    "user-dirs.dirs",
+    "user-dirs.locale",
+    "wireplumber",
+    "xdg-desktop-portal",
+    "yelp",
+    "QtProject.conf",
+    "Trolltech.conf",
+    "gnome-initial-setup-done",
+};
+const std::initializer_list<const char *> kKdeData = {
+    "akonadi",
+    "applications",
+    "aurorae",
+    "baloo",
+    "color-schemes",
+    "emoticons",
+    "fonts",
+    "icons",
+    "kactivitymanagerd",
+    "kcookiejar",
+    "kded5",
+    "kfontinst",
+    "klipper",
+    "knewstuff3",
+    "kpeoplevcard",
+    "kscreen",
+    "kservices5",
+    "kwalletd",
+    "kwin",
+    "kxmlgui5",
+    "networkmanagement",
+    "plasma",
+    "plasma-systemmonitor",
+    "plasma_notes",
+    "plasmashell",
+    "RecentDocuments",
+    "recently-used.xbel",
+    "remoteview",
+    "sddm",
+    "Trash",
+    "user-places.xbel",
+    "wallpapers",
+};
+const std::initializer_list<const char *> kKdeConfig = {
+    "akonadi",
+    "autostart",
+    "baloofileinformationrc",
+    "baloofilerc",
+    "bluedevilglobalrc",
+    "breezerc",
+    "device_automounter_kcmrc",
+    "drkonqirc",
+    "emaildefaults",
+    "emailidentities",
+    "gtk-3.0",
+    "gtk-4.0",
+    "gtkrc",
+    "gtkrc-2.0",
+    "kaccessrc",
+    "kactivitymanagerd-pluginsrc",
+    "kactivitymanagerd-statsrc",
+    "kactivitymanagerd-switcher",
+    "kactivitymanagerdrc",
+    "kalendaracrc",
+    "kcminputrc",
+    "kcmfonts",
+    "kconf_updaterc",
+    "kde.org",
+    "kded5rc",
+    "kded_device_automounterrc",
+    "kdedefaults",
+    "kdeglobals",
+    "kdialogrc",
+    "kfontinstuirc",
+    "kgammarc",
+    "kglobalshortcutsrc",
+    "khotkeysrc",
+    "kinfocenterrc",
+    "kiorc",
+    "klipperrc",
+    "kmixrc",
+    "kscreenlockerrc",
+    "kservicemenurc",
+    "ksmserverrc",
+    "ksplashrc",
+    "ktimezonedrc",
+    "ktrashrc",
+    "kuriikwsfilterrc",
+    "kwalletrc",
+    "kwinoutputconfig.json",
+    "kwinrc",
+    "kwinrulesrc",
+    "kxkbrc",
+    "libaccounts-glib",
+    "mailtransports",
+    "menus",
+    "mimeapps.list",
+    "plasma-localerc",
+    "plasma-org.kde.plasma.desktop-appletsrc",
+    "plasma-workspace",
+    "plasmanotifyrc",
+    "plasmaparc",
+    "plasmarc",
+    "plasmashellrc",
+    "PlasmaUserFeedback",
+    "powerdevilrc",
+    "powermanagementprofilesrc",
+    "pulse",
+    "QtProject.conf",
+    "session",
+    "startkderc",
+    "systemsettingsrc",
+    "Trolltech.conf",
+    "user-dirs.dirs",
+    "user-dirs.locale",
+    "xdg-desktop-portal-kderc",
+    "xsettingsd",
+    "dconf",
+    "fontconfig",
+    "ibus",
+    "krunnerrc",
+};
+
+TEST_F(Leftovers, AFreshGnomeOrKdeAccountOffersNothingOfTheDesktop) {
+    populate(account, kData, kGnomeData);
+    populate(account, kConfig, kGnomeConfig);
+    populate(account, kData, kKdeData);
+    populate(account, kConfig, kKdeConfig);
+    EXPECT_EQ(leftovers(), std::set<std::string>{});
+}
+
+TEST_F(Leftovers, AFreshAccountWithItsDefaultApplicationsOffersNothing) {
+    struct App {
+        const char *id, *name, *program;
+    };
+    const App apps[] = {
+        {"org.gnome.TextEditor", "Text Editor", "gnome-text-editor"},
+        {"org.gnome.Totem", "Videos", "totem"},
+        {"org.gnome.Evince", "Document Viewer", "evince"},
+        {"org.gnome.seahorse.Application", "Passwords and Keys", "seahorse"},
+        {"libreoffice-writer", "LibreOffice Writer", "libreoffice"},
+        {"firefox-esr", "Firefox ESR", "firefox-esr"},
+        {"org.kde.dolphin", "Dolphin", "dolphin"},
+        {"org.kde.konsole", "Konsole", "konsole"},
+        {"org.kde.kate", "Kate", "kate"},
+        {"org.kde.okular", "Okular", "okular"},
+        {"org.kde.spectacle", "Spectacle", "spectacle"},
+        {"org.kde.discover", "Discover", "plasma-discover"},
+        {"org.kde.kwrite", "KWrite", "kwrite"},
+        {"org.kde.kmail2", "KMail", "kmail"},
+        {"org.kde.akregator", "Akregator", "akregator"},
+        {"org.kde.khelpcenter", "Help Center", "khelpcenter"},
+    };
+    for (const App &app : apps)
+        account.desktopEntry(app.id, app.name, app.program);
+    populate(account, kData, {"totem", "evince", "dolphin", "konsole", "kate", "okular"});
+    populate(account, kConfig,
+             {"gnome-text-editor", "totem", "evince", "seahorse", "libreoffice", "dolphinrc",
+              "konsolerc", "katerc", "katevirc", "okularpartrc", "okularrc", "spectaclerc",
+              "discoverrc", "kwriterc", "kmail2rc", "akregatorrc", "khelpcenterrc"});
+    populate(account, kData, kGnomeData);
+    populate(account, kConfig, kKdeConfig);
+    // Leftovers of programs that are gone are still found among them.
+    populate(account, kData, {"Spotify", "DiscordCanary"});
+    populate(account, kConfig, {"Slack", "zoomus.conf"});
+    EXPECT_EQ(leftovers(),
+              (std::set<std::string>{"Spotify", "DiscordCanary", "Slack", "zoomus.conf"}));
+}
+
+TEST_F(Leftovers, TokensAreGatheredFromEverySource) {
+    account.desktopEntry("org.example.Alpha", "Beta Gamma", "delta-prog");
+    account.program("epsilon");
+    const auto tokens = JunkScanner::installedAppTokens();
+    const std::set<QString> set(tokens.begin(), tokens.end());
+    for (const char *t : {"alpha", "betagamma", "deltaprog", "epsilon", "trash", "keyrings"})
+        EXPECT_TRUE(set.contains(QString::fromUtf8(t))) << t;
+}
+
+} // namespace
+} // namespace moravik

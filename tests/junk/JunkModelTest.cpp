@@ -1,0 +1,160 @@
+// Kinds, items and the name rules and texts that the scanner and the screen share.
+
+#include "junk/JunkItem.h"
+#include "junk/JunkKind.h"
+#include "junk/JunkScanner.h"
+#include "junk/JunkTexts.h"
+#include "app/Formatters.h"
+#include "platform/DisplayText.h"
+
+#include <QLocale>
+#include <gtest/gtest.h>
+#include <unordered_set>
+
+namespace moravik {
+namespace {
+
+TEST(JunkKind, LabelsIconsAndBulkSafetyInDeclarationOrder) {
+    struct Row {
+        JunkKind kind;
+        const char *label, *icon;
+        bool safe;
+    };
+    const Row rows[] = {
+        {JunkKind::cache, "Cach\u00e9", "shippingbox.fill", true},
+        {JunkKind::log, "Registro", "doc.text.fill", true},
+        {JunkKind::temporary, "Temporal", "clock.fill", true},
+        {JunkKind::leftover, "Posible resto", "puzzlepiece.extension.fill", false},
+    };
+    ASSERT_EQ(junkKind::allCases.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].label);
+        EXPECT_EQ(junkKind::allCases[i], rows[i].kind);
+        EXPECT_EQ(junkKind::rawValue(rows[i].kind), rows[i].label);
+        EXPECT_EQ(junkKind::icon(rows[i].kind), rows[i].icon);
+        EXPECT_EQ(junkKind::isSafeForBulk(rows[i].kind), rows[i].safe);
+        EXPECT_EQ(junkKind::fromRawValue(rows[i].label), rows[i].kind);
+    }
+    for (const char *other : {"cache", "Cache", "cach\u00e9", "", "Posible resto "})
+        EXPECT_FALSE(junkKind::fromRawValue(other)) << other;
+}
+
+TEST(JunkItem, IdentityNameAndEqualityCoverEveryField) {
+    const JunkItem item{"/home/u/.cache/caf\xe9 x", 4096, JunkKind::cache, "caf\xe9 x", true};
+    EXPECT_EQ(item.id(), "/home/u/.cache/caf\xe9 x");
+    EXPECT_EQ(item.name(), "caf\xe9 x");
+    EXPECT_EQ(item.url(), "file:///home/u/.cache/caf%E9%20x");
+
+    std::vector<JunkItem> variants(5, item);
+    variants[0].path += "2";
+    variants[1].size += 1;
+    variants[2].kind = JunkKind::log;
+    variants[3].origin = "other";
+    variants[4].isSafeForBulk = false;
+    for (const JunkItem &v : variants) {
+        EXPECT_NE(v, item);
+        EXPECT_NE(std::hash<JunkItem>{}(v), std::hash<JunkItem>{}(item));
+    }
+    EXPECT_EQ(JunkItem(item), item);
+}
+
+struct NameCase {
+    const char *in;
+    const char *out;
+};
+void PrintTo(const NameCase &c, std::ostream *os) {
+    *os << '"' << c.in << '"';
+}
+
+class OriginName : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(OriginName, LastDotPieceWithoutComOrTheFallback) {
+    EXPECT_EQ(JunkScanner::originName(GetParam().in, "Registro"), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, OriginName,
+    ::testing::Values(NameCase{"com.example.Editor", "Editor"}, NameCase{"Browser", "Browser"},
+                      NameCase{"org.example.mail", "mail"}, NameCase{"install.log", "log"},
+                      NameCase{"system.log", "log"}, NameCase{"archive.", "Registro"},
+                      NameCase{"com.", "Registro"},
+                      // "com." goes anywhere, not only at the start
+                      NameCase{"a.com.b", "b"}, NameCase{"telecom.x", "telex"},
+                      NameCase{"caf\xe9.d", "d"}, NameCase{"caf\xe9", "caf\xe9"}));
+
+class Normalized : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(Normalized, LowerCaseLettersAndNumbersOfAnyScript) {
+    EXPECT_EQ(JunkScanner::normalized(GetParam().in), QString::fromUtf8(GetParam().out));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, Normalized,
+    ::testing::Values(
+        NameCase{"Foo Bar-2.app", "foobar2app"}, NameCase{"app_name.v2", "appnamev2"},
+        NameCase{"\u00c9DITEUR", "\u00e9diteur"},
+        NameCase{"\u0391\u03b8\u03ae\u03bd\u03b1", "\u03b1\u03b8\u03ae\u03bd\u03b1"},
+        NameCase{"\u65e5\u672c\u8a9e \u30a2\u30d7\u30ea", "\u65e5\u672c\u8a9e\u30a2\u30d7\u30ea"},
+        NameCase{"\u0661\u0662\u0663-x", "\u0661\u0662\u0663x"}, // Arabic-Indic digits
+        NameCase{"ok\U0001F600\u00a9\u2122!", "ok"},             // symbols go
+        NameCase{"\U0001D400bc", "\U0001D400bc"},                // a letter outside the BMP stays
+        NameCase{"caf\xe9", "caf"},                              // an invalid byte is no letter
+        NameCase{"", ""}));
+
+TEST(PerceivedLength, CountsGraphemeClustersNotCodeUnits) {
+    struct Case {
+        const char *text;
+        qsizetype length;
+    };
+    const Case cases[] = {
+        {"foo", 3},
+        {"foob", 4},
+        {"\U0001D400bc", 3},                         // a surrogate pair is one character
+        {"\u1112\u1161\u11ab\u1100\u116e\u11a8", 2}, // two Hangul syllables in six jamo
+        {"", 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(JunkScanner::perceivedLength(QString::fromUtf8(c.text)), c.length) << c.text;
+}
+
+TEST(JunkTexts, RowAndAlertTexts) {
+    const JunkItem cache{"/c/com.example.Editor", 1, JunkKind::cache, "Editor", true};
+    EXPECT_EQ(JunkTexts::rowDetail(cache), QString::fromUtf8("Cach\u00e9 \u00b7 Editor"));
+    EXPECT_EQ(JunkTexts::rowName(cache), QStringLiteral("com.example.Editor"));
+
+    const JunkItem odd{"/d/caf\xe9\nx", 1, JunkKind::leftover,
+                       "Aplicaci\u00f3n no encontrada: caf\xe9\nx", false};
+    EXPECT_EQ(JunkTexts::rowName(odd), displayText("caf\xe9\nx"));
+    EXPECT_EQ(JunkTexts::rowDetail(odd),
+              QString::fromUtf8("Posible resto \u00b7 Aplicaci\u00f3n no encontrada: ") +
+                  displayText("caf\xe9\nx"));
+    EXPECT_FALSE(JunkTexts::rowName(odd).contains(QLatin1Char('\n')));
+
+    EXPECT_EQ(JunkTexts::confirmationMessage(1),
+              QString::fromUtf8("\u00bfMover 1 elementos a la Papelera?"));
+    EXPECT_EQ(JunkTexts::confirmationMessage(5000),
+              QString::fromUtf8("\u00bfMover 5000 elementos a la Papelera?"));
+    EXPECT_EQ(JunkTexts::confirmationInformative(1'500'000),
+              QString::fromUtf8("Liberar\u00e1s aproximadamente ") + Formatters::size(1'500'000) +
+                  QString::fromUtf8(". Podr\u00e1s recuperarlos desde la Papelera."));
+    EXPECT_EQ(JunkTexts::confirmButton(), QStringLiteral("Limpiar"));
+    EXPECT_EQ(JunkTexts::cancelButton(), QStringLiteral("Cancelar"));
+    EXPECT_EQ(JunkTexts::cleanResult(0), QStringLiteral("Limpieza completada."));
+    EXPECT_EQ(JunkTexts::cleanResult(1),
+              QStringLiteral("Limpieza parcial: 1 elementos no se pudieron mover."));
+    EXPECT_EQ(JunkTexts::cleanResult(1234),
+              QStringLiteral("Limpieza parcial: 1234 elementos no se pudieron mover."));
+}
+
+TEST(JunkTexts, CountsStayPlainDigitsInASpanishLocale) {
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    EXPECT_EQ(JunkTexts::confirmationMessage(12345),
+              QString::fromUtf8("\u00bfMover 12345 elementos a la Papelera?"));
+    EXPECT_EQ(JunkTexts::cleanResult(12345),
+              QStringLiteral("Limpieza parcial: 12345 elementos no se pudieron mover."));
+    QLocale::setDefault(previous);
+}
+
+} // namespace
+} // namespace moravik
