@@ -138,8 +138,11 @@ std::int64_t measured(const std::string &path, const std::optional<fs::FileAttri
         return 0;
     if (a->isRegularFile)
         return a->totalAllocatedSize.value_or(a->allocatedSize.value_or(0));
-    if (a->isDirectory)
-        return fs::totalAllocatedSize(path);
+    if (a->isDirectory) {
+        fs::WalkOptions options;
+        options.followRootLink = false;
+        return fs::totalAllocatedSize(path, options);
+    }
     return 0;
 }
 

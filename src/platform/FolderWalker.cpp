@@ -83,16 +83,20 @@ public:
         {
             std::lock_guard lock(mutex_);
             outstanding_ = 1;
+            receivers_ = receivers.first(workers);
         }
-        // The root is listed directly by the calling thread; the rest is shared.
-        std::vector<std::thread> threads;
-        threads.reserve(workers - 1);
-        for (unsigned k = 1; k < workers; ++k)
-            threads.emplace_back([this, r = receivers[k]] { work(*r); });
+        // The calling thread lists the root and is a worker itself; further workers start only
+        // when folders wait for one, so a small tree costs no thread at all.
         std::vector<WorkItem> batch;
         list(root, *receivers[0], batch);
         finish(root, batch, *receivers[0]);
         work(*receivers[0]);
+        // No folder is pending now, so no worker can start any more.
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard lock(mutex_);
+            threads.swap(threads_);
+        }
         for (auto &t : threads)
             t.join();
     }
@@ -100,13 +104,18 @@ public:
     FolderId folderCount() const { return nextFolder_.load(); }
 
 private:
-    void work(WalkReceiver &receiver) {
+    // `counted`: a new worker was already counted idle when it was started.
+    void work(WalkReceiver &receiver, bool counted = false) {
         std::vector<WorkItem> batch;
         for (;;) {
             WorkItem item;
             {
                 std::unique_lock lock(mutex_);
+                if (!counted)
+                    ++idle_;
+                counted = false;
                 cv_.wait(lock, [this] { return !stack_.empty() || outstanding_ == 0; });
+                --idle_;
                 if (stack_.empty())
                     return;
                 item = std::move(stack_.back());
@@ -170,6 +179,12 @@ private:
             cv_.notify_one();
         else
             cv_.notify_all();
+        // More folders wait than idle workers can take: add a worker while there is room.
+        while (stack_.size() > idle_ && threads_.size() + 1 < receivers_.size()) {
+            WalkReceiver *receiver = receivers_[threads_.size() + 1];
+            threads_.emplace_back([this, receiver] { work(*receiver, true); });
+            ++idle_; // counted as idle until it takes its first folder
+        }
     }
 
     void list(Node *node, WalkReceiver &receiver, std::vector<WorkItem> &batch) {
@@ -345,8 +360,12 @@ private:
 
     std::mutex mutex_;
     std::condition_variable cv_;
+    // Under mutex_:
     std::vector<WorkItem> stack_;
-    std::int64_t outstanding_ = 0; // work items handed out and not finished, under mutex_
+    std::int64_t outstanding_ = 0; // work items handed out and not finished
+    std::size_t idle_ = 0;         // workers waiting for a folder, or started and not yet waiting
+    std::span<WalkReceiver *const> receivers_;
+    std::vector<std::thread> threads_;
 };
 
 class SumReceiver final : public WalkReceiver {
@@ -377,7 +396,8 @@ WalkSummary walk(const std::string &root, const WalkOptions &options,
     WalkSummary summary;
     if (receivers.empty())
         return summary;
-    const int rootFd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int rootFd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC |
+                                                (options.followRootLink ? 0 : O_NOFOLLOW));
     if (rootFd < 0)
         return summary;
     summary.started = true;

@@ -32,6 +32,9 @@ inline constexpr FolderId kRootFolder = 0;
 struct WalkOptions {
     bool skipHidden = true;
     bool skipPackages = false; // Linux has no packages: every folder is entered
+    // A link at the root itself is followed when the user named it; a root found by a scan
+    // (an entry already seen not to be a link) must not become one in the meantime.
+    bool followRootLink = true;
 };
 
 class WalkReceiver {
@@ -55,7 +58,7 @@ struct WalkSummary {
 // Workers to use by default: the cores this process may run on.
 unsigned defaultWorkerCount();
 
-// Walks `root` (a link at the root itself is followed: the user named it).
+// Walks `root`.
 WalkSummary walk(const std::string &root, const WalkOptions &options,
                  std::span<WalkReceiver *const> receivers);
 

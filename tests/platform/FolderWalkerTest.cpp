@@ -119,6 +119,12 @@ TEST(FolderWalker, FollowsALinkAtTheRootOnly) {
     Recorder rec(2);
     EXPECT_TRUE(rec.walk(link).started);
     EXPECT_EQ(rec.filePaths(), (std::set<std::string>{"in-target.txt"}));
+
+    fs::WalkOptions noLink;
+    noLink.followRootLink = false;
+    Recorder refused(2);
+    EXPECT_FALSE(refused.walk(link, noLink).started);
+    EXPECT_TRUE(refused.files.empty());
 }
 
 TEST(FolderWalker, NeverEntersTheKernelsVirtualFileSystems) {
