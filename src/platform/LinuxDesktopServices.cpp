@@ -1,0 +1,123 @@
+// GIO first: its headers use names that Qt's keyword macros would take.
+#include <gio/gio.h>
+
+#include "platform/LinuxDesktopServices.h"
+
+#include "platform/PathBytes.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+#include <sys/stat.h>
+#include <vector>
+
+namespace moravik {
+
+namespace {
+// A file manager that has to start first may take a while; the call is asynchronous, so the
+// window never waits for it.
+constexpr int kRevealTimeoutMs = 15000;
+} // namespace
+
+LinuxDesktopServices::LinuxDesktopServices() : opener_(&LinuxDesktopServices::openWithDefaultApp) {}
+
+LinuxDesktopServices::LinuxDesktopServices(FolderOpener opener) : opener_(std::move(opener)) {}
+
+std::optional<std::string> LinuxDesktopServices::chooseFolder(const QString &confirmTitle) {
+    QFileDialog dialog;
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setLabelText(QFileDialog::Accept, confirmTitle);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QList<QUrl> urls = dialog.selectedUrls();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return std::nullopt;
+    // The dialog speaks QString, so this is the one place a path comes from text: encode it
+    // with the file-name encoding and accept it only if that names an existing folder (a name
+    // that was not valid in that encoding would not survive the round trip).
+    const QByteArray bytes = QFile::encodeName(urls.front().toLocalFile());
+    std::string folder(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    struct stat st {};
+    if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return folder;
+}
+
+bool LinuxDesktopServices::confirm(const AlertRequest &request) {
+    QMessageBox box;
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setTextFormat(Qt::PlainText); // a file name must never be read as markup
+    box.setText(request.message);
+    box.setInformativeText(request.informative);
+    std::vector<QPushButton *> buttons;
+    // ActionRole for all, so the style keeps the given order instead of its own.
+    for (const QString &title : request.buttons)
+        buttons.push_back(box.addButton(title, QMessageBox::ActionRole));
+    if (buttons.empty())
+        return false;
+    box.setDefaultButton(buttons.front());
+    // Escape and closing the alert press the last button, never the first (with one button
+    // there is nothing else they could mean).
+    box.setEscapeButton(buttons.back());
+    box.exec();
+    return buttons.size() > 1 && box.clickedButton() == buttons.front();
+}
+
+void LinuxDesktopServices::reveal(const std::string &path) {
+    const std::string uri = path::fileUri(path);
+    const std::string folderUri = path::fileUri(std::string(path::parentPath(path)));
+    const FolderOpener opener = opener_;
+    const auto fallback = [opener, folderUri] { opener(folderUri); };
+
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        fallback();
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    // The URI is percent-encoded ASCII, so it crosses into QString unchanged.
+    call << QStringList{QString::fromLatin1(uri.data(), static_cast<qsizetype>(uri.size()))}
+         << QString();
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kRevealTimeoutMs));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [fallback](QDBusPendingCallWatcher *w) {
+                         if (w->isError())
+                             fallback();
+                         w->deleteLater();
+                     });
+}
+
+TrashOutcome LinuxDesktopServices::moveToTrash(const std::string &path) {
+    // g_file_trash moves a link itself, never its target, and fails (never deletes) when the
+    // file system has no Trash it can use.
+    GFile *file = g_file_new_for_path(path.c_str());
+    GError *error = nullptr;
+    const bool moved = g_file_trash(file, nullptr, &error);
+    g_object_unref(file);
+    if (moved)
+        return TrashOutcome{true, {}};
+    TrashOutcome outcome{false, error ? QString::fromUtf8(error->message) : QString()};
+    if (error)
+        g_error_free(error);
+    return outcome;
+}
+
+bool LinuxDesktopServices::openWithDefaultApp(const std::string &uri) {
+    GError *error = nullptr;
+    const bool opened = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error);
+    if (error)
+        g_error_free(error);
+    return opened;
+}
+
+} // namespace moravik

@@ -1,0 +1,259 @@
+#include "spacemap/FileFilter.h"
+
+#include "platform/DisplayText.h"
+#include "platform/FolderWalker.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace moravik {
+
+FilteredFiles FilteredFiles::everything(std::size_t count) {
+    FilteredFiles f;
+    f.everything_ = true;
+    f.count_ = count;
+    return f;
+}
+
+FilteredFiles::FilteredFiles(std::vector<std::uint32_t> indices) : indices_(std::move(indices)) {}
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+// Below this every sequence of code points is already in NFC, so names made only of them need
+// no normalisation (Latin, with or without precomposed accents).
+constexpr char32_t kFirstCombining = 0x300;
+
+bool isTurkic(const QLocale &locale) {
+    return locale.language() == QLocale::Turkish || locale.language() == QLocale::Azerbaijani;
+}
+
+char32_t fold(char32_t cp, bool turkic) {
+    if (turkic) {
+        if (cp == U'I')
+            return U'\u0131';
+        if (cp == U'\u0130')
+            return U'i';
+    }
+    return QChar::toCaseFolded(cp);
+}
+
+// Length of the valid UTF-8 sequence at s[i] with its code point, 0 when there is none: the
+// same decoding as displayText, so a name is searched as it is shown.
+std::size_t decode(std::string_view s, std::size_t i, char32_t &cp) {
+    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    std::size_t len;
+    char32_t min;
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    } else if ((c & 0xE0) == 0xC0) {
+        len = 2, cp = c & 0x1F, min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        len = 3, cp = c & 0x0F, min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        len = 4, cp = c & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size())
+        return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        if ((b(i + k) & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (b(i + k) & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+char32_t shown(char32_t cp) {
+    if (cp < 0x20)
+        return 0x2400 + cp;
+    if (cp == 0x7F)
+        return 0x2421;
+    return cp;
+}
+
+bool isPlainAscii(std::string_view s) {
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c >= 0x7F)
+            return false;
+    }
+    return true;
+}
+
+char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c;
+}
+
+bool asciiContains(std::string_view hay, std::string_view needle) {
+    if (needle.size() > hay.size())
+        return false;
+    const char first = needle[0];
+    const std::size_t last = hay.size() - needle.size();
+    for (std::size_t i = 0; i <= last; ++i) {
+        if (asciiLower(hay[i]) != first)
+            continue;
+        std::size_t k = 1;
+        while (k < needle.size() && asciiLower(hay[i + k]) == needle[k])
+            ++k;
+        if (k == needle.size())
+            return true;
+    }
+    return false;
+}
+
+std::u32string foldedText(const QString &text, bool turkic) {
+    const QList<uint> ucs4 = text.normalized(QString::NormalizationForm_C).toUcs4();
+    std::u32string out;
+    out.reserve(static_cast<std::size_t>(ucs4.size()));
+    for (const uint cp : ucs4)
+        out.push_back(fold(static_cast<char32_t>(cp), turkic));
+    return out;
+}
+
+} // namespace
+
+NameMatcher::NameMatcher(const QString &search, const QLocale &locale) : turkic_(isTurkic(locale)) {
+    needle_ = foldedText(search, turkic_);
+    if (!turkic_ && std::all_of(needle_.begin(), needle_.end(),
+                                [](char32_t c) { return c >= 0x20 && c < 0x7F; })) {
+        asciiNeedle_.reserve(needle_.size());
+        for (const char32_t c : needle_)
+            asciiNeedle_.push_back(static_cast<char>(c));
+    }
+}
+
+bool NameMatcher::matches(std::string_view name) const {
+    if (needle_.empty())
+        return true;
+    if (!turkic_ && isPlainAscii(name)) {
+        // Folding plain ASCII gives plain ASCII, so a needle with anything else cannot match.
+        return !asciiNeedle_.empty() && asciiContains(name, asciiNeedle_);
+    }
+    return matchesFolded(name);
+}
+
+bool NameMatcher::matchesFolded(std::string_view name) const {
+    std::u32string hay;
+    hay.reserve(name.size());
+    bool needsNormalising = false;
+    for (std::size_t i = 0; i < name.size();) {
+        char32_t cp = 0;
+        const std::size_t len = decode(name, i, cp);
+        if (len == 0) {
+            cp = kReplacement;
+            i += 1;
+        } else {
+            i += len;
+        }
+        cp = shown(cp);
+        needsNormalising = needsNormalising || cp >= kFirstCombining;
+        hay.push_back(fold(cp, turkic_));
+    }
+    if (needsNormalising)
+        hay = foldedText(displayText(name), turkic_);
+    return hay.find(needle_) != std::u32string::npos;
+}
+
+bool NameMatcher::isNarrowerThan(const NameMatcher &wider) const {
+    return turkic_ == wider.turkic_ && needle_.find(wider.needle_) != std::u32string::npos;
+}
+
+FileFilter::FileFilter(unsigned threads, QLocale locale)
+    : threads_(threads ? threads : fs::defaultWorkerCount()), locale_(std::move(locale)) {}
+
+namespace {
+
+// Tests entries [0, count) of `candidates` (table indices) in chunks on `threads` threads and
+// returns the kept ones in order.
+template <typename Candidate, typename Keep>
+std::vector<std::uint32_t> keepInOrder(std::size_t count, Candidate candidate, Keep keep,
+                                       unsigned threads) {
+    constexpr std::size_t kMinChunk = 16 * 1024;
+    const std::size_t chunkCount =
+        std::max<std::size_t>(1, std::min<std::size_t>(threads * 8, count / kMinChunk));
+    const std::size_t chunkSize = (count + chunkCount - 1) / std::max<std::size_t>(1, chunkCount);
+    std::vector<std::vector<std::uint32_t>> kept(chunkCount);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunkCount;) {
+            const std::size_t begin = c * chunkSize;
+            const std::size_t end = std::min(count, begin + chunkSize);
+            auto &out = kept[c];
+            for (std::size_t k = begin; k < end; ++k) {
+                const std::uint32_t i = candidate(k);
+                if (keep(i))
+                    out.push_back(i);
+            }
+        }
+    };
+    const unsigned helpers = static_cast<unsigned>(std::min<std::size_t>(threads, chunkCount) - 1);
+    std::vector<std::thread> pool;
+    pool.reserve(helpers);
+    for (unsigned t = 0; t < helpers; ++t)
+        pool.emplace_back(work);
+    work();
+    for (auto &t : pool)
+        t.join();
+
+    std::size_t total = 0;
+    for (const auto &part : kept)
+        total += part.size();
+    std::vector<std::uint32_t> out;
+    out.reserve(total);
+    for (const auto &part : kept)
+        out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+} // namespace
+
+FilteredFiles FileFilter::run(const FileTable &files, const FilterQuery &query) const {
+    const NameMatcher matcher(query.search, locale_);
+    if (query.category == FileCategory::all && matcher.matchesEverything())
+        return FilteredFiles::everything(files.size());
+    const auto &records = files.records();
+    const auto wanted = static_cast<std::uint32_t>(query.category);
+    const bool anyCategory = query.category == FileCategory::all;
+    return FilteredFiles(keepInOrder(
+        files.size(), [](std::size_t k) { return static_cast<std::uint32_t>(k); },
+        [&](std::uint32_t i) {
+            if (!anyCategory &&
+                (records[i].folderAndCategory >> FileTable::kCategoryShift) != wanted)
+                return false;
+            return matcher.matches(files.nameAt(i));
+        },
+        threads_));
+}
+
+FilteredFiles FileFilter::run(const FileTable &files, const FilterQuery &query,
+                              const FilteredFiles &previous,
+                              const FilterQuery &previousQuery) const {
+    const NameMatcher matcher(query.search, locale_);
+    const NameMatcher before(previousQuery.search, locale_);
+    const bool narrower =
+        (previousQuery.category == FileCategory::all || previousQuery.category == query.category) &&
+        matcher.isNarrowerThan(before);
+    if (!narrower || previous.isEverything())
+        return run(files, query);
+    const auto &records = files.records();
+    const auto wanted = static_cast<std::uint32_t>(query.category);
+    const bool anyCategory = query.category == FileCategory::all;
+    return FilteredFiles(keepInOrder(
+        previous.size(), [&](std::size_t k) { return static_cast<std::uint32_t>(previous[k]); },
+        [&](std::uint32_t i) {
+            if (!anyCategory &&
+                (records[i].folderAndCategory >> FileTable::kCategoryShift) != wanted)
+                return false;
+            return matcher.matches(files.nameAt(i));
+        },
+        threads_));
+}
+
+} // namespace moravik

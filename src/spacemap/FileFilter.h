@@ -1,0 +1,86 @@
+#pragma once
+// The space map's category filter and name search over a scan's compact result. Plain C++ with
+// Qt Core for the text rules, so tests and benchmarks reach it without a window.
+//
+// The search keeps a file when its name (the display text of the last component's bytes, never
+// the folder) contains the search text, compared case-insensitively and accent-sensitively.
+// Both sides are compared in Unicode NFC with simple case folding; in a Turkish or Azerbaijani
+// locale the dotted and dotless i fold the way that language folds them. The text is not
+// trimmed.
+
+#include "spacemap/FileCategory.h"
+#include "spacemap/FileTable.h"
+
+#include <QLocale>
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace moravik {
+
+// Which entries of a FileTable pass, as table indices in table order. "Everything" costs no
+// memory; otherwise 4 bytes a kept file.
+class FilteredFiles {
+public:
+    FilteredFiles() = default;
+    static FilteredFiles everything(std::size_t count);
+    explicit FilteredFiles(std::vector<std::uint32_t> indices);
+
+    std::size_t size() const { return everything_ ? count_ : indices_.size(); }
+    bool empty() const { return size() == 0; }
+    // The table index of the i-th kept file.
+    std::size_t operator[](std::size_t i) const { return everything_ ? i : indices_[i]; }
+    bool isEverything() const { return everything_; }
+
+private:
+    bool everything_ = false;
+    std::size_t count_ = 0;
+    std::vector<std::uint32_t> indices_;
+};
+
+// One search text, folded once, tested against many names.
+class NameMatcher {
+public:
+    explicit NameMatcher(const QString &search, const QLocale &locale = QLocale());
+
+    bool matchesEverything() const { return needle_.empty(); }
+    bool matches(std::string_view nameBytes) const;
+    // True when every name this matcher keeps is also kept by `wider`.
+    bool isNarrowerThan(const NameMatcher &wider) const;
+
+private:
+    bool matchesFolded(std::string_view nameBytes) const;
+
+    std::u32string needle_;   // NFC, folded
+    std::string asciiNeedle_; // the same when it is plain printable ASCII, else empty
+    bool turkic_ = false;
+};
+
+struct FilterQuery {
+    FileCategory category = FileCategory::all;
+    QString search;
+};
+
+class FileFilter {
+public:
+    // threads 0: every core this process may run on.
+    explicit FileFilter(unsigned threads = 0, QLocale locale = QLocale());
+
+    // What `query` keeps of `files`.
+    FilteredFiles run(const FileTable &files, const FilterQuery &query) const;
+
+    // The same answer, found by testing only the entries of `previous` when that is the result
+    // of `previousQuery` over the same `files` and can only hold more (a typed character more).
+    FilteredFiles run(const FileTable &files, const FilterQuery &query,
+                      const FilteredFiles &previous, const FilterQuery &previousQuery) const;
+
+    unsigned threads() const { return threads_; }
+
+private:
+    unsigned threads_;
+    QLocale locale_;
+};
+
+} // namespace moravik

@@ -1,0 +1,78 @@
+#include "spacemap/FileListModel.h"
+
+#include "app/Formatters.h"
+#include "platform/DisplayText.h"
+#include "spacemap/ScanStore.h"
+
+namespace moravik {
+
+FileListModel::FileListModel(const ScanStore &store, int limit, QObject *parent)
+    : QAbstractListModel(parent), store_(store), limit_(limit) {}
+
+int FileListModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : rows_;
+}
+
+QVariant FileListModel::data(const QModelIndex &index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const std::size_t row = static_cast<std::size_t>(index.row());
+    const FileTable &files = store_.files();
+    const std::size_t i = store_.filteredFiles()[row];
+    switch (role) {
+    case Qt::DisplayRole:
+    case NameRole:
+        return displayText(files.nameAt(i));
+    case IdRole:
+        return displayText(files.pathAt(i));
+    case ParentRole:
+        return displayText(files.parentNameAt(i));
+    case SizeTextRole:
+        return Formatters::size(files.sizeAt(i));
+    case SizeRole:
+        return QVariant::fromValue<qint64>(files.sizeAt(i));
+    case IconRole: {
+        const auto icon = fileCategory::icon(files.categoryAt(i));
+        return QString::fromUtf8(icon.data(), static_cast<qsizetype>(icon.size()));
+    }
+    case RankRole:
+        return index.row() + 1;
+    case IndexRole:
+        return index.row();
+    case IsSelectedRole:
+        return store_.selectedRow() == index.row();
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> FileListModel::roleNames() const {
+    return {
+        {IdRole, "id"},
+        {NameRole, "name"},
+        {ParentRole, "parent"},
+        {SizeTextRole, "sizeText"},
+        {SizeRole, "size"},
+        {IconRole, "icon"},
+        {RankRole, "rank"},
+        {IndexRole, "filteredIndex"},
+        {IsSelectedRole, "isSelected"},
+    };
+}
+
+void FileListModel::reload() {
+    beginResetModel();
+    const int before = rows_;
+    rows_ = static_cast<int>(
+        std::min<std::size_t>(store_.filteredFiles().size(), static_cast<std::size_t>(limit_)));
+    endResetModel();
+    if (rows_ != before)
+        Q_EMIT countChanged();
+}
+
+void FileListModel::selectionChanged() {
+    if (rows_ > 0)
+        Q_EMIT dataChanged(index(0), index(rows_ - 1), {IsSelectedRole});
+}
+
+} // namespace moravik

@@ -1,0 +1,326 @@
+#include "spacemap/ScanStore.h"
+
+#include "app/Formatters.h"
+#include "platform/DisplayText.h"
+#include "platform/WorkQueues.h"
+#include "spacemap/FileListModel.h"
+#include "spacemap/FileScanner.h"
+
+#include <limits>
+#include <mutex>
+
+namespace moravik {
+
+namespace {
+QString fromUtf8(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+std::int64_t sumOfSizes(const FileTable &files) {
+    std::int64_t sum = 0;
+    for (const auto &r : files.records())
+        if (__builtin_add_overflow(sum, r.size, &sum))
+            return std::numeric_limits<std::int64_t>::max();
+    return sum;
+}
+
+// Frees a replaced result on the background pool: dropping ten million records is not
+// something the window should wait for.
+void dropInBackground(std::unique_ptr<FileTable> table) {
+    if (!table || table->empty())
+        return;
+    std::shared_ptr<FileTable> owner(std::move(table));
+    queues::background([owner]() mutable { owner.reset(); });
+}
+} // namespace
+
+// What a background scan holds instead of the store: it posts through the link, and the store
+// cuts the link when it goes, so a scan still running at exit drops its results instead of
+// writing through a dangling pointer. Posted blocks already queued die with the store (Qt drops
+// events of a destroyed receiver).
+struct ScanStore::Link {
+    std::mutex mutex;
+    ScanStore *store;
+
+    explicit Link(ScanStore *s) : store(s) {}
+
+    void post(std::function<void(ScanStore &)> task) {
+        std::lock_guard lock(mutex);
+        if (!store)
+            return;
+        ScanStore *target = store;
+        queues::onThreadOf(target, [target, task = std::move(task)] { task(*target); });
+    }
+};
+
+ScanStore::ScanStore(DesktopServices &services, QObject *parent)
+    : QObject(parent), services_(services), link_(std::make_shared<Link>(this)),
+      files_(std::make_unique<FileTable>()), filtered_(FilteredFiles::everything(0)),
+      largestFiles_(new FileListModel(*this, kListRows, this)),
+      bubbles_(new FileListModel(*this, kBubbles, this)) {}
+
+ScanStore::~ScanStore() {
+    std::lock_guard lock(link_->mutex);
+    link_->store = nullptr;
+}
+
+void ScanStore::setMode(Mode mode) {
+    if (mode_ == mode)
+        return;
+    mode_ = mode;
+    Q_EMIT modeChanged();
+}
+
+QString ScanStore::rootURLText() const {
+    return rootPath_ ? displayText(*rootPath_) : QString();
+}
+
+void ScanStore::setRootPath(std::string path) {
+    if (rootPath_ == path)
+        return;
+    rootPath_ = std::move(path);
+    Q_EMIT rootURLChanged();
+}
+
+void ScanStore::setCategory(FileCategory category) {
+    if (category_ == category)
+        return;
+    category_ = category;
+    refilter();
+    Q_EMIT categoryChanged();
+}
+
+void ScanStore::setSearch(const QString &search) {
+    if (search_ == search)
+        return;
+    search_ = search;
+    refilter();
+    Q_EMIT searchChanged();
+}
+
+void ScanStore::setSelected(std::optional<FileItem> item) {
+    if (selected_ == item)
+        return;
+    selected_ = std::move(item);
+    selectedIndex_ = selected_ ? files_->indexOf(selected_->path) : std::nullopt;
+    Q_EMIT selectedChanged();
+    updateSelectedRow();
+}
+
+void ScanStore::select(int filteredIndex) {
+    if (filteredIndex < 0 || static_cast<std::size_t>(filteredIndex) >= filtered_.size())
+        return;
+    const std::size_t i = filtered_[static_cast<std::size_t>(filteredIndex)];
+    FileItem item = files_->itemAt(i);
+    if (selected_ == item)
+        return;
+    selected_ = std::move(item);
+    selectedIndex_ = i;
+    Q_EMIT selectedChanged();
+    updateSelectedRow();
+}
+
+QVariantMap ScanStore::selectedData() const {
+    if (!selected_)
+        return {};
+    return {
+        {QStringLiteral("name"), displayText(selected_->name())},
+        {QStringLiteral("parent"), displayText(selected_->parent())},
+        {QStringLiteral("path"), displayText(selected_->path)},
+        {QStringLiteral("sizeText"), Formatters::size(selected_->size)},
+        {QStringLiteral("icon"), fromUtf8(fileCategory::icon(selected_->category))},
+    };
+}
+
+void ScanStore::updateSelectedRow() {
+    int row = -1;
+    if (selectedIndex_) {
+        const std::size_t rows = std::min<std::size_t>(filtered_.size(), kListRows);
+        for (std::size_t r = 0; r < rows; ++r) {
+            if (filtered_[r] == *selectedIndex_) {
+                row = static_cast<int>(r);
+                break;
+            }
+        }
+    }
+    if (row == selectedRow_)
+        return;
+    selectedRow_ = row;
+    largestFiles_->selectionChanged();
+    bubbles_->selectionChanged();
+    Q_EMIT selectedRowChanged();
+}
+
+void ScanStore::setIsScanning(bool value) {
+    if (isScanning_ == value)
+        return;
+    isScanning_ = value;
+    Q_EMIT isScanningChanged();
+}
+
+void ScanStore::setScannedCount(qint64 value) {
+    if (scannedCount_ == value)
+        return;
+    scannedCount_ = value;
+    Q_EMIT scannedCountChanged();
+}
+
+void ScanStore::setSkippedCount(qint64 value) {
+    if (skippedCount_ == value)
+        return;
+    skippedCount_ = value;
+    Q_EMIT skippedCountChanged();
+}
+
+void ScanStore::setErrorMessage(const QString &text) {
+    if (errorMessage_ == text)
+        return;
+    errorMessage_ = text;
+    Q_EMIT errorMessageChanged();
+}
+
+void ScanStore::setFiles(FileTable files) {
+    auto old = std::move(files_);
+    files_ = std::make_unique<FileTable>(std::move(files));
+    dropInBackground(std::move(old));
+    totalSize_ = sumOfSizes(*files_);
+    selectedIndex_ = selected_ ? files_->indexOf(selected_->path) : std::nullopt;
+    filteredValid_ = false;
+    refilter();
+    Q_EMIT filesChanged();
+}
+
+void ScanStore::refilter() {
+    const FilterQuery query{category_, search_};
+    filtered_ = filteredValid_ ? filter_.run(*files_, query, filtered_, filteredQuery_)
+                               : filter_.run(*files_, query);
+    filteredQuery_ = query;
+    filteredValid_ = true;
+    largestFiles_->reload();
+    bubbles_->reload();
+    updateSelectedRow();
+    Q_EMIT filteredFilesChanged();
+}
+
+std::vector<FileItem> ScanStore::filteredItems() const {
+    std::vector<FileItem> out;
+    out.reserve(filtered_.size());
+    for (std::size_t k = 0; k < filtered_.size(); ++k)
+        out.push_back(files_->itemAt(filtered_[k]));
+    return out;
+}
+
+QString ScanStore::totalSizeText() const {
+    return Formatters::size(totalSize_);
+}
+QString ScanStore::fileCountText() const {
+    return Formatters::count(fileCount());
+}
+QString ScanStore::largestSizeText() const {
+    return files_->empty() ? QStringLiteral("\u2014") : Formatters::size(files_->sizeAt(0));
+}
+QString ScanStore::filteredCountText() const {
+    return Formatters::count(filteredCount());
+}
+
+QVariantList ScanStore::categories() const {
+    QVariantList out;
+    for (const FileCategory c : fileCategory::allCases) {
+        out.push_back(QVariantMap{
+            {QStringLiteral("category"), QVariant::fromValue(static_cast<Category>(c))},
+            {QStringLiteral("text"), fromUtf8(fileCategory::rawValue(c))},
+            {QStringLiteral("icon"), fromUtf8(fileCategory::icon(c))},
+        });
+    }
+    return out;
+}
+
+void ScanStore::chooseFolder() {
+    std::optional<std::string> folder = services_.chooseFolder(QStringLiteral("Elegir"));
+    if (!folder || folder->empty())
+        return;
+    setRootPath(std::move(*folder));
+    start();
+}
+
+void ScanStore::start() {
+    if (!rootPath_)
+        return;
+    if (isScanning_)
+        return;
+    setIsScanning(true);
+    setFiles(FileTable());
+    setSelected(std::nullopt);
+    setScannedCount(0);
+    setSkippedCount(0);
+    setErrorMessage({});
+
+    queues::background([root = *rootPath_, link = link_] {
+        auto result =
+            std::make_shared<ScanResult>(FileScanner::scan(root, [&link](std::int64_t found) {
+                link->post([found](ScanStore &store) { store.setScannedCount(found); });
+            }));
+        link->post([result](ScanStore &store) {
+            const auto count = static_cast<qint64>(result->files.size());
+            store.setFiles(std::move(result->files));
+            store.setScannedCount(count);
+            store.setSkippedCount(result->skipped);
+            store.setIsScanning(false);
+        });
+    });
+}
+
+void ScanStore::reveal(int filteredIndex) {
+    if (filteredIndex < 0 || static_cast<std::size_t>(filteredIndex) >= filtered_.size())
+        return;
+    reveal(files_->itemAt(filtered_[static_cast<std::size_t>(filteredIndex)]));
+}
+
+void ScanStore::revealSelected() {
+    if (selected_)
+        reveal(*selected_);
+}
+
+void ScanStore::reveal(const FileItem &item) {
+    services_.reveal(item.path);
+}
+
+void ScanStore::moveSelectedToTrash() {
+    if (!selected_)
+        return;
+    const FileItem item = *selected_;
+    const AlertRequest request{
+        QStringLiteral("\u00bfMover \u201c") + displayText(item.name()) +
+            QStringLiteral("\u201d a la papelera?"),
+        QStringLiteral("Moravik nunca borra archivos sin esta confirmaci\u00f3n."),
+        {QStringLiteral("Mover a la papelera"), QStringLiteral("Cancelar")},
+    };
+    if (!services_.confirm(request))
+        return;
+    // The alert ran an event loop: act only on the file the user confirmed.
+    if (selected_ != item)
+        return;
+    const TrashOutcome outcome = services_.moveToTrash(item.path);
+    if (!outcome.moved) {
+        setErrorMessage(outcome.error.isEmpty()
+                            ? QStringLiteral("No se pudo mover el archivo a la papelera.")
+                            : outcome.error);
+        return;
+    }
+    bool removed = false;
+    while (const auto i = files_->indexOf(item.path)) {
+        const std::int64_t size = files_->sizeAt(*i);
+        files_->removeAt(*i);
+        totalSize_ -= size;
+        removed = true;
+    }
+    if (removed) {
+        selectedIndex_.reset();
+        filteredValid_ = false;
+        refilter();
+        Q_EMIT filesChanged();
+    }
+    setSelected(std::nullopt);
+}
+
+} // namespace moravik

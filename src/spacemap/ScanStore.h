@@ -1,0 +1,209 @@
+#pragma once
+// The main window's one long-lived store: which screen is shown, and all of the space map's
+// state (chosen folder, last result, filter, search, selection, progress, error text).
+//
+// How QML reaches it: the application entry creates it in C++ as `ScanStore store(services)`
+// (services: the desktop's DesktopServices, LinuxDesktopServices in the program) before loading
+// the window, and hands it to the root QML object as the initial property `store`
+// (`engine.setInitialProperties({{"store", QVariant::fromValue(&store)}})`). Every view declares
+// `required property ScanStore store` and receives it from its parent. The type is registered
+// with QML_ELEMENT as uncreatable, so QML can name it (`ScanStore.Space`, `ScanStore.Images`)
+// but never make one.
+//
+// QML-facing shape:
+// - `mode` (Mode), `category` (Category) and `search` are written by the views; the rest is
+//   read-only.
+// - Paths never reach QML as bytes: `rootURL` is the display text of the chosen folder's path
+//   ("" while none is chosen); rows carry display texts.
+// - Selection: QML selects with `select(index)` (an index into the filtered files, which is
+//   also the row of the largest-files list and the index of a bubble) and `clearSelection()`;
+//   the store keeps the selected FileItem with its bytes. `selected` is a read-only map for
+//   the detail bar ({name, parent, path, sizeText, icon}, empty when nothing is selected),
+//   `hasSelection` says whether there is one, `selectedRow` is its row in `largestFiles` or -1.
+// - `largestFiles` (the first 1000 filtered files) and `bubbles` (the first 14) are list
+//   models with the roles of FileListModel::Role.
+// - `errorMessage` is "" when there is no error; the error alert calls `clearErrorMessage()`
+//   when it is dismissed.
+
+#include "platform/DesktopServices.h"
+#include "spacemap/FileCategory.h"
+#include "spacemap/FileFilter.h"
+#include "spacemap/FileItem.h"
+#include "spacemap/FileListModel.h"
+#include "spacemap/FileTable.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace moravik {
+
+class ScanStore : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The application creates the one ScanStore.")
+
+    Q_PROPERTY(Mode mode READ mode WRITE setMode NOTIFY modeChanged)
+    Q_PROPERTY(QString rootURL READ rootURLText NOTIFY rootURLChanged)
+    Q_PROPERTY(bool hasRootURL READ hasRootURL NOTIFY rootURLChanged)
+    Q_PROPERTY(Category category READ categoryValue WRITE setCategoryValue NOTIFY categoryChanged)
+    Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
+    Q_PROPERTY(QVariantMap selected READ selectedData NOTIFY selectedChanged)
+    Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectedChanged)
+    Q_PROPERTY(int selectedRow READ selectedRow NOTIFY selectedRowChanged)
+    Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
+    Q_PROPERTY(qint64 scannedCount READ scannedCount NOTIFY scannedCountChanged)
+    Q_PROPERTY(qint64 skippedCount READ skippedCount NOTIFY skippedCountChanged)
+    Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+
+    // Derived from `files`: every scanned file, whatever the filter.
+    Q_PROPERTY(qint64 fileCount READ fileCount NOTIFY filesChanged)
+    Q_PROPERTY(qint64 totalSize READ totalSize NOTIFY filesChanged)
+    Q_PROPERTY(QString totalSizeText READ totalSizeText NOTIFY filesChanged)
+    Q_PROPERTY(QString fileCountText READ fileCountText NOTIFY filesChanged)
+    Q_PROPERTY(QString largestSizeText READ largestSizeText NOTIFY filesChanged) // "—" if none
+
+    // Derived from the filtered files.
+    Q_PROPERTY(qint64 filteredCount READ filteredCount NOTIFY filteredFilesChanged)
+    Q_PROPERTY(QString filteredCountText READ filteredCountText NOTIFY filteredFilesChanged)
+    Q_PROPERTY(moravik::FileListModel *largestFiles READ largestFiles CONSTANT)
+    Q_PROPERTY(moravik::FileListModel *bubbles READ bubbles CONSTANT)
+
+    // The filter choices for the sidebar: [{category, text, icon}] in display order.
+    Q_PROPERTY(QVariantList categories READ categories CONSTANT)
+
+public:
+    enum class Mode { Home, Space, Junk };
+    Q_ENUM(Mode)
+
+    // The same cases, in the same order, as FileCategory.
+    enum class Category { All, Videos, Images, Documents, Archives, Other };
+    Q_ENUM(Category)
+
+    static constexpr int kListRows = 1000;
+    static constexpr int kBubbles = 14;
+
+    // Non-owning: `services` outlives the store.
+    explicit ScanStore(DesktopServices &services, QObject *parent = nullptr);
+    ~ScanStore() override;
+
+    Mode mode() const { return mode_; }
+    void setMode(Mode mode);
+
+    const std::optional<std::string> &rootPath() const { return rootPath_; }
+    QString rootURLText() const;
+    bool hasRootURL() const { return rootPath_.has_value(); }
+
+    FileCategory category() const { return category_; }
+    void setCategory(FileCategory category);
+    Category categoryValue() const { return static_cast<Category>(category_); }
+    void setCategoryValue(Category category) { setCategory(static_cast<FileCategory>(category)); }
+
+    const QString &search() const { return search_; }
+    void setSearch(const QString &search);
+
+    const std::optional<FileItem> &selected() const { return selected_; }
+    void setSelected(std::optional<FileItem> item);
+    QVariantMap selectedData() const;
+    bool hasSelection() const { return selected_.has_value(); }
+    int selectedRow() const { return selectedRow_; }
+
+    bool isScanning() const { return isScanning_; }
+    qint64 scannedCount() const { return scannedCount_; }
+    qint64 skippedCount() const { return skippedCount_; }
+    const QString &errorMessage() const { return errorMessage_; }
+
+    // The last finished scan's files, largest first.
+    const FileTable &files() const { return *files_; }
+    qint64 fileCount() const { return static_cast<qint64>(files_->size()); }
+    qint64 totalSize() const { return totalSize_; }
+    QString totalSizeText() const;
+    QString fileCountText() const;
+    QString largestSizeText() const;
+
+    // The files that pass the category filter and the search, in the order of `files`.
+    const FilteredFiles &filteredFiles() const { return filtered_; }
+    std::vector<FileItem> filteredItems() const; // all of them as values: for tests
+    qint64 filteredCount() const { return static_cast<qint64>(filtered_.size()); }
+    QString filteredCountText() const;
+
+    FileListModel *largestFiles() const { return largestFiles_; }
+    FileListModel *bubbles() const { return bubbles_; }
+    QVariantList categories() const;
+
+    // Folder chooser ("Elegir"), then start().
+    Q_INVOKABLE void chooseFolder();
+    // A background scan of the chosen folder; nothing without a folder or while one runs.
+    Q_INVOKABLE void start();
+    // Shows a file of the filtered list, or the selected one, in the file manager.
+    Q_INVOKABLE void reveal(int filteredIndex);
+    Q_INVOKABLE void revealSelected();
+    void reveal(const FileItem &item);
+    // Confirmation, then the selected file goes to the Trash.
+    Q_INVOKABLE void moveSelectedToTrash();
+
+    // Selects the file at `filteredIndex` of the filtered files (a list row or a bubble).
+    Q_INVOKABLE void select(int filteredIndex);
+    Q_INVOKABLE void clearSelection() { setSelected(std::nullopt); }
+    Q_INVOKABLE void clearErrorMessage() { setErrorMessage({}); }
+
+Q_SIGNALS:
+    void modeChanged();
+    void rootURLChanged();
+    void categoryChanged();
+    void searchChanged();
+    void selectedChanged();
+    void selectedRowChanged();
+    void isScanningChanged();
+    void scannedCountChanged();
+    void skippedCountChanged();
+    void errorMessageChanged();
+    void filesChanged();
+    void filteredFilesChanged();
+
+private:
+    struct Link;
+
+    void setRootPath(std::string path);
+    void setIsScanning(bool value);
+    void setScannedCount(qint64 value);
+    void setSkippedCount(qint64 value);
+    void setErrorMessage(const QString &text);
+    void setFiles(FileTable files);
+    void refilter();
+    void updateSelectedRow();
+
+    DesktopServices &services_;
+    std::shared_ptr<Link> link_; // lets a running scan find out that the store is gone
+
+    Mode mode_ = Mode::Home;
+    std::optional<std::string> rootPath_;
+    FileCategory category_ = FileCategory::all;
+    QString search_;
+    std::optional<FileItem> selected_;
+    std::optional<std::size_t> selectedIndex_; // the selected file's index in files_
+    int selectedRow_ = -1;
+    bool isScanning_ = false;
+    qint64 scannedCount_ = 0;
+    qint64 skippedCount_ = 0;
+    QString errorMessage_;
+
+    std::unique_ptr<FileTable> files_;
+    qint64 totalSize_ = 0;
+    FilteredFiles filtered_;
+    FilterQuery filteredQuery_;  // what filtered_ was computed for
+    bool filteredValid_ = false; // filtered_ belongs to files_ as they are now
+    FileFilter filter_;
+
+    FileListModel *largestFiles_;
+    FileListModel *bubbles_;
+};
+
+} // namespace moravik
