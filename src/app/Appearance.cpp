@@ -5,7 +5,9 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QGuiApplication>
+#include <QFontInfo>
 #include <QPalette>
+#include <algorithm>
 #include <optional>
 
 namespace moravik {
@@ -56,6 +58,11 @@ Appearance::Appearance(QObject *parent) : QObject(parent) {
     bus.connect(QLatin1String(portalService), QLatin1String(portalPath),
                 QLatin1String(settingsInterface), QStringLiteral("SettingChanged"), this,
                 SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
+}
+
+int Appearance::bodyPixelSize() const {
+    // Never below 12 pixels: the small styles are fractions of it.
+    return std::max(12, QFontInfo(QGuiApplication::font()).pixelSize());
 }
 
 void Appearance::setDark(bool dark) {

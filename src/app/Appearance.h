@@ -14,11 +14,14 @@ class Appearance : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool isDark READ isDark WRITE setDark NOTIFY isDarkChanged)
+    // The desktop font's size in pixels: the type scale's body size.
+    Q_PROPERTY(int bodyPixelSize READ bodyPixelSize CONSTANT)
 
 public:
     explicit Appearance(QObject *parent = nullptr);
 
     bool isDark() const { return m_dark; }
+    int bodyPixelSize() const;
     // For the screenshot tool and tests: a fixed appearance that the desktop no longer changes.
     void setDark(bool dark);
 

@@ -4,5 +4,5 @@
 
 Q_IMPORT_QML_PLUGIN(MoravikStoresPlugin)
 Q_IMPORT_QML_PLUGIN(MoravikThemePlugin)
-// Q_IMPORT_QML_PLUGIN(MoravikAppPlugin)
-// Q_IMPORT_QML_PLUGIN(MoravikSpaceMapPlugin)
+Q_IMPORT_QML_PLUGIN(MoravikAppPlugin)
+Q_IMPORT_QML_PLUGIN(MoravikSpaceMapPlugin)

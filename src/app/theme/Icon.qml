@@ -7,11 +7,12 @@ import Moravik.Stores
 IconImage {
     id: icon
 
-    required property string name
+    required property string symbol
     property real size: Theme.body
 
-    source: Symbols.source(icon.name)
-    sourceSize: Qt.size(icon.size, icon.size)
+    source: Symbols.source(icon.symbol)
+    sourceSize.width: icon.size
+    sourceSize.height: icon.size
     width: icon.size
     height: icon.size
     fillMode: Image.PreserveAspectFit

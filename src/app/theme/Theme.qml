@@ -32,7 +32,7 @@ QtObject {
     }
 
     // Type scale in pixels, relative to the desktop's font (body is the desktop's size).
-    readonly property real body: Math.max(12, Math.round(Qt.application.font.pointSize * 4 / 3))
+    readonly property real body: Appearance.bodyPixelSize
     readonly property real largeTitle: Math.round(body * 2.0)
     readonly property real title: Math.round(body * 1.7)
     readonly property real title2: Math.round(body * 1.3)
@@ -42,6 +42,16 @@ QtObject {
     readonly property real callout: Math.round(body * 0.92)
     readonly property real caption: Math.round(body * 0.82)
     readonly property real caption2: Math.round(body * 0.77)
+
+    // The bubble gradient runs corner to corner of a bubble's square: these are its colours
+    // where the circle meets the diagonal, (1 - 1/sqrt(2)) / 2 from either end.
+    readonly property color bubbleStart: mix(tint(teal, 0.95), tint(purple, 0.82), 0.1464466)
+    readonly property color bubbleEnd: mix(tint(teal, 0.95), tint(purple, 0.82), 0.8535534)
+
+    function mix(from: color, to: color, t: real): color {
+        return Qt.rgba(from.r + (to.r - from.r) * t, from.g + (to.g - from.g) * t,
+                       from.b + (to.b - from.b) * t, from.a + (to.a - from.a) * t)
+    }
 
     // The platform's default gap and inset.
     readonly property real spacing: 8
