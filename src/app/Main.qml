@@ -38,6 +38,16 @@ ApplicationWindow {
     palette.shadow: Theme.tint(Theme.black, 0.4)
 
     menuBar: MenuBar {
+        palette: window.palette
+        background: Rectangle {
+            implicitHeight: 24
+            color: Theme.windowBackground
+            Separator {
+                anchors.bottom: parent.bottom
+                width: parent.width
+            }
+        }
+
         Menu {
             title: "Archivo"
 

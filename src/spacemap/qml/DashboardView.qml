@@ -97,6 +97,9 @@ Item {
                         color: Theme.secondary
                     }
                 }
+                Item {
+                    Layout.fillWidth: true
+                }
                 TextField {
                     id: search
                     objectName: "search"
