@@ -132,16 +132,37 @@ NameMatcher::NameMatcher(const QString &search, const QLocale &locale) : turkic_
 bool NameMatcher::matches(std::string_view name) const {
     if (needle_.empty())
         return true;
-    if (!turkic_ && isPlainAscii(name)) {
-        // Folding plain ASCII gives plain ASCII, so a needle with anything else cannot match.
-        return !asciiNeedle_.empty() && asciiContains(name, asciiNeedle_);
+    if (turkic_)
+        return matchesFolded(name);
+    if (!asciiNeedle_.empty()) {
+        // Below U+0300 only U+017F (long s) folds to ASCII and nothing composes under NFC, and
+        // invalid or control bytes show as symbols that are not ASCII either: in such a name an
+        // ASCII needle can only match ASCII bytes, so comparing bytes gives the exact answer.
+        for (std::size_t i = 0; i < name.size(); ++i) {
+            const auto c = static_cast<unsigned char>(name[i]);
+            if (c >= 0xCC || (c == 0xC5 && i + 1 < name.size() &&
+                              static_cast<unsigned char>(name[i + 1]) == 0xBF))
+                return matchesFolded(name);
+        }
+        return asciiContains(name, asciiNeedle_);
     }
+    // A needle with a character beyond ASCII cannot match a name of printable ASCII.
+    if (isPlainAscii(name))
+        return false;
     return matchesFolded(name);
 }
 
 bool NameMatcher::matchesFolded(std::string_view name) const {
-    std::u32string hay;
-    hay.reserve(name.size());
+    // Decoded and folded into a buffer on the stack; long names spill to the heap.
+    constexpr std::size_t kInline = 256;
+    char32_t inlineBuffer[kInline];
+    std::u32string spill;
+    char32_t *hay = inlineBuffer;
+    if (name.size() > kInline) {
+        spill.resize(name.size());
+        hay = spill.data();
+    }
+    std::size_t length = 0;
     bool needsNormalising = false;
     for (std::size_t i = 0; i < name.size();) {
         char32_t cp = 0;
@@ -153,12 +174,17 @@ bool NameMatcher::matchesFolded(std::string_view name) const {
             i += len;
         }
         cp = shown(cp);
-        needsNormalising = needsNormalising || cp >= kFirstCombining;
-        hay.push_back(fold(cp, turkic_));
+        if (cp >= kFirstCombining)
+            needsNormalising = true;
+        hay[length++] = cp < 0x80 && !turkic_
+                            ? static_cast<char32_t>(asciiLower(static_cast<char>(cp)))
+                            : fold(cp, turkic_);
     }
-    if (needsNormalising)
-        hay = foldedText(displayText(name), turkic_);
-    return hay.find(needle_) != std::u32string::npos;
+    if (needsNormalising) {
+        const std::u32string normal = foldedText(displayText(name), turkic_);
+        return normal.find(needle_) != std::u32string::npos;
+    }
+    return std::u32string_view(hay, length).find(needle_) != std::u32string_view::npos;
 }
 
 bool NameMatcher::isNarrowerThan(const NameMatcher &wider) const {

@@ -14,7 +14,9 @@ namespace {
 constexpr std::size_t kBlockSize = std::size_t{1} << NameArena::kBlockBits;
 
 // Names are stored with their length first: one byte below 255, else 255 and two more bytes.
-std::size_t headerSize(std::size_t length) { return length < 255 ? 1 : 3; }
+std::size_t headerSize(std::size_t length) {
+    return length < 255 ? 1 : 3;
+}
 } // namespace
 
 NameArena::NameArena()
@@ -55,22 +57,19 @@ std::string_view NameArena::at(std::uint32_t offset) const {
     const char *p = blocks_[offset >> kBlockBits].get() + (offset & (kBlockSize - 1));
     std::size_t length = static_cast<unsigned char>(*p++);
     if (length == 255) {
-        length = static_cast<unsigned char>(p[0]) | (static_cast<std::size_t>(
-                                                         static_cast<unsigned char>(p[1]))
-                                                     << 8);
+        length = static_cast<unsigned char>(p[0]) |
+                 (static_cast<std::size_t>(static_cast<unsigned char>(p[1])) << 8);
         p += 2;
     }
     return {p, length};
 }
 
 FileTable::FileTable()
-    : names_(std::make_shared<NameArena>()),
-      folders_(std::make_shared<std::vector<Folder>>()) {}
+    : names_(std::make_shared<NameArena>()), folders_(std::make_shared<std::vector<Folder>>()) {}
 
 FileTable::FileTable(std::shared_ptr<const NameArena> names, std::vector<Folder> folders,
                      std::vector<Record> records)
-    : names_(std::move(names)),
-      folders_(std::make_shared<std::vector<Folder>>(std::move(folders))),
+    : names_(std::move(names)), folders_(std::make_shared<std::vector<Folder>>(std::move(folders))),
       records_(std::move(records)) {}
 
 FileTable FileTable::fromItems(const std::vector<FileItem> &items) {
@@ -88,10 +87,9 @@ FileTable FileTable::fromItems(const std::vector<FileItem> &items) {
             const auto id = static_cast<std::uint32_t>(folders.size());
             folders.push_back(Folder{id, cursor.append(folderPath)});
         }
-        records.push_back(Record{item.size,
-                                 it->second | (static_cast<std::uint32_t>(item.category)
-                                               << kCategoryShift),
-                                 cursor.append(item.name())});
+        records.push_back(Record{
+            item.size, it->second | (static_cast<std::uint32_t>(item.category) << kCategoryShift),
+            cursor.append(item.name())});
     }
     return FileTable(std::move(names), std::move(folders), std::move(records));
 }
@@ -135,7 +133,25 @@ std::optional<std::size_t> FileTable::indexOf(std::string_view path) const {
     return std::nullopt;
 }
 
-void FileTable::removeAt(std::size_t i) { records_.erase(records_.begin() + std::ptrdiff_t(i)); }
+FileTable FileTable::withNamesInRecordOrder() const {
+    auto names = std::make_shared<NameArena>();
+    NameArena::Cursor cursor(*names);
+    std::vector<Record> records = records_;
+    std::vector<Folder> folders = *folders_;
+    // One writer packs at least as tightly as the walk's many, so this cannot run out of
+    // room; should it ever, the table stays as it was.
+    for (Record &r : records)
+        if ((r.name = cursor.append(names_->at(r.name))) == NameArena::kInvalid)
+            return *this;
+    for (Folder &f : folders)
+        if ((f.name = cursor.append(names_->at(f.name))) == NameArena::kInvalid)
+            return *this;
+    return FileTable(std::move(names), std::move(folders), std::move(records));
+}
+
+void FileTable::removeAt(std::size_t i) {
+    records_.erase(records_.begin() + std::ptrdiff_t(i));
+}
 
 namespace {
 using Record = FileTable::Record;
@@ -154,7 +170,8 @@ void sortRange(Record *begin, Record *end, int depth) {
         sample[k] = begin[(n - 1) * k / 8].size;
     std::nth_element(sample, sample + 4, sample + 9);
     const std::int64_t pivot = sample[4];
-    Record *equalBegin = std::partition(begin, end, [&](const Record &r) { return r.size > pivot; });
+    Record *equalBegin =
+        std::partition(begin, end, [&](const Record &r) { return r.size > pivot; });
     Record *equalEnd =
         std::partition(equalBegin, end, [&](const Record &r) { return r.size == pivot; });
     std::thread left([=] { sortRange(begin, equalBegin, depth - 1); });

@@ -85,6 +85,10 @@ public:
 
     const std::vector<Record> &records() const { return records_; }
 
+    // The same table with its names rewritten in record order, so that a pass over every name
+    // (the search) reads memory front to back instead of jumping across the walk's blocks.
+    FileTable withNamesInRecordOrder() const;
+
     // Largest first, on up to `threads` threads. The order among equal sizes is not fixed.
     static void sortBySizeDescending(std::vector<Record> &records, unsigned threads);
 

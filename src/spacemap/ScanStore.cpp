@@ -158,9 +158,9 @@ void ScanStore::setIsScanning(bool value) {
     Q_EMIT isScanningChanged();
 }
 
+// No equality guard: the final count repeats the last progress value when the number of files is
+// a multiple of 250, and the views are told both times.
 void ScanStore::setScannedCount(qint64 value) {
-    if (scannedCount_ == value)
-        return;
     scannedCount_ = value;
     Q_EMIT scannedCountChanged();
 }
@@ -260,6 +260,8 @@ void ScanStore::start() {
             std::make_shared<ScanResult>(FileScanner::scan(root, [&link](std::int64_t found) {
                 link->post([found](ScanStore &store) { store.setScannedCount(found); });
             }));
+        // Every keystroke in the search reads all names: lay them out in the order it reads.
+        result->files = result->files.withNamesInRecordOrder();
         link->post([result](ScanStore &store) {
             const auto count = static_cast<qint64>(result->files.size());
             store.setFiles(std::move(result->files));

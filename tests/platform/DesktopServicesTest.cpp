@@ -1,0 +1,179 @@
+// The reveal on a private session bus (this binary runs under dbus-run-session) with a file
+// manager of the test's own, and the modal alert as the user answers it.
+#include "platform/LinuxDesktopServices.h"
+
+#include "IsolatedAccount.h"
+#include "platform/PathBytes.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace moravik {
+namespace {
+
+class FakeFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    std::vector<QStringList> shown;
+public Q_SLOTS:
+    void ShowItems(const QStringList &uris, const QString &) { shown.push_back(uris); }
+};
+
+template <typename Pred> bool waitUntil(Pred done, int ms = 30000) {
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+std::string percentDecoded(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size()) {
+            out.push_back(
+                static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
+}
+
+class RevealTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
+    }
+    std::vector<std::string> opened;
+    LinuxDesktopServices services{[this](const std::string &uri) {
+        opened.push_back(uri);
+        return true;
+    }};
+};
+
+TEST_F(RevealTest, TheFileManagerIsAskedForTheFileUriBuiltFromTheBytes) {
+    // A connection of its own, as a separate file-manager process would have.
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("fake-fm"));
+    FakeFileManager fm;
+    ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fm,
+                                   QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+
+    for (const std::string &path :
+         {std::string("/home/ana/Vídeos/viaje 2023.mp4"), std::string("/datos/caf\xe9 #1?.txt")}) {
+        fm.shown.clear();
+        services.reveal(path);
+        ASSERT_TRUE(waitUntil([&] { return !fm.shown.empty(); })) << path;
+        ASSERT_EQ(fm.shown[0].size(), 1);
+        const std::string uri = fm.shown[0][0].toStdString();
+        EXPECT_EQ(uri, path::fileUri(path));
+        ASSERT_EQ(uri.rfind("file://", 0), 0u);
+        EXPECT_EQ(percentDecoded(uri.substr(7)), path);
+    }
+    // The file manager answered: the fallback has nothing to do.
+    waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(opened.empty());
+
+    bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("fake-fm"));
+}
+
+TEST_F(RevealTest, WithNoFileManagerTheContainingFolderIsOpenedInstead) {
+    ASSERT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(
+        QStringLiteral("org.freedesktop.FileManager1")));
+    services.reveal("/datos/fotos\xff/playa.jpg");
+    ASSERT_TRUE(waitUntil([&] { return !opened.empty(); }));
+    EXPECT_EQ(opened, std::vector<std::string>{path::fileUri("/datos/fotos\xff")});
+}
+
+// Answers the next modal message box with `act` and records what it showed.
+struct AlertSeen {
+    QString text, informative, defaultButton;
+    QStringList buttonsLeftToRight;
+    bool warning = false;
+};
+
+bool answerAlert(const std::function<void(QMessageBox &)> &act, AlertSeen &seen) {
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        seen.text = box->text();
+        seen.informative = box->informativeText();
+        seen.warning = box->icon() == QMessageBox::Warning;
+        seen.defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+        auto buttons = box->buttons();
+        std::sort(buttons.begin(), buttons.end(), [](QAbstractButton *a, QAbstractButton *b) {
+            return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+        });
+        for (auto *b : buttons)
+            seen.buttonsLeftToRight << b->text();
+        act(*box);
+    });
+    poll->start(10);
+    LinuxDesktopServices services;
+    return services.confirm({QStringLiteral("¿Mover “a.txt” a la papelera?"),
+                             QStringLiteral("Moravik nunca borra archivos sin esta confirmación."),
+                             {QStringLiteral("Mover a la papelera"), QStringLiteral("Cancelar")}});
+}
+
+TEST(Alert, OnlyTheFirstButtonConfirms) {
+    struct Case {
+        const char *what;
+        std::function<void(QMessageBox &)> act;
+        bool confirmed;
+    };
+    const Case cases[] = {
+        {"Return", [](QMessageBox &b) { QTest::keyClick(&b, Qt::Key_Return); }, true},
+        {"Escape", [](QMessageBox &b) { QTest::keyClick(&b, Qt::Key_Escape); }, false},
+        {"close", [](QMessageBox &b) { b.close(); }, false},
+        {"first", [](QMessageBox &b) { b.buttons().front()->click(); }, true},
+        {"Cancelar",
+         [](QMessageBox &b) {
+             for (auto *button : b.buttons())
+                 if (button->text() == QStringLiteral("Cancelar"))
+                     button->click();
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        AlertSeen seen;
+        EXPECT_EQ(answerAlert(c.act, seen), c.confirmed) << c.what;
+        EXPECT_TRUE(seen.warning);
+        EXPECT_EQ(seen.text, QStringLiteral("¿Mover “a.txt” a la papelera?"));
+        EXPECT_EQ(seen.informative,
+                  QStringLiteral("Moravik nunca borra archivos sin esta confirmación."));
+        EXPECT_EQ(seen.buttonsLeftToRight,
+                  (QStringList{QStringLiteral("Mover a la papelera"), QStringLiteral("Cancelar")}));
+        EXPECT_EQ(seen.defaultButton, QStringLiteral("Mover a la papelera"));
+    }
+}
+
+} // namespace
+} // namespace moravik
+
+int main(int argc, char **argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(moravik::test::isolatedAccount());
+    return RUN_ALL_TESTS();
+}
+
+#include "DesktopServicesTest.moc"

@@ -1,0 +1,226 @@
+// Moving to the real freedesktop Trash of the test's own account (XDG_DATA_HOME in a temp
+// folder), through the store as the user meets it.
+#include "platform/LinuxDesktopServices.h"
+#include "spacemap/ScanStore.h"
+
+#include "FakeDesktopServices.h"
+#include "IsolatedAccount.h"
+#include "TempTree.h"
+#include "Unprivileged.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace moravik {
+namespace {
+
+using test::TempTree;
+
+// Scripted answers, the real Trash; optionally moved as an unprivileged user.
+class RealTrash : public test::FakeDesktopServices {
+public:
+    TrashOutcome moveToTrash(const std::string &path) override {
+        trashed.push_back(path);
+        if (!asNobody)
+            return real.moveToTrash(path);
+        const std::string reply = test::runUnprivileged([&] {
+            const TrashOutcome o = LinuxDesktopServices().moveToTrash(path);
+            return (o.moved ? std::string("1") : std::string("0")) + o.error.toStdString();
+        });
+        return TrashOutcome{reply.rfind('1', 0) == 0, QString::fromStdString(reply.substr(1))};
+    }
+    LinuxDesktopServices real;
+    bool asNobody = false;
+};
+
+bool exists(const std::string &p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0;
+}
+
+std::string trashFolder() {
+    return std::string(std::getenv("XDG_DATA_HOME")) + "/Trash";
+}
+
+std::string readFile(const std::string &p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string percentDecoded(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size()) {
+            out.push_back(
+                static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
+}
+
+// The original path recorded in the Trash for the trashed file named `name`.
+std::string recordedPath(const std::string &name) {
+    const std::string info = readFile(trashFolder() + "/info/" + name + ".trashinfo");
+    const auto at = info.find("\nPath=");
+    if (info.rfind("[Trash Info]\n", 0) != 0 || at == std::string::npos ||
+        info.find("\nDeletionDate=") == std::string::npos)
+        return {};
+    const auto end = info.find('\n', at + 1);
+    return percentDecoded(info.substr(at + 6, end - at - 6));
+}
+
+// What GIO's own client lists in the Trash; it needs gvfs, so a private session bus of its own.
+std::string gioTrashList() {
+    QProcess gio;
+    gio.start(QStringLiteral("dbus-run-session"),
+              {QStringLiteral("--"), QStringLiteral("gio"), QStringLiteral("trash"),
+               QStringLiteral("--list")});
+    if (!gio.waitForFinished(30000))
+        return "(gio trash --list did not finish)";
+    return gio.readAllStandardOutput().toStdString();
+}
+
+class TrashTest : public ::testing::Test {
+protected:
+    void scan() {
+        services.nextFolder = tree.root();
+        store.chooseFolder();
+        QDeadlineTimer deadline(30000);
+        while (store.isScanning() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_FALSE(store.isScanning());
+    }
+    void selectNamed(std::string_view name) {
+        for (std::size_t k = 0; k < store.filteredFiles().size(); ++k)
+            if (store.files().nameAt(store.filteredFiles()[k]) == name)
+                return store.select(static_cast<int>(k));
+        FAIL() << "no file named " << name;
+    }
+
+    TempTree tree;
+    RealTrash services;
+    ScanStore store{services};
+};
+
+TEST_F(TrashTest, AConfirmedMovePutsTheFileInTheTrashAndOutOfTheResult) {
+    const std::string doomed = tree.file("carpeta/informe viejo.pdf", 5 * 4096);
+    const std::string kept = tree.file("carpeta/otro.pdf", 4096);
+    scan();
+    ASSERT_EQ(store.fileCount(), 2);
+    const qint64 keptSize = test::allocatedBytes(kept);
+    selectNamed("informe viejo.pdf");
+    services.answers = {true};
+    store.moveSelectedToTrash();
+
+    EXPECT_EQ(store.errorMessage(), QString());
+    EXPECT_FALSE(exists(doomed));
+    EXPECT_TRUE(exists(kept));
+    EXPECT_TRUE(exists(trashFolder() + "/files/informe viejo.pdf"));
+    EXPECT_EQ(recordedPath("informe viejo.pdf"), doomed);
+    EXPECT_NE(gioTrashList().find("trash:///informe%20viejo.pdf\t"), std::string::npos);
+
+    EXPECT_EQ(store.fileCount(), 1);
+    EXPECT_EQ(store.filteredCount(), 1);
+    EXPECT_EQ(store.totalSize(), keptSize);
+    EXPECT_FALSE(store.selected());
+}
+
+TEST_F(TrashTest, ANameThatIsNotUtf8MovesAndOnlyThatOne) {
+    // Both names show as "dato\uFFFD.bin": only the bytes tell them apart.
+    const std::string doomed = tree.file("x/dato\xfe.bin", 3 * 4096);
+    const std::string twin = tree.file("x/dato\xff.bin", 2 * 4096);
+    scan();
+    selectNamed("dato\xfe.bin");
+    services.answers = {true};
+    store.moveSelectedToTrash();
+
+    EXPECT_EQ(store.errorMessage(), QString());
+    EXPECT_FALSE(exists(doomed));
+    EXPECT_TRUE(exists(twin));
+    EXPECT_TRUE(exists(trashFolder() + "/files/dato\xfe.bin"));
+    EXPECT_EQ(recordedPath("dato\xfe.bin"), doomed);
+    EXPECT_NE(gioTrashList().find("trash:///dato%FE.bin\t"), std::string::npos);
+    ASSERT_EQ(store.fileCount(), 1);
+    EXPECT_EQ(store.files().pathAt(0), twin);
+}
+
+TEST_F(TrashTest, AFailedMoveKeepsTheFileListedAndSelectedWithTheReason) {
+    const std::string locked = tree.file("solo lectura/contrato.pdf", 4096);
+    tree.setMode("solo lectura", 0555);
+    scan();
+    selectNamed("contrato.pdf");
+    const FileItem chosen = *store.selected();
+    services.asNobody = true; // root could move it anyway
+    // The mover's Trash itself is usable, so what fails is leaving the locked folder.
+    for (const std::string &p :
+         {trashFolder(), trashFolder() + "/files", trashFolder() + "/info"}) {
+        ::mkdir(p.c_str(), 0700);
+        if (test::isRoot()) {
+            ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
+        }
+    }
+    services.answers = {true};
+    store.moveSelectedToTrash();
+    tree.setMode("solo lectura", 0755);
+
+    EXPECT_FALSE(store.errorMessage().trimmed().isEmpty());
+    EXPECT_TRUE(exists(locked));
+    EXPECT_EQ(store.selected(), chosen);
+    EXPECT_EQ(store.fileCount(), 1);
+    EXPECT_EQ(store.filteredCount(), 1);
+}
+
+TEST_F(TrashTest, ACancelledConfirmationMovesNothing) {
+    const std::string file = tree.file("quedarse.txt", 4096);
+    scan();
+    selectNamed("quedarse.txt");
+    services.answers = {false};
+    store.moveSelectedToTrash();
+    EXPECT_TRUE(services.trashed.empty());
+    EXPECT_TRUE(exists(file));
+    EXPECT_FALSE(exists(trashFolder() + "/files/quedarse.txt"));
+    EXPECT_TRUE(store.selected());
+    EXPECT_EQ(store.fileCount(), 1);
+}
+
+TEST(LinuxTrash, ALinkGoesToTheTrashNotItsTarget) {
+    TempTree tree;
+    const std::string target = tree.file("destino.txt", 10);
+    const std::string link = tree.symlink("enlace", target);
+    LinuxDesktopServices services;
+    const TrashOutcome outcome = services.moveToTrash(link);
+    ASSERT_TRUE(outcome.moved) << outcome.error.toStdString();
+    EXPECT_TRUE(exists(target));
+    struct stat st {};
+    ASSERT_EQ(::lstat((trashFolder() + "/files/enlace").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST(LinuxTrash, AMissingFileFailsWithText) {
+    LinuxDesktopServices services;
+    const TrashOutcome outcome = services.moveToTrash("/nonexistent-moravik/nada.txt");
+    EXPECT_FALSE(outcome.moved);
+    EXPECT_FALSE(outcome.error.isEmpty());
+}
+
+} // namespace
+} // namespace moravik
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(moravik::test::isolatedAccount());
+    return RUN_ALL_TESTS();
+}

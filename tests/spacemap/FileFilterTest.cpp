@@ -1,0 +1,195 @@
+#include "spacemap/FileFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace moravik {
+namespace {
+
+struct NameCase {
+    const char *search;
+    std::string name; // bytes
+    bool kept;
+};
+
+class NameMatcherTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(NameMatcherTest, KeepsNamesContainingTheSearchIgnoringCaseNotAccents) {
+    const NameCase &c = GetParam();
+    const NameMatcher matcher(QString::fromUtf8(c.search), QLocale(QLocale::Spanish));
+    EXPECT_EQ(matcher.matches(c.name), c.kept) << c.search << " in " << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NameMatcherTest,
+    ::testing::Values(NameCase{"", "anything.txt", true},
+                      NameCase{"VIDEO", "holiday-video.mp4", true},
+                      NameCase{"video",
+                               "v\xc3\xad"
+                               "deo.mp4",
+                               false}, // accents matter
+                      NameCase{"v\xc3\xad"
+                               "deo",
+                               "V\xc3\x8d"
+                               "DEO.mp4",
+                               true}, // í and Í are one letter
+                      NameCase{"v\xc3\xad"
+                               "deo",
+                               "vi\xcc\x81"
+                               "deo.mp4",
+                               true}, // decomposed í is í
+                      NameCase{"vi\xcc\x81"
+                               "deo",
+                               "v\xc3\xad"
+                               "deo.mp4",
+                               true}, // and so is a typed one
+                      NameCase{"vi",
+                               "vi\xcc\x81"
+                               "deo.mp4",
+                               false}, // í does not contain i
+                      NameCase{"2023", "IMG_2023.jpg", true},
+                      NameCase{"2024", "IMG_2023.jpg", false},
+                      NameCase{"video ", "video.mp4", false}, // not trimmed
+                      NameCase{" video", "my video.mp4", true},
+                      NameCase{"\xc3\xb1", "A\xc3\x91O.txt", true}, // ñ, Ñ
+                      NameCase{"a", "\xff\xfe", false},             // invalid bytes show as U+FFFD
+                      NameCase{"\xef\xbf\xbd", "a\xff.txt", true},  // ... and match it
+                      NameCase{"k",
+                               "\xe2\x84\xaa"
+                               "elvin",
+                               true}, // KELVIN SIGN folds to k
+                      NameCase{"STRASSE",
+                               "stra\xc3\x9f"
+                               "e",
+                               false},                                // simple folding only
+                      NameCase{"\xce\xa3", "\xcf\x83\xcf\x82", true}, // Greek sigma forms
+                      NameCase{"line", "two\nlines", true}, // control bytes shown, not lost
+                      NameCase{"\n", "two\nlines", false}, NameCase{"e", "caf\xc3\xa9", false},
+                      NameCase{"CAF\xc3\x89", "caf\xc3\xa9.doc", true}));
+
+TEST(NameMatcherTurkish, DottedAndDotlessIFoldAsInTurkish) {
+    const QLocale turkish(QLocale::Turkish);
+    EXPECT_TRUE(NameMatcher(QStringLiteral("\u0131"), turkish).matches("FILE"));
+    EXPECT_FALSE(NameMatcher(QStringLiteral("i"), turkish).matches("FILE"));
+    EXPECT_TRUE(NameMatcher(QStringLiteral("i"), turkish).matches("\xc4\xb0stanbul"));
+    EXPECT_TRUE(NameMatcher(QStringLiteral("i"), QLocale(QLocale::English)).matches("FILE"));
+}
+
+FileTable sampleTable() {
+    return FileTable::fromItems({
+        {"/d/Fotos/IMG_2023_01.jpg", 900, FileCategory::images},
+        {"/d/2023/resumen.pdf", 800, FileCategory::documents},
+        {"/d/Fotos/holiday-video.mp4", 700, FileCategory::videos},
+        {"/d/Fotos/playa_2023.png", 600, FileCategory::images},
+        {"/d/v\xc3\xad"
+         "deo.mp4",
+         500, FileCategory::videos},
+        {"/d/Fotos/IMG_2022.jpg", 400, FileCategory::images},
+        {"/d/\xff"
+         "2023.zip",
+         300, FileCategory::archives},
+    });
+}
+
+std::vector<std::string> names(const FileTable &t, const FilteredFiles &f) {
+    std::vector<std::string> out;
+    for (std::size_t k = 0; k < f.size(); ++k)
+        out.emplace_back(t.nameAt(f[k]));
+    return out;
+}
+
+TEST(FileFilter, CategoryAndSearchKeepTheTableOrder) {
+    const FileTable t = sampleTable();
+    const FileFilter filter(2);
+    using V = std::vector<std::string>;
+    const FilteredFiles all = filter.run(t, {});
+    EXPECT_TRUE(all.isEverything());
+    EXPECT_EQ(all.size(), t.size());
+    EXPECT_EQ(names(t, filter.run(t, {FileCategory::images, "2023"})),
+              (V{"IMG_2023_01.jpg", "playa_2023.png"}));
+    EXPECT_EQ(names(t, filter.run(t, {FileCategory::all, "2023"})),
+              (V{"IMG_2023_01.jpg", "playa_2023.png",
+                 "\xff"
+                 "2023.zip"}));
+    EXPECT_EQ(names(t, filter.run(t, {FileCategory::videos, ""})),
+              (V{"holiday-video.mp4", "v\xc3\xad"
+                                      "deo.mp4"}));
+    // Folder names are not searched.
+    EXPECT_TRUE(filter.run(t, {FileCategory::all, "Fotos"}).empty());
+    EXPECT_TRUE(filter.run(t, {FileCategory::documents, "img"}).empty());
+}
+
+// A synthetic result big enough to be split into many chunks, with names of every kind.
+FileTable randomTable(std::size_t n, unsigned seed) {
+    static const char *const parts[] = {"IMG_",
+                                        "v\xc3\xad"
+                                        "deo",
+                                        "video",
+                                        "Informe",
+                                        "a\xff",
+                                        "cancio\xcc\x81n",
+                                        "\xe2\x84\xaa",
+                                        "abc",
+                                        "ABC",
+                                        "x\n"};
+    std::mt19937 rng(seed);
+    std::vector<FileItem> items;
+    items.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::string name;
+        for (int k = 0, parts_n = 1 + static_cast<int>(rng() % 3); k < parts_n; ++k)
+            name += parts[rng() % std::size(parts)];
+        name += std::to_string(i % 97);
+        items.push_back({"/r/f" + std::to_string(i % 13) + "/" + name,
+                         static_cast<std::int64_t>(n - i),
+                         static_cast<FileCategory>(1 + rng() % 5)});
+    }
+    return FileTable::fromItems(items);
+}
+
+TEST(FileTable, NamesRewrittenInRecordOrderKeepEveryItem) {
+    const FileTable t = randomTable(5'000, 3);
+    const FileTable relaid = t.withNamesInRecordOrder();
+    ASSERT_EQ(relaid.size(), t.size());
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        ASSERT_EQ(relaid.itemAt(i), t.itemAt(i));
+        ASSERT_EQ(relaid.parentNameAt(i), t.parentNameAt(i));
+    }
+}
+
+TEST(FileFilter, ParallelAndNarrowedRunsGiveTheSequentialAnswer) {
+    const FileTable t = randomTable(200'000, 7);
+    const FileFilter one(1), many(8);
+    // Typing, correcting and clearing, with category changes between.
+    const std::vector<FilterQuery> steps = {
+        {FileCategory::all, "a"},
+        {FileCategory::all, "ab"},
+        {FileCategory::all, "abc"},
+        {FileCategory::images, "abc"},
+        {FileCategory::images, "ab"},
+        {FileCategory::all, "v\xc3\xad"},
+        {FileCategory::all, "v\xc3\xad"
+                            "d"},
+        {FileCategory::videos, "k"},
+        {FileCategory::videos, "kelvin"},
+        {FileCategory::all, ""},
+        {FileCategory::other, ""},
+        {FileCategory::other, "\xef\xbf\xbd"},
+        {FileCategory::all, "\xe2\x90\x8a"}, // the shown form of a newline
+    };
+    FilteredFiles previous = many.run(t, {});
+    FilterQuery previousQuery;
+    for (const FilterQuery &q : steps) {
+        const FilteredFiles expected = one.run(t, q);
+        const FilteredFiles narrowed = many.run(t, q, previous, previousQuery);
+        ASSERT_EQ(narrowed.size(), expected.size()) << q.search.toStdString();
+        for (std::size_t k = 0; k < expected.size(); ++k)
+            ASSERT_EQ(narrowed[k], expected[k]);
+        previous = narrowed;
+        previousQuery = q;
+    }
+}
+
+} // namespace
+} // namespace moravik

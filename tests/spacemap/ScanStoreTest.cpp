@@ -1,0 +1,385 @@
+#include "spacemap/ScanStore.h"
+
+#include "FakeDesktopServices.h"
+#include "IsolatedAccount.h"
+#include "TempTree.h"
+#include "app/Formatters.h"
+
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+#include <QThreadPool>
+#include <gtest/gtest.h>
+
+namespace moravik {
+namespace {
+
+using test::FakeDesktopServices;
+using test::TempTree;
+
+// Runs the event loop until `done` holds; the deadline only keeps a broken build from hanging.
+template <typename Pred> bool waitUntil(Pred done) {
+    QDeadlineTimer deadline(30000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+// Every change signal of the store, recorded in emission order.
+class SignalLog {
+public:
+    explicit SignalLog(ScanStore &store) {
+        const auto add = [&](auto signal, const char *name) {
+            QObject::connect(&store, signal, &store, [this, name] { names.push_back(name); });
+        };
+        add(&ScanStore::modeChanged, "mode");
+        add(&ScanStore::rootURLChanged, "rootURL");
+        add(&ScanStore::categoryChanged, "category");
+        add(&ScanStore::searchChanged, "search");
+        add(&ScanStore::selectedChanged, "selected");
+        add(&ScanStore::isScanningChanged, "isScanning");
+        add(&ScanStore::scannedCountChanged, "scannedCount");
+        add(&ScanStore::skippedCountChanged, "skippedCount");
+        add(&ScanStore::errorMessageChanged, "errorMessage");
+        add(&ScanStore::filesChanged, "files");
+    }
+    std::vector<std::string> names;
+};
+
+class ScanStoreTest : public ::testing::Test {
+protected:
+    // Scans `tree` through the chooser and waits for the result.
+    void scan(const std::string &folder) {
+        services.nextFolder = folder;
+        store.chooseFolder();
+        ASSERT_TRUE(waitUntil([&] { return !store.isScanning(); }));
+    }
+
+    FakeDesktopServices services;
+    ScanStore store{services};
+    TempTree tree;
+};
+
+TEST_F(ScanStoreTest, StartsWithTheInitialValues) {
+    EXPECT_EQ(store.mode(), ScanStore::Mode::Home);
+    EXPECT_FALSE(store.rootPath());
+    EXPECT_EQ(store.rootURLText(), QString());
+    EXPECT_EQ(store.category(), FileCategory::all);
+    EXPECT_EQ(store.search(), QString());
+    EXPECT_FALSE(store.selected());
+    EXPECT_EQ(store.selectedRow(), -1);
+    EXPECT_FALSE(store.isScanning());
+    EXPECT_EQ(store.scannedCount(), 0);
+    EXPECT_EQ(store.skippedCount(), 0);
+    EXPECT_EQ(store.errorMessage(), QString());
+    EXPECT_EQ(store.fileCount(), 0);
+    EXPECT_EQ(store.totalSize(), 0);
+    EXPECT_EQ(store.filteredCount(), 0);
+    EXPECT_EQ(store.largestSizeText(), QStringLiteral("\u2014"));
+}
+
+TEST_F(ScanStoreTest, StartWithoutAFolderAndACancelledChooserChangeNothing) {
+    SignalLog log(store);
+    store.start();
+    store.chooseFolder(); // the fake answers "cancel"
+    EXPECT_TRUE(log.names.empty());
+    ASSERT_EQ(services.chooserTitles.size(), 1u);
+    EXPECT_EQ(services.chooserTitles[0], QStringLiteral("Elegir"));
+    EXPECT_FALSE(store.isScanning());
+}
+
+TEST_F(ScanStoreTest, AScanPublishesEveryMultipleOf250ThenTheCount) {
+    struct Case {
+        int files;
+        std::vector<qint64> published;
+    };
+    const Case cases[] = {
+        {1100, {0, 250, 500, 750, 1000, 1100}},
+        {1000, {0, 250, 500, 750, 1000, 1000}},
+        {3, {0, 3}},
+    };
+    for (const Case &c : cases) {
+        TempTree t;
+        for (int i = 0; i < c.files; ++i)
+            t.file("d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".txt");
+        std::vector<qint64> published;
+        const auto connection =
+            QObject::connect(&store, &ScanStore::scannedCountChanged, &store,
+                             [&] { published.push_back(store.scannedCount()); });
+        scan(t.root());
+        QObject::disconnect(connection);
+        EXPECT_EQ(published, c.published) << c.files << " files";
+        EXPECT_EQ(store.fileCount(), c.files);
+        EXPECT_EQ(store.scannedCount(), c.files);
+    }
+}
+
+TEST_F(ScanStoreTest, StartAndCompletionAssignInTheirOrder) {
+    tree.file("a/big.mp4", 3 * 4096);
+    tree.file("a/small.txt", 1);
+    scan(tree.root());
+    ASSERT_EQ(store.fileCount(), 2);
+    store.select(0);
+    services.answers = {true};
+    services.failures[tree.path("a/big.mp4")] = QStringLiteral("Permiso denegado");
+    store.moveSelectedToTrash(); // leaves an error message to be cleared by the next start
+    ASSERT_FALSE(store.errorMessage().isEmpty());
+    store.setMode(ScanStore::Mode::Space);
+    store.setCategory(FileCategory::videos);
+    store.setSearch(QStringLiteral("big"));
+
+    // A folder that cannot be walked, so that the completion changes skippedCount too.
+    SignalLog log(store);
+    services.nextFolder = tree.path("missing");
+    store.chooseFolder();
+    const std::vector<std::string> started = {"rootURL",  "isScanning",   "files",
+                                              "selected", "scannedCount", "errorMessage"};
+    EXPECT_EQ(log.names, started);
+    EXPECT_TRUE(store.isScanning());
+    EXPECT_EQ(store.fileCount(), 0);
+    EXPECT_FALSE(store.selected());
+    EXPECT_EQ(store.mode(), ScanStore::Mode::Space);
+    EXPECT_EQ(store.category(), FileCategory::videos);
+    EXPECT_EQ(store.search(), QStringLiteral("big"));
+
+    log.names.clear();
+    ASSERT_TRUE(waitUntil([&] { return !store.isScanning(); }));
+    const std::vector<std::string> finished = {"files", "scannedCount", "skippedCount",
+                                               "isScanning"};
+    EXPECT_EQ(log.names, finished);
+    EXPECT_EQ(store.skippedCount(), 1);
+}
+
+TEST_F(ScanStoreTest, ChoosingAFolderDuringAScanRecordsItAndStartsNothing) {
+    TempTree first, second;
+    for (int i = 0; i < 3000; ++i)
+        first.file("x/" + std::to_string(i) + ".bin");
+    second.file("only.txt");
+    services.nextFolder = first.root();
+    store.chooseFolder();
+    ASSERT_TRUE(store.isScanning());
+    services.nextFolder = second.root();
+    store.chooseFolder();
+    EXPECT_EQ(store.rootPath(), second.root());
+    EXPECT_TRUE(store.isScanning());
+    store.start(); // also refused while the scan runs
+    ASSERT_TRUE(waitUntil([&] { return !store.isScanning(); }));
+    // The old folder's scan ran to its end and published its result.
+    EXPECT_EQ(store.fileCount(), 3000);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(store.isScanning());
+}
+
+TEST_F(ScanStoreTest, AFolderThatCannotBeWalkedEndsWithNoFilesAndOneSkipped) {
+    scan(tree.path("missing"));
+    EXPECT_EQ(store.fileCount(), 0);
+    EXPECT_EQ(store.skippedCount(), 1);
+    EXPECT_EQ(store.errorMessage(), QString());
+}
+
+class ScanStoreFilterTest : public ScanStoreTest {
+protected:
+    void SetUp() override {
+        // Distinct sizes, so the scanner's order is fixed: largest first.
+        int blocks = 20;
+        for (const char *name : {"Fotos/IMG_2023_01.jpg", "2023/resumen.pdf",
+                                 "Fotos/holiday-video.mp4", "Fotos/playa_2023.png",
+                                 "v\xc3\xad"
+                                 "deo.mp4",
+                                 "Fotos/IMG_2022.jpg", "notas.txt"})
+            tree.file(name, static_cast<std::size_t>(blocks--) * 4096);
+        scan(tree.root());
+        ASSERT_EQ(store.fileCount(), 7);
+    }
+    std::vector<std::string> filteredNames() const {
+        std::vector<std::string> out;
+        for (const FileItem &f : store.filteredItems())
+            out.emplace_back(f.name());
+        return out;
+    }
+};
+
+TEST_F(ScanStoreFilterTest, CategoryAndSearchFilterTheListButNotTheTotals) {
+    using V = std::vector<std::string>;
+    const qint64 total = store.totalSize();
+    std::int64_t sum = 0;
+    for (std::size_t i = 0; i < store.files().size(); ++i)
+        sum += store.files().sizeAt(i);
+    EXPECT_EQ(total, sum);
+    EXPECT_GT(total, 0);
+
+    // No filter: the files themselves, in their order.
+    std::vector<FileItem> all;
+    for (std::size_t i = 0; i < store.files().size(); ++i)
+        all.push_back(store.files().itemAt(i));
+    EXPECT_EQ(store.filteredItems(), all);
+
+    struct Case {
+        FileCategory category;
+        const char *search;
+        V kept;
+    };
+    const Case cases[] = {
+        {FileCategory::all, "VIDEO", V{"holiday-video.mp4"}},
+        {FileCategory::all, "video", V{"holiday-video.mp4"}},
+        {FileCategory::all,
+         "v\xc3\xad"
+         "deo",
+         V{"v\xc3\xad"
+           "deo.mp4"}},
+        {FileCategory::images, "2023", V{"IMG_2023_01.jpg", "playa_2023.png"}},
+        {FileCategory::all, "Fotos", V{}},
+        {FileCategory::documents, "", V{"resumen.pdf", "notas.txt"}},
+        {FileCategory::all, "",
+         V{"IMG_2023_01.jpg", "resumen.pdf", "holiday-video.mp4", "playa_2023.png",
+           "v\xc3\xad"
+           "deo.mp4",
+           "IMG_2022.jpg", "notas.txt"}},
+    };
+    for (const Case &c : cases) {
+        store.setCategory(c.category);
+        store.setSearch(QString::fromUtf8(c.search));
+        EXPECT_EQ(filteredNames(), c.kept) << c.search;
+        EXPECT_EQ(store.filteredCount(), static_cast<qint64>(c.kept.size()));
+        EXPECT_EQ(store.largestFiles()->rowCount(), static_cast<int>(c.kept.size()));
+        EXPECT_EQ(store.totalSize(), total);
+        EXPECT_EQ(store.fileCount(), 7);
+    }
+}
+
+TEST_F(ScanStoreFilterTest, SelectionSurvivesFiltersAndShowsInTheRows) {
+    store.setSearch(QStringLiteral("2023"));
+    store.select(1); // playa_2023.png
+    ASSERT_TRUE(store.selected());
+    EXPECT_EQ(store.selected()->name(), "playa_2023.png");
+    EXPECT_EQ(store.selectedRow(), 1);
+    EXPECT_TRUE(store.largestFiles()->index(1).data(FileListModel::IsSelectedRole).toBool());
+    EXPECT_FALSE(store.largestFiles()->index(0).data(FileListModel::IsSelectedRole).toBool());
+    EXPECT_EQ(store.selectedData().value("name").toString(), QStringLiteral("playa_2023.png"));
+
+    store.setSearch(QStringLiteral("IMG")); // filtered out: still selected, no row
+    EXPECT_EQ(store.selected()->name(), "playa_2023.png");
+    EXPECT_EQ(store.selectedRow(), -1);
+    store.setSearch(QString());
+    EXPECT_EQ(store.selectedRow(), 3);
+    store.revealSelected();
+    ASSERT_EQ(services.revealed.size(), 1u);
+    EXPECT_EQ(services.revealed[0], tree.path("Fotos/playa_2023.png"));
+}
+
+TEST_F(ScanStoreFilterTest, TrashAsksFirstAndOnlyAConfirmedMoveRemovesTheFile) {
+    store.select(4); // vídeo.mp4
+    const FileItem chosen = *store.selected();
+    const qint64 total = store.totalSize();
+
+    // Cancelled: nothing changes.
+    services.answers = {false};
+    store.moveSelectedToTrash();
+    ASSERT_EQ(services.alerts.size(), 1u);
+    const AlertRequest &alert = services.alerts[0];
+    EXPECT_EQ(alert.message,
+              QStringLiteral("\u00bfMover \u201cv\u00eddeo.mp4\u201d a la papelera?"));
+    EXPECT_EQ(alert.informative,
+              QStringLiteral("Moravik nunca borra archivos sin esta confirmaci\u00f3n."));
+    EXPECT_EQ(alert.buttons,
+              (QStringList{QStringLiteral("Mover a la papelera"), QStringLiteral("Cancelar")}));
+    EXPECT_TRUE(services.trashed.empty());
+    EXPECT_EQ(store.selected(), chosen);
+    EXPECT_EQ(store.fileCount(), 7);
+
+    // Failed: the platform's text, the file stays listed and selected.
+    services.answers = {true};
+    services.failures[chosen.path] = QStringLiteral("No hay papelera en este volumen");
+    store.moveSelectedToTrash();
+    EXPECT_EQ(store.errorMessage(), QStringLiteral("No hay papelera en este volumen"));
+    EXPECT_EQ(store.selected(), chosen);
+    EXPECT_EQ(store.fileCount(), 7);
+    store.clearErrorMessage();
+    EXPECT_EQ(store.errorMessage(), QString());
+
+    // Confirmed and moved.
+    services.failures.clear();
+    services.answers = {true};
+    store.moveSelectedToTrash();
+    EXPECT_EQ(services.trashed.back(), chosen.path);
+    EXPECT_FALSE(store.selected());
+    EXPECT_EQ(store.fileCount(), 6);
+    EXPECT_EQ(store.totalSize(), total - chosen.size);
+    EXPECT_FALSE(store.files().indexOf(chosen.path));
+    for (const FileItem &f : store.filteredItems())
+        EXPECT_NE(f.path, chosen.path);
+    EXPECT_EQ(store.filteredCount(), 6);
+
+    // Nothing selected: no alert at all.
+    store.moveSelectedToTrash();
+    EXPECT_EQ(services.alerts.size(), 3u);
+}
+
+TEST_F(ScanStoreTest, ListModelsShowTheFrontOfTheFilteredFiles) {
+    for (int i = 0; i < 1100; ++i)
+        tree.file("d/f" + std::to_string(i) + (i % 2 ? ".jpg" : ".txt"));
+    QAbstractItemModelTester listTester(store.largestFiles(),
+                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester bubbleTester(store.bubbles(),
+                                          QAbstractItemModelTester::FailureReportingMode::Fatal);
+    scan(tree.root());
+    EXPECT_EQ(store.filteredCount(), 1100);
+    EXPECT_EQ(store.largestFiles()->rowCount(), 1000);
+    EXPECT_EQ(store.bubbles()->rowCount(), 14);
+    EXPECT_EQ(store.filteredCountText(), Formatters::count(1100));
+
+    const QModelIndex last = store.largestFiles()->index(999);
+    EXPECT_EQ(last.data(FileListModel::RankRole).toInt(), 1000);
+    EXPECT_EQ(last.data(FileListModel::IndexRole).toInt(), 999);
+    const std::size_t i = store.filteredFiles()[999];
+    EXPECT_EQ(last.data(FileListModel::NameRole).toString(),
+              QString::fromStdString(std::string(store.files().nameAt(i))));
+    EXPECT_EQ(last.data(FileListModel::ParentRole).toString(), QStringLiteral("d"));
+    EXPECT_EQ(last.data(FileListModel::IdRole).toString(),
+              QString::fromStdString(store.files().pathAt(i)));
+    EXPECT_EQ(last.data(FileListModel::SizeRole).toLongLong(), store.files().sizeAt(i));
+    EXPECT_EQ(last.data(FileListModel::SizeTextRole).toString(),
+              Formatters::size(store.files().sizeAt(i)));
+    const QHash<int, QByteArray> roles = store.largestFiles()->roleNames();
+    EXPECT_EQ(roles.value(FileListModel::IconRole), QByteArray("icon"));
+
+    store.setCategory(FileCategory::images);
+    EXPECT_EQ(store.largestFiles()->rowCount(), 550);
+    EXPECT_EQ(store.bubbles()->index(0).data(FileListModel::IconRole).toString(),
+              QStringLiteral("photo.fill"));
+    store.select(2);
+    EXPECT_TRUE(store.bubbles()->index(2).data(FileListModel::IsSelectedRole).toBool());
+    store.setSearch(QStringLiteral("nothing matches this"));
+    EXPECT_EQ(store.largestFiles()->rowCount(), 0);
+    EXPECT_EQ(store.bubbles()->rowCount(), 0);
+    EXPECT_TRUE(store.selected());
+}
+
+TEST(ScanStoreLifetime, AStoreDroppedDuringAScanIsNotWrittenTo) {
+    TempTree t;
+    for (int i = 0; i < 5000; ++i)
+        t.file("z/" + std::to_string(i));
+    FakeDesktopServices services;
+    for (int round = 0; round < 5; ++round) {
+        auto store = std::make_unique<ScanStore>(services);
+        services.nextFolder = t.root();
+        store->chooseFolder();
+        ASSERT_TRUE(store->isScanning());
+        QCoreApplication::processEvents(); // some progress may be queued, some not yet sent
+        store.reset();
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    SUCCEED();
+}
+
+} // namespace
+} // namespace moravik
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(moravik::test::isolatedAccount());
+    return RUN_ALL_TESTS();
+}
