@@ -96,8 +96,8 @@ bool makeDemoTree(const QString &root) {
             return false;
     }
     for (int i = 0; i < 1400; ++i) {
-        const QString name = QStringLiteral("/Proyectos/fuentes/modulo_%1.txt").arg(i, 4, 10,
-                                                                                   QLatin1Char('0'));
+        const QString name =
+            QStringLiteral("/Proyectos/fuentes/modulo_%1.txt").arg(i, 4, 10, QLatin1Char('0'));
         if (!allocate(root + name, 4096 * (1 + i % 7)))
             return false;
     }

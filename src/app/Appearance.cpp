@@ -45,9 +45,9 @@ Appearance::Appearance(QObject *parent) : QObject(parent) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return;
-    QDBusMessage read = QDBusMessage::createMethodCall(
-        QLatin1String(portalService), QLatin1String(portalPath),
-        QLatin1String(settingsInterface), QStringLiteral("Read"));
+    QDBusMessage read =
+        QDBusMessage::createMethodCall(QLatin1String(portalService), QLatin1String(portalPath),
+                                       QLatin1String(settingsInterface), QStringLiteral("Read"));
     read << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
     // A short wait: with no portal the call fails at once (ServiceUnknown).
     const QDBusMessage reply = bus.call(read, QDBus::Block, 500);

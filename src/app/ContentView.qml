@@ -22,6 +22,7 @@ SplitView {
     }
 
     SidebarView {
+        objectName: "sidebar"
         SplitView.minimumWidth: 180
         SplitView.preferredWidth: 200
         SplitView.maximumWidth: 230

@@ -43,7 +43,9 @@ constexpr std::array table{
 
 } // namespace
 
-std::span<const Entry> entries() { return table; }
+std::span<const Entry> entries() {
+    return table;
+}
 
 std::optional<std::string_view> glyph(std::string_view symbol) {
     const auto it = std::find_if(table.begin(), table.end(),

@@ -107,7 +107,8 @@ Rectangle {
                     model: sidebar.store.categories
                     SidebarButton {
                         required property var modelData
-                        objectName: "category" + modelData.category
+                        required property int index
+                        objectName: "category" + index
                         text: modelData.text
                         symbol: modelData.icon
                         highlight: Theme.purple

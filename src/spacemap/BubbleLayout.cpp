@@ -12,9 +12,8 @@ std::int64_t referenceSize(std::span<const std::int64_t> sizes) {
 }
 
 double diameter(std::int64_t size, std::int64_t reference, double width) {
-    const double ratio =
-        std::sqrt(static_cast<double>(std::max<std::int64_t>(size, 0)) /
-                  static_cast<double>(std::max<std::int64_t>(reference, 1)));
+    const double ratio = std::sqrt(static_cast<double>(std::max<std::int64_t>(size, 0)) /
+                                   static_cast<double>(std::max<std::int64_t>(reference, 1)));
     const double natural = 52 + 100 * ratio;
     const double capped = std::min(natural, maxWidthShare * width);
     // The floor comes last and wins over the width cap.

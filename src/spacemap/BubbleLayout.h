@@ -9,8 +9,8 @@
 namespace moravik {
 
 struct Bubble {
-    double x = 0;        // centre, from the drawing area's left edge
-    double y = 0;        // centre, from the top edge, growing downwards
+    double x = 0; // centre, from the drawing area's left edge
+    double y = 0; // centre, from the top edge, growing downwards
     double diameter = 0;
     bool showsName = false;
 };

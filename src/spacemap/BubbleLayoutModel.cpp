@@ -21,8 +21,8 @@ void BubbleLayoutModel::setSource(FileListModel *source) {
                         return;
                     }
                     if (from.row() < count())
-                        Q_EMIT dataChanged(index(from.row()), index(std::min(to.row(), count() - 1)),
-                                           roles);
+                        Q_EMIT dataChanged(index(from.row()),
+                                           index(std::min(to.row(), count() - 1)), roles);
                 });
     }
     rebuild();

@@ -1,8 +1,8 @@
 #pragma once
 // The bubble map's model: the store's bubble list (FileListModel, at most 14 rows) with each
 // bubble's frame in the drawing area, computed by bubbleLayout from the area's size. The view
-// sets `areaWidth` and `areaHeight`; QML places each bubble at (originX, originY) with side `diameter`
-// and does no arithmetic itself.
+// sets `areaWidth` and `areaHeight`; QML places each bubble at (originX, originY) with side
+// `diameter` and does no arithmetic itself.
 
 #include "spacemap/BubbleLayout.h"
 #include "spacemap/FileListModel.h"

@@ -37,6 +37,8 @@ QString matchCount(std::int64_t count, const QLocale &locale) {
     return Formatters::count(count, locale);
 }
 
-QString rank(int row) { return QString::number(row + 1); }
+QString rank(int row) {
+    return QString::number(row + 1);
+}
 
 } // namespace moravik::dashboardTexts

@@ -58,15 +58,15 @@ TEST_P(BubbleDiameter, CapAndFloor) {
     EXPECT_NEAR(bubbleLayout::diameter(c.size, c.reference, c.width), c.diameter, 1e-9);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BubbleDiameter,
-    ::testing::Values(DiameterCase{1000, 1000, 1000, 152},      // natural, uncapped
-                      DiameterCase{1000, 1000, 400, 136},       // 34 % of 400
-                      DiameterCase{1000, 1000, 100, 42},        // floor wins over 34
-                      DiameterCase{1, 1000, 100, 42},           // every bubble at the floor
-                      DiameterCase{0, 1, 1000, 52},             // ratio 0
-                      DiameterCase{0, 1, 130, 44.2},            // 0.34 × 130 below 52
-                      DiameterCase{1, 4, 500, 102}));
+INSTANTIATE_TEST_SUITE_P(Table, BubbleDiameter,
+                         ::testing::Values(DiameterCase{1000, 1000, 1000, 152}, // natural, uncapped
+                                           DiameterCase{1000, 1000, 400, 136},  // 34 % of 400
+                                           DiameterCase{1000, 1000, 100, 42}, // floor wins over 34
+                                           DiameterCase{1, 1000, 100,
+                                                        42}, // every bubble at the floor
+                                           DiameterCase{0, 1, 1000, 52},  // ratio 0
+                                           DiameterCase{0, 1, 130, 44.2}, // 0.34 × 130 below 52
+                                           DiameterCase{1, 4, 500, 102}));
 
 TEST(BubbleLayout, LargestFileOfZeroBytesCountsAsOne) {
     const std::vector<std::int64_t> zeros{0, 0};

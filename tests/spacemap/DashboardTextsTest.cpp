@@ -27,15 +27,15 @@ TEST_P(StatusLine, GroupedWhileScanningPlainAfter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StatusLine,
-    ::testing::Values(
-        StatusCase{true, 0, 7, english, "Analizando… 0 archivos"},
-        StatusCase{true, 1234567, 0, english, "Analizando… 1,234,567 archivos"},
-        StatusCase{true, 12345, 0, spanish, "Analizando… 12.345 archivos"},
-        StatusCase{false, 1234567, 1, english, "Análisis completado · 1 elementos no accesibles"},
-        StatusCase{false, 0, 1234567, english,
-                   "Análisis completado · 1234567 elementos no accesibles"},
-        StatusCase{false, 0, 1234567, spanish,
-                   "Análisis completado · 1234567 elementos no accesibles"}));
+    ::testing::Values(StatusCase{true, 0, 7, english, "Analizando… 0 archivos"},
+                      StatusCase{true, 1234567, 0, english, "Analizando… 1,234,567 archivos"},
+                      StatusCase{true, 12345, 0, spanish, "Analizando… 12.345 archivos"},
+                      StatusCase{false, 1234567, 1, english,
+                                 "Análisis completado · 1 elementos no accesibles"},
+                      StatusCase{false, 0, 1234567, english,
+                                 "Análisis completado · 1234567 elementos no accesibles"},
+                      StatusCase{false, 0, 1234567, spanish,
+                                 "Análisis completado · 1234567 elementos no accesibles"}));
 
 TEST(MetricValues, EmptyScanShowsZeroSizeZeroFilesAndADash) {
     EXPECT_EQ(dashboardTexts::analysedSize(0, english), Formatters::size(0, english));

@@ -9,6 +9,7 @@ Button {
     property string symbol: ""
     property bool large: false
 
+    Accessible.name: button.text
     icon.source: button.symbol ? Symbols.source(button.symbol) : ""
     icon.color: Theme.white
     icon.width: Theme.body

@@ -9,6 +9,7 @@ Button {
     property string symbol: ""
     property color textColor: Theme.primary
 
+    Accessible.name: button.text
     icon.source: button.symbol ? Symbols.source(button.symbol) : ""
     icon.color: button.textColor
     icon.width: Theme.body
