@@ -44,9 +44,7 @@ QString withoutTrailingZeros(QString text, const QLocale &locale) {
 
 } // namespace
 
-QString size(std::int64_t bytes) {
-    return size(bytes, QLocale());
-}
+QString size(std::int64_t bytes) { return size(bytes, QLocale()); }
 
 QString size(std::int64_t bytes, const QLocale &locale) {
     const auto &units = bytesFormat().units;
@@ -65,14 +63,12 @@ QString size(std::int64_t bytes, const QLocale &locale) {
     }
     if (bytes < 0 && rounded != 0.0)
         rounded = -rounded;
-    const QString number =
-        withoutTrailingZeros(locale.toString(rounded, 'f', units[u].maxFractionDigits), locale);
+    const QString number = withoutTrailingZeros(
+        locale.toString(rounded, 'f', units[u].maxFractionDigits), locale);
     return number + QLatin1Char(' ') + QLatin1String(units[u].abbreviation);
 }
 
-QString count(std::int64_t n) {
-    return count(n, QLocale());
-}
+QString count(std::int64_t n) { return count(n, QLocale()); }
 
 QString count(std::int64_t n, const QLocale &locale) {
     return locale.toString(static_cast<qlonglong>(n));
