@@ -164,6 +164,10 @@ bool shootRound(bool dark, const QString &demo, const QString &out) {
     store.select(1);
     ok &= shooter.shoot(QStringLiteral("result") + suffix);
 
+    app.window()->resize(980, 650); // the smallest window
+    ok &= shooter.shoot(QStringLiteral("smallest") + suffix);
+    app.window()->resize(1280, 800);
+
     store.setSearch(QStringLiteral("presupuesto de 1987"));
     ok &= shooter.shoot(QStringLiteral("no-match") + suffix);
     store.setSearch({});

@@ -307,6 +307,37 @@ TEST_F(WindowTest, SidebarStaysBetween180And230PointsAndCategoriesDoNotSwitchScr
     EXPECT_EQ(store().category(), FileCategory::images);
 }
 
+TEST_F(WindowTest, TheDividerKeepsTheListAtLeast360AndTheBubbleMapAtLeast430) {
+    makeFiles(3);
+    store().setMode(ScanStore::Mode::Space);
+    scan(tree.root());
+    app.window()->resize(1400, 800);
+    settle();
+    auto *list = find<QQuickItem>("fileList");
+    auto *bubbles = find<QQuickItem>("bubbleMap");
+    auto *divider = find<QQuickItem>("divider");
+    EXPECT_DOUBLE_EQ(list->width(), 430); // the ideal width to start
+    const auto drag = [&](int dx) {
+        const QPoint from =
+            divider->mapToScene(QPointF(divider->width() / 2, divider->height() / 2)).toPoint();
+        QTest::mousePress(app.window(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(app.window(), from + QPoint(dx * step / 10, 0));
+        QTest::mouseRelease(app.window(), Qt::LeftButton, {}, from + QPoint(dx, 0));
+        settle();
+    };
+    drag(-300);
+    EXPECT_DOUBLE_EQ(list->width(), 360);
+    drag(2000);
+    EXPECT_DOUBLE_EQ(bubbles->width(), 430);
+    EXPECT_GT(list->width(), 430);
+    // A window too narrow for both minimums: the bubble map gives way, nothing is cut off.
+    app.window()->resize(980, 650);
+    settle();
+    EXPECT_GE(list->width(), 360);
+    EXPECT_LE(bubbles->mapToScene(QPointF(bubbles->width(), 0)).x(), app.window()->width());
+}
+
 TEST_F(WindowTest, ArrowsMoveTheSelectionAndControlFFocusesTheSearch) {
     makeFiles(4);
     store().setMode(ScanStore::Mode::Space);

@@ -26,7 +26,7 @@ AbstractButton {
     Accessible.name: bubble.name
     Accessible.description: bubble.sizeText
 
-    ToolTip.visible: bubble.hovered
+    ToolTip.visible: bubble.hovered && bubble.Window.window !== null
     ToolTip.delay: 500
     ToolTip.text: bubble.model.id
 

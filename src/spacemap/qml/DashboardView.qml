@@ -144,31 +144,42 @@ Item {
                 }
             }
 
-            SplitView {
+            // The list and the bubble map side by side, with a draggable divider. The list is at
+            // least 360 wide and starts at 430; the bubble map is at least 430 wide, except in a
+            // window too narrow for both, where it gives way rather than being cut off.
+            Item {
+                id: split
+                objectName: "split"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                orientation: Qt.Horizontal
+                Layout.minimumWidth: 0
 
-                handle: Item {
-                    implicitWidth: 12
-                    Rectangle {
-                        anchors.centerIn: parent
-                        width: 1
-                        height: parent.height
-                        color: "transparent"
-                    }
-                }
+                readonly property real dividerWidth: 12
+                property real wantedListWidth: 430 // where the user left the divider
+                readonly property real bubbleMinimum: Math.max(0, Math.min(430, width - 360 - dividerWidth))
+                readonly property real listWidth: Math.max(360, Math.min(wantedListWidth, width - dividerWidth - bubbleMinimum))
 
                 FileListView {
                     objectName: "fileList"
-                    SplitView.minimumWidth: 360
-                    SplitView.preferredWidth: 430
+                    width: split.listWidth
+                    height: split.height
                     store: screen.store
+                }
+                MouseArea {
+                    objectName: "divider"
+                    x: split.listWidth
+                    width: split.dividerWidth
+                    height: split.height
+                    cursorShape: Qt.SplitHCursor
+                    property real grabX: 0
+                    onPressed: mouse => grabX = mouse.x
+                    onPositionChanged: mouse => split.wantedListWidth = split.listWidth + mouse.x - grabX
                 }
                 BubbleMapView {
                     objectName: "bubbleMap"
-                    SplitView.minimumWidth: 430
-                    SplitView.fillWidth: true
+                    x: split.listWidth + split.dividerWidth
+                    width: split.width - x
+                    height: split.height
                     store: screen.store
                 }
             }
