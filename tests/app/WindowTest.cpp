@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 namespace moravik {
 namespace {
@@ -147,7 +148,8 @@ TEST_F(WindowTest, WelcomePanelUntilAFolderIsChosen) {
     EXPECT_EQ(text(find("subtitle")), QStringLiteral("Elige una carpeta para empezar"));
 
     click(find<QQuickItem>("welcomeChooseFolder"));
-    EXPECT_EQ(services.chooserTitles.size(), 1u); // nothing chosen yet: still welcome
+    click(find<QQuickItem>("headerChooseFolder"));
+    EXPECT_EQ(services.chooserTitles.size(), 2u); // nothing chosen yet: still welcome
     EXPECT_TRUE(find<QQuickItem>("welcome")->isVisible());
 
     scan(tree.root());
@@ -358,6 +360,34 @@ TEST_F(WindowTest, ArrowsMoveTheSelectionAndControlFFocusesTheSearch) {
     for (const char key : std::string("file-4"))
         QTest::keyClick(app.window(), key);
     EXPECT_EQ(store().search(), QStringLiteral("file-4"));
+}
+
+TEST_F(WindowTest, TabReachesEveryKindOfControl) {
+    makeFiles(4);
+    store().setMode(ScanStore::Mode::Space);
+    scan(tree.root());
+    store().select(0);
+    settle();
+    find<QQuickItem>("modeHome")->forceActiveFocus();
+    std::set<QString> reached;
+    bool reachedBubble = false;
+    for (int i = 0; i < 80; ++i) {
+        QTest::keyClick(app.window(), Qt::Key_Tab);
+        QQuickItem *focus = app.window()->activeFocusItem();
+        ASSERT_NE(focus, nullptr);
+        for (QQuickItem *item = focus; item; item = item->parentItem()) {
+            if (!item->objectName().isEmpty()) {
+                reached.insert(item->objectName());
+                break;
+            }
+        }
+        reachedBubble |= focus->property("diameter").isValid();
+    }
+    for (const char *name :
+         {"modeHome", "modeSpace", "modeJunk", "category0", "category5", "headerChooseFolder",
+          "headerStart", "search", "rows", "reveal", "trash"})
+        EXPECT_TRUE(reached.count(QString::fromLatin1(name))) << name;
+    EXPECT_TRUE(reachedBubble);
 }
 
 TEST_F(WindowTest, EveryVisibleControlHasAnAccessibleName) {
