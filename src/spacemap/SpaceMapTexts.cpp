@@ -14,7 +14,7 @@ void SpaceMapTexts::setStore(ScanStore *store) {
     if (store_) {
         for (const auto signal : {&ScanStore::isScanningChanged, &ScanStore::scannedCountChanged,
                                   &ScanStore::skippedCountChanged, &ScanStore::rootURLChanged,
-                                  &ScanStore::selectedChanged})
+                                  &ScanStore::selectedChanged, &ScanStore::filesChanged})
             connect(store_, signal, this, &SpaceMapTexts::textsChanged);
     }
     Q_EMIT storeChanged();
@@ -38,6 +38,20 @@ QString SpaceMapTexts::selectedName() const {
     if (!store_ || !store_->hasSelection())
         return {};
     return store_->selectedData().value(QStringLiteral("name")).toString();
+}
+
+QString SpaceMapTexts::analysedSize() const {
+    return dashboardTexts::analysedSize(store_ ? store_->totalSize() : 0);
+}
+
+QString SpaceMapTexts::fileCount() const {
+    return dashboardTexts::fileCount(store_ ? store_->fileCount() : 0);
+}
+
+QString SpaceMapTexts::largestFile() const {
+    if (!store_ || store_->files().size() == 0)
+        return dashboardTexts::largestFile(std::nullopt);
+    return dashboardTexts::largestFile(store_->files().sizeAt(0)); // largest first
 }
 
 } // namespace moravik

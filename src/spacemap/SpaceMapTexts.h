@@ -18,6 +18,10 @@ class SpaceMapTexts : public QObject {
     Q_PROPERTY(QString status READ status NOTIFY textsChanged)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY textsChanged)
     Q_PROPERTY(QString selectedName READ selectedName NOTIFY textsChanged)
+    // The three metric cards: every scanned file, whatever the filter.
+    Q_PROPERTY(QString analysedSize READ analysedSize NOTIFY textsChanged)
+    Q_PROPERTY(QString fileCount READ fileCount NOTIFY textsChanged)
+    Q_PROPERTY(QString largestFile READ largestFile NOTIFY textsChanged)
 
 public:
     using QObject::QObject;
@@ -29,6 +33,9 @@ public:
     QString subtitle() const;
     // The selected file's name for the detail bar, "" when nothing is selected.
     QString selectedName() const;
+    QString analysedSize() const;
+    QString fileCount() const;
+    QString largestFile() const; // "—" with no files
 
 Q_SIGNALS:
     void storeChanged();

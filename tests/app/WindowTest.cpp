@@ -160,6 +160,35 @@ TEST_F(WindowTest, WelcomePanelUntilAFolderIsChosen) {
               QStringLiteral("Análisis completado · 0 elementos no accesibles"));
 }
 
+TEST_F(WindowTest, MetricCardsSumEveryFileWhateverTheFilter) {
+    const auto value = [&](const char *card) {
+        return text(find<QQuickItem>(card)->findChild<QQuickItem *>(QStringLiteral("value")));
+    };
+    makeFiles(1200);
+    store().setMode(ScanStore::Mode::Space);
+    settle();
+    EXPECT_EQ(value("metricSize"), Formatters::size(0));
+    EXPECT_EQ(value("metricCount"), QStringLiteral("0"));
+    EXPECT_EQ(value("metricLargest"), QStringLiteral("—"));
+    services.nextFolder = tree.root();
+    store().chooseFolder();
+    settle(); // scanning: the store holds no files yet
+    if (store().isScanning()) {
+        EXPECT_EQ(value("metricSize"), Formatters::size(0));
+        EXPECT_EQ(value("metricCount"), QStringLiteral("0"));
+        EXPECT_EQ(value("metricLargest"), QStringLiteral("—"));
+    }
+    ASSERT_TRUE(waitUntil([&] { return !store().isScanning(); }));
+    settle();
+    EXPECT_EQ(value("metricCount"), Formatters::count(1200));
+    EXPECT_EQ(value("metricSize"), Formatters::size(store().totalSize()));
+    EXPECT_EQ(value("metricLargest"), Formatters::size(1200 * 4096));
+    store().setSearch(QStringLiteral("file-1.bin"));
+    settle();
+    EXPECT_EQ(value("metricCount"), Formatters::count(1200));
+    EXPECT_EQ(text(find("badge")), QStringLiteral("1"));
+}
+
 TEST_F(WindowTest, BadgeCountsEveryMatchWhileTheListStopsAtRankOneThousand) {
     makeFiles(1005);
     store().setMode(ScanStore::Mode::Space);

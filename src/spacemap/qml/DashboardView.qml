@@ -122,7 +122,7 @@ Item {
                     icon: "externaldrive.fill"
                     color: Theme.red
                     label: "ESPACIO ANALIZADO"
-                    value: screen.store.totalSizeText
+                    value: texts.analysedSize
                 }
                 MetricCard {
                     objectName: "metricCount"
@@ -131,7 +131,7 @@ Item {
                     icon: "doc.on.doc.fill"
                     color: Theme.mint
                     label: "ARCHIVOS"
-                    value: screen.store.fileCountText
+                    value: texts.fileCount
                 }
                 MetricCard {
                     objectName: "metricLargest"
@@ -140,7 +140,7 @@ Item {
                     icon: "arrow.up.right.circle.fill"
                     color: Theme.pink
                     label: "ARCHIVO MAYOR"
-                    value: screen.store.largestSizeText
+                    value: texts.largestFile
                 }
             }
 
