@@ -1,18 +1,15 @@
+#include "app/MoravikApp.h"
+#include "platform/LinuxDesktopServices.h"
+
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 
 int main(int argc, char *argv[]) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Moravik"));
-    QMainWindow window;
-    window.setMinimumSize(980, 650);
-    window.setWindowTitle(QStringLiteral("Moravik"));
-    auto *label = new QLabel(QStringLiteral("Moravik"), &window);
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
-    window.show();
-    window.raise();
-    window.activateWindow();
+    QApplication app(argc, argv); // the chooser and the alerts are Qt Widgets dialogs
+    moravik::MoravikApp::prepareApplication();
+    moravik::LinuxDesktopServices desktop;
+    moravik::MoravikApp moravik(desktop);
+    if (!moravik.load())
+        return 1;
+    moravik.activate();
     return app.exec();
 }

@@ -1,0 +1,192 @@
+// How long the window's main thread goes without answering while the space map scans a big
+// tree: a 5 ms timer on the main thread records the gaps between its ticks, from the click on
+// "Elegir carpeta" until the result is on screen (the last list and bubble rebuild included).
+//
+//   bench-window-latency [--files N] [--tree FOLDER] [--rounds R]
+//
+// The tree (N files in folders of 1000, one in 50 with 4-16 KB allocated) is made once in FOLDER
+// and reused; without --tree it goes to a temporary folder and is removed afterwards. The window
+// is real (QML, list, bubbles) on whichever Qt platform is set (offscreen for a headless run).
+
+#include "app/MoravikApp.h"
+#include "platform/DesktopServices.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class ChooserOnly : public moravik::DesktopServices {
+public:
+    explicit ChooserOnly(std::string folder) : folder_(std::move(folder)) {}
+    std::optional<std::string> chooseFolder(const QString &) override { return folder_; }
+    bool confirm(const moravik::AlertRequest &) override { return false; }
+    void reveal(const std::string &) override {}
+    moravik::TrashOutcome moveToTrash(const std::string &) override { return {}; }
+
+private:
+    std::string folder_;
+};
+
+bool makeTree(const std::string &root, long files) {
+    const std::string marker = root + "/.complete-" + std::to_string(files);
+    if (::access(marker.c_str(), F_OK) == 0)
+        return true;
+    std::fprintf(stderr, "making %ld files in %s ...\n", files, root.c_str());
+    static const char block[16384] = {};
+    for (long i = 0; i < files; ++i) {
+        const std::string dir = root + "/d" + std::to_string(i / 1000);
+        if (i % 1000 == 0 && ::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
+            return false;
+        const std::string path = dir + "/f" + std::to_string(i) + (i % 3 ? ".txt" : ".jpg");
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+        if (i % 50 == 0 && ::write(fd, block, 4096 * (1 + i % 4)) < 0) {
+            ::close(fd);
+            return false;
+        }
+        ::close(fd);
+    }
+    const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0)
+        ::close(fd);
+    return true;
+}
+
+struct Round {
+    double scanMs = 0;
+    long ticks = 0;
+    double maxGapMs = 0;
+    double p99GapMs = 0;
+    long over50 = 0;
+    double resultGapMs = 0; // the gap in which the result was published
+    double longestAtMs = 0; // when the longest gap ended, from the click
+};
+
+Round measure(moravik::MoravikApp &app) {
+    moravik::ScanStore &store = app.store();
+    std::vector<double> gaps;
+    std::vector<qint64> ticks;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(5);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        gaps.push_back(static_cast<double>(now - last) / 1e6);
+        ticks.push_back(now);
+        last = now;
+    });
+
+    QEventLoop loop;
+    QElapsedTimer scan;
+    Round round;
+    qint64 clickAt = 0;
+    qint64 resultAt = 0;
+    QObject::connect(&store, &moravik::ScanStore::isScanningChanged, &loop, [&] {
+        if (store.isScanning())
+            return;
+        round.scanMs = static_cast<double>(scan.nsecsElapsed()) / 1e6;
+        resultAt = clock.nsecsElapsed();
+        // Half a second more: the result's rebuild and the frames that draw it.
+        QTimer::singleShot(500, &loop, &QEventLoop::quit);
+    });
+    clock.start();
+    probe.start();
+    // The window's first frames (shaders, glyphs) come before the click and are not counted.
+    QTimer::singleShot(300, &store, [&] {
+        scan.start();
+        clickAt = clock.nsecsElapsed();
+        store.chooseFolder();
+    });
+    loop.exec();
+    probe.stop();
+
+    // Only what follows the click counts.
+    const auto firstAfterClick =
+        std::find_if(ticks.begin(), ticks.end(), [&](qint64 t) { return t > clickAt; }) -
+        ticks.begin();
+    gaps.erase(gaps.begin(), gaps.begin() + firstAfterClick + 1);
+    ticks.erase(ticks.begin(), ticks.begin() + firstAfterClick + 1);
+    round.ticks = static_cast<long>(gaps.size());
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        if (ticks[i] >= resultAt) {
+            round.resultGapMs = gaps[i];
+            break;
+        }
+    }
+    const auto longest = std::max_element(gaps.begin(), gaps.end()) - gaps.begin();
+    if (!gaps.empty())
+        round.longestAtMs =
+            static_cast<double>(ticks[static_cast<std::size_t>(longest)] - clickAt) / 1e6;
+    std::sort(gaps.begin(), gaps.end());
+    if (!gaps.empty()) {
+        round.maxGapMs = gaps.back();
+        round.p99GapMs =
+            gaps[static_cast<std::size_t>(0.99 * static_cast<double>(gaps.size() - 1))];
+        round.over50 = std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > 50; });
+    }
+    return round;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QApplication qapp(argc, argv);
+    moravik::MoravikApp::prepareApplication();
+    long files = 1000000;
+    int rounds = 3;
+    std::string treeArg;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--files") == 0)
+            files = std::atol(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--tree") == 0)
+            treeArg = argv[i + 1];
+        else if (std::strcmp(argv[i], "--rounds") == 0)
+            rounds = std::atoi(argv[i + 1]);
+    }
+    QTemporaryDir temp;
+    const std::string tree =
+        treeArg.empty() ? QFile::encodeName(temp.path()).toStdString() : treeArg;
+    ::mkdir(tree.c_str(), 0755);
+    if (!makeTree(tree, files)) {
+        std::fprintf(stderr, "could not make the tree: %s\n", std::strerror(errno));
+        return 1;
+    }
+
+    std::printf("| round | files found | scan | timer ticks | longest gap | 99th percentile gap | "
+                "gaps over 50 ms | gap holding the result | longest gap ended at |\n"
+                "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (int r = 1; r <= rounds; ++r) {
+        ChooserOnly desktop(tree);
+        moravik::MoravikApp app(desktop);
+        if (!app.load())
+            return 1;
+        app.window()->resize(1280, 800);
+        app.activate();
+        app.store().setMode(moravik::ScanStore::Mode::Space);
+        const Round m = measure(app);
+        std::printf("| %d | %lld | %.0f ms | %ld | %.1f ms | %.1f ms | %ld | %.1f ms | %.0f ms |\n",
+                    r, static_cast<long long>(app.store().fileCount()), m.scanMs, m.ticks,
+                    m.maxGapMs, m.p99GapMs, m.over50, m.resultGapMs, m.longestAtMs);
+        std::fflush(stdout);
+    }
+    return 0;
+}

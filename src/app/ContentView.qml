@@ -1,0 +1,66 @@
+import QtQuick
+import QtQuick.Controls
+import Moravik.Stores
+import Moravik.Theme
+import Moravik.SpaceMap
+
+// The window's two columns: the sidebar, and the screen that the store's mode selects. The space
+// map lives as long as the window (its state is the long-lived store's); the home and junk
+// screens are created each time they are shown and dropped, with their stores, when another
+// screen takes their place.
+SplitView {
+    id: content
+
+    required property ScanStore store
+    required property ScreenStores screens
+
+    orientation: Qt.Horizontal
+
+    handle: Rectangle {
+        implicitWidth: 1
+        color: Theme.separator
+    }
+
+    SidebarView {
+        objectName: "sidebar"
+        SplitView.minimumWidth: 180
+        SplitView.preferredWidth: 200
+        SplitView.maximumWidth: 230
+        store: content.store
+    }
+
+    Item {
+        SplitView.fillWidth: true
+
+        DashboardView {
+            objectName: "spaceScreen"
+            anchors.fill: parent
+            visible: content.store.mode === ScanStore.Space
+            store: content.store
+        }
+
+        Loader {
+            id: transientScreen
+            objectName: "transientScreen"
+            anchors.fill: parent
+            active: content.store.mode !== ScanStore.Space
+            sourceComponent: content.store.mode === ScanStore.Home ? homeScreen : junkScreen
+        }
+    }
+
+    // The home and junk screens come here; until then, empty pages.
+    Component {
+        id: homeScreen
+        EmptyScreen {
+            objectName: "homeScreen"
+            screenName: "Inicio"
+        }
+    }
+    Component {
+        id: junkScreen
+        EmptyScreen {
+            objectName: "junkScreen"
+            screenName: "Limpiar basura"
+        }
+    }
+}

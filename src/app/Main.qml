@@ -1,0 +1,85 @@
+import QtQuick
+import QtQuick.Controls
+import Moravik.Stores
+import Moravik.Theme
+
+// The main window: the File menu's two space-map commands, the content and the error alert.
+ApplicationWindow {
+    id: window
+
+    required property ScanStore store
+    required property ScreenStores screens
+
+    objectName: "mainWindow"
+    title: "Moravik"
+    minimumWidth: 980
+    minimumHeight: 650
+    width: 1180
+    height: 760
+    visible: true
+    color: Theme.windowBackground
+
+    palette.window: Theme.windowBackground
+    palette.windowText: Theme.primary
+    palette.base: Theme.controlBackground
+    palette.alternateBase: Theme.sidebarBackground
+    palette.text: Theme.primary
+    palette.button: Theme.controlBackground
+    palette.buttonText: Theme.primary
+    palette.placeholderText: Theme.secondary
+    palette.highlight: Theme.blue
+    palette.highlightedText: Theme.white
+    palette.toolTipBase: Theme.controlBackground
+    palette.toolTipText: Theme.primary
+    palette.light: Theme.controlBackground
+    palette.midlight: Theme.tint(Theme.primary, 0.08)
+    palette.mid: Theme.tint(Theme.primary, 0.2)
+    palette.dark: Theme.tint(Theme.primary, 0.35)
+    palette.shadow: Theme.tint(Theme.black, 0.4)
+
+    menuBar: MenuBar {
+        palette: window.palette
+        background: Rectangle {
+            implicitHeight: 24
+            color: Theme.windowBackground
+            Separator {
+                anchors.bottom: parent.bottom
+                width: parent.width
+            }
+        }
+
+        Menu {
+            title: "Archivo"
+
+            Action {
+                objectName: "chooseFolderAction"
+                text: "Elegir carpeta…"
+                shortcut: "Ctrl+O"
+                onTriggered: window.store.chooseFolder()
+            }
+            Action {
+                objectName: "startAction"
+                text: "Analizar"
+                shortcut: "Ctrl+R"
+                enabled: !window.store.isScanning && window.store.hasRootURL
+                onTriggered: window.store.start()
+            }
+            MenuSeparator {}
+            Action {
+                text: "Salir"
+                shortcut: "Ctrl+Q"
+                onTriggered: Qt.quit()
+            }
+        }
+    }
+
+    ContentView {
+        anchors.fill: parent
+        store: window.store
+        screens: window.screens
+    }
+
+    ErrorAlert {
+        store: window.store
+    }
+}

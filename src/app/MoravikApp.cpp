@@ -1,0 +1,45 @@
+#include "app/MoravikApp.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QQuickStyle>
+
+namespace moravik {
+
+void MoravikApp::prepareApplication() {
+    QApplication::setApplicationName(QStringLiteral("Moravik"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Moravik"));
+    QApplication::setApplicationVersion(QStringLiteral("2.1"));
+    // Lets the desktop match the window with moravik.desktop and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("moravik"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/Moravik/Theme/AppIcon21.svg")));
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+}
+
+MoravikApp::MoravikApp(DesktopServices &services) : store_(services), screens_(services) {
+    // The QML files are compiled in under qrc:/<module path>/.
+    engine_.addImportPath(QStringLiteral("qrc:/"));
+}
+
+bool MoravikApp::load(bool show) {
+    engine_.setInitialProperties({
+        {QStringLiteral("store"), QVariant::fromValue(&store_)},
+        {QStringLiteral("screens"), QVariant::fromValue(&screens_)},
+        {QStringLiteral("visible"), show},
+    });
+    engine_.load(QUrl(QStringLiteral("qrc:/Moravik/App/Main.qml")));
+    if (engine_.rootObjects().isEmpty())
+        return false;
+    window_ = qobject_cast<QQuickWindow *>(engine_.rootObjects().constFirst());
+    return window_ != nullptr;
+}
+
+void MoravikApp::activate() {
+    if (!window_)
+        return;
+    window_->show();
+    window_->raise();
+    window_->requestActivate();
+}
+
+} // namespace moravik

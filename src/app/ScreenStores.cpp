@@ -1,0 +1,8 @@
+#include "app/ScreenStores.h"
+
+namespace moravik {
+
+ScreenStores::ScreenStores(DesktopServices &services, QObject *parent)
+    : QObject(parent), services_(services) {}
+
+} // namespace moravik

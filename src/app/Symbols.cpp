@@ -1,0 +1,16 @@
+#include "app/Symbols.h"
+
+#include "app/IconTable.h"
+
+namespace moravik {
+
+QUrl Symbols::source(const QString &symbol) const {
+    const QByteArray name = symbol.toUtf8();
+    const auto glyph = iconTable::glyph(std::string_view(name.constData(), name.size()));
+    if (!glyph)
+        return {};
+    return QUrl(QStringLiteral("qrc:/Moravik/Theme/icons/") +
+                QString::fromUtf8(glyph->data(), glyph->size()) + QStringLiteral(".svg"));
+}
+
+} // namespace moravik

@@ -1,0 +1,44 @@
+#include "spacemap/DashboardTexts.h"
+
+#include "app/Formatters.h"
+
+namespace moravik::dashboardTexts {
+
+QString status(bool isScanning, std::int64_t scannedCount, std::int64_t skippedCount,
+               const QLocale &locale) {
+    if (isScanning)
+        return QStringLiteral("Analizando… ") + Formatters::count(scannedCount, locale) +
+               QStringLiteral(" archivos");
+    return QStringLiteral("Análisis completado · ") + QString::number(skippedCount) +
+           QStringLiteral(" elementos no accesibles");
+}
+
+QString analysedSize(std::int64_t totalSize, const QLocale &locale) {
+    return Formatters::size(totalSize, locale);
+}
+
+QString fileCount(std::int64_t count, const QLocale &locale) {
+    return Formatters::count(count, locale);
+}
+
+QString largestFile(std::optional<std::int64_t> largestSize, const QLocale &locale) {
+    if (!largestSize)
+        return QStringLiteral("—");
+    return Formatters::size(*largestSize, locale);
+}
+
+QString subtitle(const std::optional<QString> &rootPath) {
+    if (!rootPath)
+        return QStringLiteral("Elige una carpeta para empezar");
+    return *rootPath;
+}
+
+QString matchCount(std::int64_t count, const QLocale &locale) {
+    return Formatters::count(count, locale);
+}
+
+QString rank(int row) {
+    return QString::number(row + 1);
+}
+
+} // namespace moravik::dashboardTexts

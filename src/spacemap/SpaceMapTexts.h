@@ -1,0 +1,48 @@
+#pragma once
+// The space-map screen's composed texts, kept current from the store (dashboardTexts does the
+// composing), so the views build no strings and read no 64-bit counts.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace moravik {
+
+class ScanStore;
+
+class SpaceMapTexts : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(moravik::ScanStore *store READ store WRITE setStore NOTIFY storeChanged)
+    Q_PROPERTY(QString status READ status NOTIFY textsChanged)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY textsChanged)
+    Q_PROPERTY(QString selectedName READ selectedName NOTIFY textsChanged)
+    // The three metric cards: every scanned file, whatever the filter.
+    Q_PROPERTY(QString analysedSize READ analysedSize NOTIFY textsChanged)
+    Q_PROPERTY(QString fileCount READ fileCount NOTIFY textsChanged)
+    Q_PROPERTY(QString largestFile READ largestFile NOTIFY textsChanged)
+
+public:
+    using QObject::QObject;
+
+    ScanStore *store() const { return store_; }
+    void setStore(ScanStore *store);
+
+    QString status() const;
+    QString subtitle() const;
+    // The selected file's name for the detail bar, "" when nothing is selected.
+    QString selectedName() const;
+    QString analysedSize() const;
+    QString fileCount() const;
+    QString largestFile() const; // "—" with no files
+
+Q_SIGNALS:
+    void storeChanged();
+    void textsChanged();
+
+private:
+    QPointer<ScanStore> store_;
+};
+
+} // namespace moravik

@@ -1,0 +1,84 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Moravik.Theme
+
+// One bubble: a borderless button whose face is the gradient circle, its frame computed in C++.
+AbstractButton {
+    id: bubble
+
+    required property var model
+    required property string name
+    required property string sizeText
+    required property int filteredIndex
+    required property real originX
+    required property real originY
+    required property real diameter
+    required property bool showsName
+
+    x: bubble.originX
+    y: bubble.originY
+    width: bubble.diameter
+    height: bubble.diameter
+    focusPolicy: Qt.StrongFocus
+    hoverEnabled: true
+    Accessible.role: Accessible.Button
+    Accessible.name: bubble.name
+    Accessible.description: bubble.sizeText
+
+    ToolTip.visible: bubble.hovered && bubble.Window.window !== null
+    ToolTip.delay: 500
+    ToolTip.text: bubble.model.id
+
+    background: Rectangle {
+        radius: width / 2
+        // Turned so the vertical gradient runs from the top-leading to the bottom-trailing
+        // corner; the stops are the corner-to-corner gradient's colours where the circle ends.
+        rotation: -45
+        gradient: Gradient {
+            GradientStop {
+                position: 0
+                color: Theme.bubbleStart
+            }
+            GradientStop {
+                position: 1
+                color: Theme.bubbleEnd
+            }
+        }
+        border.width: 1
+        border.color: Theme.tint(Theme.white, 0.35)
+        antialiasing: true
+    }
+
+    contentItem: Item {
+        ColumnLayout {
+            anchors.centerIn: parent
+            width: Math.max(0, bubble.width - 16)
+            spacing: 3
+            Icon {
+                Layout.alignment: Qt.AlignHCenter
+                symbol: bubble.model.icon
+                color: Theme.white
+            }
+            Label {
+                visible: bubble.showsName
+                Layout.fillWidth: true
+                text: bubble.name
+                color: Theme.white
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: Math.max(0, bubble.width - 16)
+                text: bubble.sizeText
+                color: Theme.white
+                font.pixelSize: Theme.caption2
+                font.bold: true
+                elide: Text.ElideRight
+            }
+        }
+    }
+}

@@ -1,0 +1,129 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Moravik.Stores
+import Moravik.Theme
+
+// The largest matching files (at most 1000 rows, ranked), and the selected file's actions.
+Card {
+    id: card
+
+    required property ScanStore store
+
+    SpaceMapTexts {
+        id: texts
+        store: card.store
+    }
+
+    radius: 14
+    fillOpacity: 0.045
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        RowLayout {
+            Layout.margins: 14
+            spacing: Theme.spacing
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: Theme.spacing / 2
+                Label {
+                    text: "Archivos más grandes"
+                    font.pixelSize: Theme.headline
+                    font.weight: Theme.headlineWeight
+                }
+                Label {
+                    text: "Ordenados por espacio ocupado"
+                    font.pixelSize: Theme.caption
+                    color: Theme.secondary
+                }
+            }
+            Rectangle {
+                implicitWidth: badge.implicitWidth + 18
+                implicitHeight: badge.implicitHeight + 8
+                radius: height / 2
+                color: Theme.tint(Theme.primary, 0.08)
+                Label {
+                    id: badge
+                    objectName: "badge"
+                    anchors.centerIn: parent
+                    text: card.store.filteredCountText
+                    font.pixelSize: Theme.caption
+                }
+            }
+        }
+
+        Separator {
+            Layout.fillWidth: true
+        }
+
+        ListView {
+            id: list
+            objectName: "rows"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: card.store.largestFiles
+            currentIndex: card.store.selectedRow
+            keyNavigationEnabled: false
+            activeFocusOnTab: true
+            boundsBehavior: Flickable.StopAtBounds
+            topMargin: 6
+            bottomMargin: 6
+            highlightMoveDuration: 0
+            ScrollBar.vertical: ScrollBar {}
+            Accessible.role: Accessible.List
+            Accessible.name: "Archivos más grandes"
+
+            Keys.onUpPressed: card.store.select(Math.max(0, list.currentIndex - 1))
+            Keys.onDownPressed: card.store.select(Math.min(list.count - 1, list.currentIndex + 1))
+
+            delegate: FileRow {
+                id: fileRow
+                width: ListView.view.width
+                onClicked: {
+                    card.store.select(fileRow.filteredIndex)
+                    list.forceActiveFocus()
+                }
+            }
+        }
+
+        Separator {
+            Layout.fillWidth: true
+        }
+
+        RowLayout {
+            objectName: "detailBar"
+            Layout.margins: 12
+            Layout.fillWidth: true
+            spacing: Theme.spacing
+
+            Label {
+                objectName: "detailName"
+                Layout.fillWidth: true
+                text: card.store.hasSelection ? texts.selectedName : "Selecciona un archivo"
+                color: card.store.hasSelection ? Theme.primary : Theme.secondary
+                font.pixelSize: Theme.caption
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            PushButton {
+                objectName: "reveal"
+                visible: card.store.hasSelection
+                text: "Mostrar"
+                font.pixelSize: Theme.caption
+                onClicked: card.store.revealSelected()
+            }
+            PushButton {
+                objectName: "trash"
+                visible: card.store.hasSelection
+                text: "A la papelera"
+                textColor: Theme.red
+                font.pixelSize: Theme.caption
+                onClicked: card.store.moveSelectedToTrash()
+            }
+        }
+    }
+}

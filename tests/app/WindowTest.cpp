@@ -1,0 +1,546 @@
+// The window as the user meets it, on the offscreen platform: menu commands, the welcome panel,
+// the list and its badge, the detail bar, bubbles, the error alert, switching screens, keys.
+
+#include "app/MoravikApp.h"
+#include "app/ScreenStores.h"
+#include "spacemap/BubbleLayoutModel.h"
+
+#include "FakeDesktopServices.h"
+#include "IsolatedAccount.h"
+#include "TempTree.h"
+#include "app/Formatters.h"
+
+#include <QAbstractItemModelTester>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QQuickItem>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <set>
+
+namespace moravik {
+namespace {
+
+using test::FakeDesktopServices;
+using test::TempTree;
+
+bool waitUntil(const std::function<bool()> &done) {
+    QDeadlineTimer deadline(30000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+QString text(const QObject *item) {
+    return item ? item->property("text").toString() : QString();
+}
+
+// The visual tree below `root`: delegates made by repeaters and views are found only this way.
+void collect(QQuickItem *root, std::vector<QQuickItem *> &out) {
+    out.push_back(root);
+    for (QQuickItem *child : root->childItems())
+        collect(child, out);
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(app.load());
+        app.window()->resize(1280, 800);
+        app.activate();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window()));
+    }
+
+    std::vector<QQuickItem *> items() const {
+        std::vector<QQuickItem *> out;
+        collect(app.window()->contentItem(), out);
+        return out;
+    }
+
+    template <class T = QObject> T *find(const char *name) const {
+        if (auto *found = app.window()->findChild<T *>(QString::fromLatin1(name)))
+            return found;
+        for (QQuickItem *item : items())
+            if (item->objectName() == QLatin1String(name))
+                return qobject_cast<T *>(item);
+        return nullptr;
+    }
+
+    // Scans `folder` through the chooser and waits for the result.
+    void scan(const std::string &folder) {
+        services.nextFolder = folder;
+        store().chooseFolder();
+        ASSERT_TRUE(waitUntil([&] { return !store().isScanning(); }));
+    }
+
+    // Files of 1..n blocks of 4096 bytes, so the list has a known order: big-<n> first.
+    void makeFiles(int n, const char *stem = "file") {
+        for (int i = 1; i <= n; ++i)
+            tree.file(std::string(stem) + "-" + std::to_string(i) + ".bin",
+                      static_cast<std::size_t>(i) * 4096);
+    }
+
+    void click(QQuickItem *item) {
+        ASSERT_NE(item, nullptr);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(app.window(), Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    void settle() {
+        QCoreApplication::processEvents();
+        QTest::qWait(20);
+    }
+
+    ScanStore &store() { return app.store(); }
+
+    TempTree tree;
+    FakeDesktopServices services;
+    MoravikApp app{services};
+};
+
+TEST_F(WindowTest, StartsOnTheHomeScreenWithAnalyseDisabled) {
+    EXPECT_EQ(store().mode(), ScanStore::Mode::Home);
+    EXPECT_EQ(find("transientScreen")->property("item").value<QObject *>()->objectName(),
+              QStringLiteral("homeScreen"));
+    EXPECT_TRUE(find("chooseFolderAction")->property("enabled").toBool());
+    EXPECT_FALSE(find("startAction")->property("enabled").toBool());
+    EXPECT_GE(app.window()->minimumWidth(), 980);
+    EXPECT_GE(app.window()->minimumHeight(), 650);
+}
+
+TEST_F(WindowTest, AnalyseIsEnabledOnlyWithAFolderAndNoScan) {
+    makeFiles(3);
+    auto *action = find("startAction");
+    auto *header = find("headerStart");
+    services.nextFolder = tree.root();
+    store().chooseFolder(); // the scan has started; its result cannot arrive before the loop runs
+    EXPECT_TRUE(store().isScanning());
+    EXPECT_FALSE(action->property("enabled").toBool());
+    EXPECT_FALSE(header->property("enabled").toBool());
+    EXPECT_TRUE(find("chooseFolderAction")->property("enabled").toBool());
+    ASSERT_TRUE(waitUntil([&] { return !store().isScanning(); }));
+    EXPECT_TRUE(action->property("enabled").toBool());
+    EXPECT_TRUE(header->property("enabled").toBool());
+}
+
+TEST_F(WindowTest, ControlOOpensTheChooserFromAnyScreenWithoutSwitching) {
+    for (const auto mode : {ScanStore::Mode::Home, ScanStore::Mode::Junk}) {
+        store().setMode(mode);
+        settle();
+        const auto before = services.chooserTitles.size();
+        QTest::keyClick(app.window(), Qt::Key_O, Qt::ControlModifier);
+        EXPECT_EQ(services.chooserTitles.size(), before + 1);
+        EXPECT_EQ(store().mode(), mode);
+    }
+}
+
+TEST_F(WindowTest, WelcomePanelUntilAFolderIsChosen) {
+    makeFiles(2);
+    store().setMode(ScanStore::Mode::Space);
+    settle();
+    EXPECT_TRUE(find<QQuickItem>("welcome")->isVisible());
+    EXPECT_FALSE(find<QQuickItem>("dashboard")->isVisible());
+    EXPECT_EQ(text(find("subtitle")), QStringLiteral("Elige una carpeta para empezar"));
+
+    click(find<QQuickItem>("welcomeChooseFolder"));
+    click(find<QQuickItem>("headerChooseFolder"));
+    EXPECT_EQ(services.chooserTitles.size(), 2u); // nothing chosen yet: still welcome
+    EXPECT_TRUE(find<QQuickItem>("welcome")->isVisible());
+
+    scan(tree.root());
+    EXPECT_FALSE(find<QQuickItem>("welcome")->isVisible());
+    EXPECT_TRUE(find<QQuickItem>("dashboard")->isVisible());
+    EXPECT_EQ(text(find("subtitle")), QString::fromStdString(tree.root()));
+    EXPECT_EQ(text(find("status")),
+              QStringLiteral("Análisis completado · 0 elementos no accesibles"));
+}
+
+TEST_F(WindowTest, MetricCardsSumEveryFileWhateverTheFilter) {
+    const auto value = [&](const char *card) {
+        return text(find<QQuickItem>(card)->findChild<QQuickItem *>(QStringLiteral("value")));
+    };
+    makeFiles(1200);
+    store().setMode(ScanStore::Mode::Space);
+    settle();
+    EXPECT_EQ(value("metricSize"), Formatters::size(0));
+    EXPECT_EQ(value("metricCount"), QStringLiteral("0"));
+    EXPECT_EQ(value("metricLargest"), QStringLiteral("—"));
+    services.nextFolder = tree.root();
+    store().chooseFolder();
+    settle(); // scanning: the store holds no files yet
+    if (store().isScanning()) {
+        EXPECT_EQ(value("metricSize"), Formatters::size(0));
+        EXPECT_EQ(value("metricCount"), QStringLiteral("0"));
+        EXPECT_EQ(value("metricLargest"), QStringLiteral("—"));
+    }
+    ASSERT_TRUE(waitUntil([&] { return !store().isScanning(); }));
+    settle();
+    EXPECT_EQ(value("metricCount"), Formatters::count(1200));
+    EXPECT_EQ(value("metricSize"), Formatters::size(store().totalSize()));
+    EXPECT_EQ(value("metricLargest"), Formatters::size(1200 * 4096));
+    store().setSearch(QStringLiteral("file-1.bin"));
+    settle();
+    EXPECT_EQ(value("metricCount"), Formatters::count(1200));
+    EXPECT_EQ(text(find("badge")), QStringLiteral("1"));
+}
+
+TEST_F(WindowTest, BadgeCountsEveryMatchWhileTheListStopsAtRankOneThousand) {
+    makeFiles(1005);
+    store().setMode(ScanStore::Mode::Space);
+    scan(tree.root());
+    settle();
+    EXPECT_EQ(text(find("badge")), Formatters::count(1005));
+    auto *list = find<QQuickItem>("rows");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->property("count").toInt(), 1000);
+
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    settle();
+    // The last row built is ranked 1000, written without a grouping separator.
+    bool sawLast = false;
+    for (QQuickItem *row : list->property("contentItem").value<QQuickItem *>()->childItems()) {
+        if (row->property("rank").toInt() != 1000)
+            continue;
+        sawLast = true;
+        const auto labels = row->findChildren<QQuickItem *>();
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QQuickItem *label) {
+            return text(label) == QStringLiteral("1000");
+        }));
+    }
+    EXPECT_TRUE(sawLast);
+
+    store().setSearch(QStringLiteral("no such name"));
+    settle();
+    EXPECT_EQ(text(find("badge")), QStringLiteral("0"));
+    EXPECT_EQ(list->property("count").toInt(), 0);
+    EXPECT_EQ(text(find("placeholderText")), QStringLiteral("No hay archivos que mostrar"));
+}
+
+TEST_F(WindowTest, DetailBarForNoSelectionAndForASelection) {
+    makeFiles(3);
+    store().setMode(ScanStore::Mode::Space);
+    scan(tree.root());
+    settle();
+    EXPECT_EQ(text(find("detailName")), QStringLiteral("Selecciona un archivo"));
+    EXPECT_FALSE(find<QQuickItem>("reveal")->isVisible());
+    EXPECT_FALSE(find<QQuickItem>("trash")->isVisible());
+
+    store().select(0);
+    settle();
+    EXPECT_EQ(text(find("detailName")), QStringLiteral("file-3.bin"));
+    EXPECT_TRUE(find<QQuickItem>("reveal")->isVisible());
+    EXPECT_TRUE(find<QQuickItem>("trash")->isVisible());
+
+    click(find<QQuickItem>("reveal"));
+    ASSERT_EQ(services.revealed.size(), 1u);
+    EXPECT_EQ(services.revealed[0], tree.path("file-3.bin"));
+
+    // Filtered out of the rows, the selection still shows in the bar.
+    store().setSearch(QStringLiteral("file-1"));
+    settle();
+    EXPECT_EQ(text(find("detailName")), QStringLiteral("file-3.bin"));
+
+    // A cancelled confirmation changes nothing; a confirmed move removes the row.
+    store().setSearch({});
+    click(find<QQuickItem>("trash"));
+    EXPECT_EQ(services.alerts.size(), 1u);
+    EXPECT_TRUE(services.trashed.empty());
+    services.answers.push_back(true);
+    click(find<QQuickItem>("trash"));
+    settle();
+    EXPECT_EQ(services.trashed, std::vector<std::string>{tree.path("file-3.bin")});
+    EXPECT_EQ(text(find("badge")), QStringLiteral("2"));
+    EXPECT_EQ(text(find("detailName")), QStringLiteral("Selecciona un archivo"));
+}
+
+TEST_F(WindowTest, ClickingABubbleSelectsItsFileAndHighlightsTheRow) {
+    makeFiles(20);
+    store().setMode(ScanStore::Mode::Space);
+    scan(tree.root());
+    settle();
+    auto *area = find<QQuickItem>("bubbleArea");
+    ASSERT_NE(area, nullptr);
+    std::vector<QQuickItem *> bubbles;
+    for (QQuickItem *child : area->childItems())
+        if (child->property("diameter").isValid())
+            bubbles.push_back(child);
+    ASSERT_EQ(bubbles.size(), 14u); // 20 files, 14 bubbles
+    EXPECT_FALSE(find<QQuickItem>("placeholder")->isVisible());
+
+    // The last bubble lies on top of the others, so a click at its centre reaches it.
+    QQuickItem *last = bubbles.back();
+    const int index = last->property("filteredIndex").toInt();
+    click(last);
+    settle();
+    ASSERT_TRUE(store().hasSelection());
+    EXPECT_EQ(store().selectedRow(), index);
+    EXPECT_EQ(text(find("detailName")), last->property("name").toString());
+    auto *list = find<QQuickItem>("rows");
+    QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index),
+                              Q_ARG(int, 0 /* ListView.Beginning */));
+    settle();
+    bool highlighted = false;
+    for (QQuickItem *row : list->property("contentItem").value<QQuickItem *>()->childItems())
+        if (row->property("filteredIndex").toInt() == index)
+            highlighted = row->property("highlighted").toBool();
+    EXPECT_TRUE(highlighted);
+}
+
+TEST_F(WindowTest, SwitchingScreensKeepsTheSpaceMapAndRenewsTheOthers) {
+    makeFiles(5);
+    store().setMode(ScanStore::Mode::Space);
+    scan(tree.root());
+    store().setSearch(QStringLiteral("file-"));
+    store().select(2);
+    auto *loader = find("transientScreen");
+
+    store().setMode(ScanStore::Mode::Junk);
+    settle();
+    QPointer<QObject> junk = loader->property("item").value<QObject *>();
+    ASSERT_TRUE(junk);
+    EXPECT_EQ(junk->objectName(), QStringLiteral("junkScreen"));
+    EXPECT_FALSE(find<QQuickItem>("spaceScreen")->isVisible());
+
+    store().setMode(ScanStore::Mode::Space);
+    settle();
+    EXPECT_TRUE(junk.isNull()); // dropped with the screen switch
+    EXPECT_TRUE(find<QQuickItem>("spaceScreen")->isVisible());
+    EXPECT_EQ(text(find("badge")), QStringLiteral("5"));
+    EXPECT_EQ(text(find("search")), QStringLiteral("file-"));
+    EXPECT_EQ(store().selectedRow(), 2);
+
+    store().setMode(ScanStore::Mode::Junk);
+    settle();
+    EXPECT_NE(loader->property("item").value<QObject *>(), nullptr);
+    EXPECT_TRUE(junk.isNull()); // a new junk screen, not the old one
+}
+
+TEST_F(WindowTest, SidebarStaysBetween180And230PointsAndCategoriesDoNotSwitchScreens) {
+    auto *sidebar = find<QQuickItem>("sidebar");
+    ASSERT_NE(sidebar, nullptr);
+    for (const int width : {980, 1280, 2400}) {
+        app.window()->resize(width, 700);
+        settle();
+        EXPECT_GE(sidebar->width(), 180) << width;
+        EXPECT_LE(sidebar->width(), 230) << width;
+    }
+    click(find<QQuickItem>("category2")); // Imágenes
+    settle();
+    EXPECT_EQ(store().category(), FileCategory::images);
+    EXPECT_EQ(store().mode(), ScanStore::Mode::Home);
+    click(find<QQuickItem>("modeSpace"));
+    EXPECT_EQ(store().mode(), ScanStore::Mode::Space);
+    EXPECT_EQ(store().category(), FileCategory::images);
+}
+
+TEST_F(WindowTest, TheDividerKeepsTheListAtLeast360AndTheBubbleMapAtLeast430) {
+    makeFiles(3);
+    store().setMode(ScanStore::Mode::Space);
+    scan(tree.root());
+    app.window()->resize(1400, 800);
+    settle();
+    auto *list = find<QQuickItem>("fileList");
+    auto *bubbles = find<QQuickItem>("bubbleMap");
+    auto *divider = find<QQuickItem>("divider");
+    EXPECT_DOUBLE_EQ(list->width(), 430); // the ideal width to start
+    const auto drag = [&](int dx) {
+        const QPoint from =
+            divider->mapToScene(QPointF(divider->width() / 2, divider->height() / 2)).toPoint();
+        QTest::mousePress(app.window(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(app.window(), from + QPoint(dx * step / 10, 0));
+        QTest::mouseRelease(app.window(), Qt::LeftButton, {}, from + QPoint(dx, 0));
+        settle();
+    };
+    drag(-300);
+    EXPECT_DOUBLE_EQ(list->width(), 360);
+    drag(2000);
+    EXPECT_DOUBLE_EQ(bubbles->width(), 430);
+    EXPECT_GT(list->width(), 430);
+    // A window too narrow for both minimums: the bubble map gives way, nothing is cut off.
+    app.window()->resize(980, 650);
+    settle();
+    EXPECT_GE(list->width(), 360);
+    EXPECT_LE(bubbles->mapToScene(QPointF(bubbles->width(), 0)).x(), app.window()->width());
+}
+
+TEST_F(WindowTest, ArrowsMoveTheSelectionAndControlFFocusesTheSearch) {
+    makeFiles(4);
+    store().setMode(ScanStore::Mode::Space);
+    scan(tree.root());
+    settle();
+    auto *list = find<QQuickItem>("rows");
+    list->forceActiveFocus();
+    QTest::keyClick(app.window(), Qt::Key_Down);
+    EXPECT_EQ(store().selectedRow(), 0);
+    QTest::keyClick(app.window(), Qt::Key_Down);
+    QTest::keyClick(app.window(), Qt::Key_Down);
+    EXPECT_EQ(store().selectedRow(), 2);
+    QTest::keyClick(app.window(), Qt::Key_Up);
+    EXPECT_EQ(store().selectedRow(), 1);
+
+    QTest::keyClick(app.window(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(find<QQuickItem>("search")->hasActiveFocus());
+    for (const char key : std::string("file-4"))
+        QTest::keyClick(app.window(), key);
+    EXPECT_EQ(store().search(), QStringLiteral("file-4"));
+}
+
+TEST_F(WindowTest, TabReachesEveryKindOfControl) {
+    makeFiles(4);
+    store().setMode(ScanStore::Mode::Space);
+    scan(tree.root());
+    store().select(0);
+    settle();
+    find<QQuickItem>("modeHome")->forceActiveFocus();
+    std::set<QString> reached;
+    bool reachedBubble = false;
+    for (int i = 0; i < 80; ++i) {
+        QTest::keyClick(app.window(), Qt::Key_Tab);
+        QQuickItem *focus = app.window()->activeFocusItem();
+        ASSERT_NE(focus, nullptr);
+        for (QQuickItem *item = focus; item; item = item->parentItem()) {
+            if (!item->objectName().isEmpty()) {
+                reached.insert(item->objectName());
+                break;
+            }
+        }
+        reachedBubble |= focus->property("diameter").isValid();
+    }
+    for (const char *name :
+         {"modeHome", "modeSpace", "modeJunk", "category0", "category5", "headerChooseFolder",
+          "headerStart", "search", "rows", "reveal", "trash"})
+        EXPECT_TRUE(reached.count(QString::fromLatin1(name))) << name;
+    EXPECT_TRUE(reachedBubble);
+}
+
+TEST_F(WindowTest, EveryVisibleControlHasAnAccessibleName) {
+    makeFiles(3);
+    store().setMode(ScanStore::Mode::Space);
+    scan(tree.root());
+    store().select(0);
+    settle();
+    int controls = 0;
+    for (QQuickItem *item : items()) {
+        if (!item->isVisible() ||
+            !(item->inherits("QQuickAbstractButton") || item->inherits("QQuickTextField")))
+            continue;
+        if (item->inherits("QQuickMenuBarItem") || item->inherits("QQuickMenuItem"))
+            continue; // Qt names its own menu entries after their text
+        ++controls;
+        // What a screen reader is told: the Accessible attached name (the offscreen platform has
+        // no accessibility bridge to ask).
+        QQmlExpression name(qmlContext(item), item, QStringLiteral("Accessible.name"));
+        EXPECT_FALSE(name.evaluate().toString().isEmpty())
+            << item->metaObject()->className() << " " << item->objectName().toStdString() << " "
+            << text(item).toStdString();
+    }
+    EXPECT_GT(controls, 15);
+}
+
+// The three ways of dismissing the alert all clear the message.
+enum class Dismissal { acceptButton, returnKey, escapeKey };
+
+class ErrorAlertTest : public WindowTest, public ::testing::WithParamInterface<Dismissal> {};
+
+TEST_P(ErrorAlertTest, ShowsTheTextVerbatimAndClearsItWhenDismissed) {
+    makeFiles(2);
+    store().setMode(ScanStore::Mode::Space);
+    scan(tree.root());
+    store().select(0);
+    // Markup and a key-like text must come out as written.
+    const QString message = QStringLiteral("<b>Error</b> al mover “file-2.bin”: %1 & más");
+    services.failures[tree.path("file-2.bin")] = message;
+    services.answers.push_back(true);
+    store().moveSelectedToTrash();
+    settle();
+    auto *alert = find("errorAlert");
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return alert->property("opened").toBool(); }));
+    EXPECT_EQ(alert->property("title").toString(),
+              QStringLiteral("No se pudo completar la acción"));
+    EXPECT_EQ(text(find("errorText")), message);
+    EXPECT_EQ(text(find("errorAccept")), QStringLiteral("Aceptar"));
+
+    switch (GetParam()) {
+    case Dismissal::acceptButton:
+        click(find<QQuickItem>("errorAccept"));
+        break;
+    case Dismissal::returnKey:
+        QTest::keyClick(app.window(), Qt::Key_Return);
+        break;
+    case Dismissal::escapeKey:
+        QTest::keyClick(app.window(), Qt::Key_Escape);
+        break;
+    }
+    ASSERT_TRUE(waitUntil([&] { return !alert->property("visible").toBool(); }));
+    EXPECT_TRUE(store().errorMessage().isEmpty());
+    EXPECT_TRUE(store().hasSelection()); // the file stays, selected
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ErrorAlertTest,
+                         ::testing::Values(Dismissal::acceptButton, Dismissal::returnKey,
+                                           Dismissal::escapeKey));
+
+TEST(ScreenStores, AStoreGoesWithItsScreen) {
+    auto *screen = new QObject;
+    QPointer<QObject> store = ScreenStores::adopt(screen, new QObject);
+    EXPECT_EQ(store->parent(), screen);
+    EXPECT_EQ(QQmlEngine::objectOwnership(store), QQmlEngine::CppOwnership);
+    delete screen;
+    EXPECT_TRUE(store.isNull());
+}
+
+TEST(BubbleLayoutModelTest, FramesFollowTheAreaAndTheSource) {
+    TempTree tree;
+    for (int i = 1; i <= 20; ++i)
+        tree.file("f" + std::to_string(i), static_cast<std::size_t>(i) * 4096);
+    FakeDesktopServices services;
+    ScanStore store(services);
+    services.nextFolder = tree.root();
+    store.chooseFolder();
+    ASSERT_TRUE(waitUntil([&] { return !store.isScanning(); }));
+
+    BubbleLayoutModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.setSource(store.bubbles());
+    model.setAreaWidth(600);
+    model.setAreaHeight(400);
+    ASSERT_EQ(model.count(), 14);
+    const QModelIndex first = model.index(0);
+    EXPECT_DOUBLE_EQ(model.data(first, BubbleLayoutModel::DiameterRole).toDouble(), 152);
+    EXPECT_DOUBLE_EQ(model.data(first, BubbleLayoutModel::LeftRole).toDouble(), 300 - 76);
+    EXPECT_DOUBLE_EQ(model.data(first, BubbleLayoutModel::TopRole).toDouble(), 200 - 76);
+    EXPECT_TRUE(model.data(first, BubbleLayoutModel::ShowsNameRole).toBool());
+    EXPECT_EQ(model.data(first, FileListModel::NameRole).toString(), QStringLiteral("f20"));
+
+    model.setAreaWidth(100); // 34 % of 100 is below the 42-point floor
+    EXPECT_DOUBLE_EQ(model.data(first, BubbleLayoutModel::DiameterRole).toDouble(), 42);
+    EXPECT_FALSE(model.data(first, BubbleLayoutModel::ShowsNameRole).toBool());
+
+    store.setSearch(QStringLiteral("f1")); // f1, f10..f19: the largest is now f19
+    ASSERT_EQ(model.count(), 11);
+    model.setAreaWidth(600);
+    EXPECT_EQ(model.data(model.index(0), FileListModel::NameRole).toString(),
+              QStringLiteral("f19"));
+    EXPECT_DOUBLE_EQ(model.data(model.index(0), BubbleLayoutModel::DiameterRole).toDouble(), 152);
+}
+
+} // namespace
+} // namespace moravik
+
+int main(int argc, char **argv) {
+    // Headless always: also when the build lists the tests, where no display is set.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv); // the window's dialogs are Qt Widgets
+    moravik::MoravikApp::prepareApplication();
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(moravik::test::isolatedAccount());
+    return RUN_ALL_TESTS();
+}

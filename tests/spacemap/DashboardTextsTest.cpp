@@ -1,0 +1,65 @@
+#include "spacemap/DashboardTexts.h"
+
+#include "app/Formatters.h"
+
+#include <gtest/gtest.h>
+
+namespace moravik {
+namespace {
+
+const QLocale spanish(QLocale::Spanish, QLocale::Spain);
+const QLocale english(QLocale::English, QLocale::UnitedStates);
+
+struct StatusCase {
+    bool isScanning;
+    std::int64_t scanned, skipped;
+    QLocale locale;
+    const char *text;
+};
+
+class StatusLine : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(StatusLine, GroupedWhileScanningPlainAfter) {
+    const auto c = GetParam();
+    EXPECT_EQ(dashboardTexts::status(c.isScanning, c.scanned, c.skipped, c.locale),
+              QString::fromUtf8(c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StatusLine,
+    ::testing::Values(StatusCase{true, 0, 7, english, "Analizando… 0 archivos"},
+                      StatusCase{true, 1234567, 0, english, "Analizando… 1,234,567 archivos"},
+                      StatusCase{true, 12345, 0, spanish, "Analizando… 12.345 archivos"},
+                      StatusCase{false, 1234567, 1, english,
+                                 "Análisis completado · 1 elementos no accesibles"},
+                      StatusCase{false, 0, 1234567, english,
+                                 "Análisis completado · 1234567 elementos no accesibles"},
+                      StatusCase{false, 0, 1234567, spanish,
+                                 "Análisis completado · 1234567 elementos no accesibles"}));
+
+TEST(MetricValues, EmptyScanShowsZeroSizeZeroFilesAndADash) {
+    EXPECT_EQ(dashboardTexts::analysedSize(0, english), Formatters::size(0, english));
+    EXPECT_EQ(dashboardTexts::fileCount(0, english), QStringLiteral("0"));
+    EXPECT_EQ(dashboardTexts::largestFile(std::nullopt, english), QStringLiteral("—"));
+}
+
+TEST(MetricValues, CountsAreGroupedSizesFormatted) {
+    EXPECT_EQ(dashboardTexts::fileCount(1234567, english), QStringLiteral("1,234,567"));
+    EXPECT_EQ(dashboardTexts::largestFile(1500000000, english), QStringLiteral("1.5 GB"));
+    EXPECT_EQ(dashboardTexts::largestFile(0, english), Formatters::size(0, english));
+    EXPECT_EQ(dashboardTexts::matchCount(25000, spanish), Formatters::count(25000, spanish));
+}
+
+TEST(ListTexts, RankIsPlainDigitsFromOne) {
+    EXPECT_EQ(dashboardTexts::rank(0), QStringLiteral("1"));
+    EXPECT_EQ(dashboardTexts::rank(999), QStringLiteral("1000"));
+}
+
+TEST(HeaderTexts, SubtitleIsThePathOrTheInvitation) {
+    EXPECT_EQ(dashboardTexts::subtitle(std::nullopt),
+              QStringLiteral("Elige una carpeta para empezar"));
+    EXPECT_EQ(dashboardTexts::subtitle(QStringLiteral("/home/ana")), QStringLiteral("/home/ana"));
+}
+
+} // namespace
+} // namespace moravik

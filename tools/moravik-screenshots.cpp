@@ -1,0 +1,208 @@
+// Renders every state of the window to PNG files, in the light and the dark appearance:
+//   moravik-screenshots OUTPUT_FOLDER
+// Run it on a real display or under `xvfb-run -a` (the offscreen platform draws no shadows).
+// The result state scans a demo folder made in a temporary folder; the scanning state scans the
+// whole disk (read only, "/") so that the count has time to climb.
+
+#include "app/Appearance.h"
+#include "app/MoravikApp.h"
+#include "platform/DesktopServices.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using moravik::ScanStore;
+
+// A desktop that answers as the screenshots need: the next folder, yes to every confirmation,
+// and a Trash that refuses.
+class ScriptedDesktop : public moravik::DesktopServices {
+public:
+    std::optional<std::string> nextFolder;
+    std::optional<std::string> chooseFolder(const QString &) override { return nextFolder; }
+    bool confirm(const moravik::AlertRequest &) override { return true; }
+    void reveal(const std::string &) override {}
+    moravik::TrashOutcome moveToTrash(const std::string &) override {
+        return {false, QStringLiteral("No se puede mover el archivo a la papelera: el sistema de "
+                                      "archivos no tiene una carpeta de papelera.")};
+    }
+};
+
+bool waitFor(const std::function<bool()> &done, int ms = 20000) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+void settle() {
+    waitFor([] { return false; }, 400);
+}
+
+// Files whose blocks are reserved but never written: real on-disk sizes in no time.
+bool allocate(const QString &path, qint64 bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = bytes == 0 || ::posix_fallocate(fd, 0, bytes) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool makeDemoTree(const QString &root) {
+    constexpr qint64 MB = 1000 * 1000;
+    const struct {
+        const char *path;
+        qint64 size;
+    } files[] = {
+        {"Vídeos/Boda de Lucía (montaje final).mov", 1480 * MB},
+        {"Vídeos/Viaje a Asturias 2024.mp4", 910 * MB},
+        {"Descargas/debian-12.5.0-amd64-DVD-1.iso", 780 * MB},
+        {"Vídeos/Clases/Curso de guitarra - lección 3.mkv", 520 * MB},
+        {"Descargas/copia-seguridad-fotos.tar.gz", 430 * MB},
+        {"Proyectos/render/escena_final.webm", 260 * MB},
+        {"Imágenes/RAW/IMG_4821.raw", 96 * MB},
+        {"Documentos/Tesis doctoral - borrador 7.pdf", 64 * MB},
+        {"Imágenes/Panorámica Picos de Europa.tiff", 58 * MB},
+        {"Descargas/instalador-impresora.zip", 41 * MB},
+        {"Documentos/Presupuestos 2024.xlsx", 18 * MB},
+        {"Imágenes/Vacaciones/playa-atardecer.jpg", 9 * MB},
+        {"Documentos/Contrato alquiler.docx", 4 * MB},
+        {"Música/maqueta-ensayo.wav", 3 * MB},
+        {"Proyectos/notas.md", 1 * MB},
+    };
+    for (const auto &f : files) {
+        if (!allocate(root + QLatin1Char('/') + QString::fromUtf8(f.path), f.size))
+            return false;
+    }
+    for (int i = 0; i < 1400; ++i) {
+        const QString name =
+            QStringLiteral("/Proyectos/fuentes/modulo_%1.txt").arg(i, 4, 10, QLatin1Char('0'));
+        if (!allocate(root + name, 4096 * (1 + i % 7)))
+            return false;
+    }
+    return true;
+}
+
+class Shooter {
+public:
+    Shooter(moravik::MoravikApp &app, QString folder) : app_(app), folder_(std::move(folder)) {}
+
+    // `settled`: let pending work and bindings finish first. The scanning state is shot at once,
+    // before the scan's last block can run.
+    bool shoot(const QString &name, bool settled = true) {
+        if (settled)
+            settle();
+        const QImage image = app_.window()->grabWindow();
+        const QString path = folder_ + QLatin1Char('/') + name + QStringLiteral(".png");
+        if (image.isNull() || !image.save(path)) {
+            std::fprintf(stderr, "could not save %s\n", qPrintable(path));
+            return false;
+        }
+        std::printf("%s\n", qPrintable(path));
+        return true;
+    }
+
+private:
+    moravik::MoravikApp &app_;
+    QString folder_;
+};
+
+// One round of every state, in one appearance, with a fresh program (so it starts with no folder).
+bool shootRound(bool dark, const QString &demo, const QString &out) {
+    ScriptedDesktop desktop;
+    moravik::MoravikApp app(desktop);
+    if (!app.load())
+        return false;
+    app.window()->resize(1280, 800);
+    app.activate();
+    ScanStore &store = app.store();
+    auto *appearance = app.engine().singletonInstance<moravik::Appearance *>(
+        qmlTypeId("Moravik.Stores", 1, 0, "Appearance"));
+    if (!appearance) {
+        std::fprintf(stderr, "no appearance singleton\n");
+        return false;
+    }
+    appearance->setDark(dark);
+    const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+    Shooter shooter(app, out);
+    const auto scanned = [&] { return !store.isScanning(); };
+    bool ok = true;
+
+    store.setMode(ScanStore::Mode::Space);
+    ok &= shooter.shoot(QStringLiteral("welcome") + suffix);
+
+    desktop.nextFolder.emplace(std::string_view("/"));
+    store.chooseFolder();
+    waitFor([&] { return store.scannedCount() >= 1000 || !store.isScanning(); });
+    ok &= store.isScanning() && shooter.shoot(QStringLiteral("scanning") + suffix, false);
+    waitFor(scanned, 120000);
+
+    desktop.nextFolder = QFile::encodeName(demo).toStdString();
+    store.chooseFolder();
+    waitFor(scanned);
+    store.select(1);
+    ok &= shooter.shoot(QStringLiteral("result") + suffix);
+
+    app.window()->resize(980, 650); // the smallest window
+    ok &= shooter.shoot(QStringLiteral("smallest") + suffix);
+    app.window()->resize(1280, 800);
+
+    store.setSearch(QStringLiteral("presupuesto de 1987"));
+    ok &= shooter.shoot(QStringLiteral("no-match") + suffix);
+    store.setSearch({});
+
+    store.setCategoryValue(ScanStore::Category::Images);
+    ok &= shooter.shoot(QStringLiteral("images") + suffix);
+    store.setCategoryValue(ScanStore::Category::All);
+
+    store.select(0);
+    store.moveSelectedToTrash(); // the scripted Trash refuses: the alert shows
+    ok &= !store.errorMessage().isEmpty() && shooter.shoot(QStringLiteral("error") + suffix);
+    store.clearErrorMessage();
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char *argv[]) {
+    QApplication qapp(argc, argv);
+    moravik::MoravikApp::prepareApplication();
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: moravik-screenshots OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+
+    QTemporaryDir temp;
+    const QString demo = temp.path() + QStringLiteral("/Carpeta personal");
+    if (!temp.isValid() || !makeDemoTree(demo)) {
+        std::fprintf(stderr, "could not make the demo folder\n");
+        return 1;
+    }
+    bool ok = true;
+    for (const bool dark : {false, true})
+        ok &= shootRound(dark, demo, out);
+    return ok ? 0 : 1;
+}
