@@ -2,6 +2,9 @@
 #include "platform/LinuxDesktopServices.h"
 
 #include <QApplication>
+#include <QThreadPool>
+#include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv); // the chooser and the alerts are Qt Widgets dialogs
@@ -11,5 +14,12 @@ int main(int argc, char *argv[]) {
     if (!moravik.load())
         return 1;
     moravik.activate();
-    return app.exec();
+    const int code = app.exec();
+    // Scans cannot be cancelled and nothing is saved: quitting must not wait minutes for one
+    // still walking a large disk, as the thread pool's teardown would.
+    if (QThreadPool::globalInstance()->activeThreadCount() > 0) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

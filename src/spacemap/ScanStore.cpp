@@ -210,19 +210,6 @@ std::vector<FileItem> ScanStore::filteredItems() const {
     return out;
 }
 
-QString ScanStore::totalSizeText() const {
-    return Formatters::size(totalSize_);
-}
-QString ScanStore::fileCountText() const {
-    return Formatters::count(fileCount());
-}
-QString ScanStore::largestSizeText() const {
-    return files_->empty() ? QStringLiteral("\u2014") : Formatters::size(files_->sizeAt(0));
-}
-QString ScanStore::filteredCountText() const {
-    return Formatters::count(filteredCount());
-}
-
 QVariantList ScanStore::categories() const {
     QVariantList out;
     for (const FileCategory c : fileCategory::allCases) {

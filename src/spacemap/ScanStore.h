@@ -66,13 +66,9 @@ class ScanStore : public QObject {
     // Derived from `files`: every scanned file, whatever the filter.
     Q_PROPERTY(qint64 fileCount READ fileCount NOTIFY filesChanged)
     Q_PROPERTY(qint64 totalSize READ totalSize NOTIFY filesChanged)
-    Q_PROPERTY(QString totalSizeText READ totalSizeText NOTIFY filesChanged)
-    Q_PROPERTY(QString fileCountText READ fileCountText NOTIFY filesChanged)
-    Q_PROPERTY(QString largestSizeText READ largestSizeText NOTIFY filesChanged) // "—" if none
 
     // Derived from the filtered files.
     Q_PROPERTY(qint64 filteredCount READ filteredCount NOTIFY filteredFilesChanged)
-    Q_PROPERTY(QString filteredCountText READ filteredCountText NOTIFY filteredFilesChanged)
     Q_PROPERTY(moravik::FileListModel *largestFiles READ largestFiles CONSTANT)
     Q_PROPERTY(moravik::FileListModel *bubbles READ bubbles CONSTANT)
 
@@ -124,15 +120,11 @@ public:
     const FileTable &files() const { return *files_; }
     qint64 fileCount() const { return static_cast<qint64>(files_->size()); }
     qint64 totalSize() const { return totalSize_; }
-    QString totalSizeText() const;
-    QString fileCountText() const;
-    QString largestSizeText() const;
 
     // The files that pass the category filter and the search, in the order of `files`.
     const FilteredFiles &filteredFiles() const { return filtered_; }
     std::vector<FileItem> filteredItems() const; // all of them as values: for tests
     qint64 filteredCount() const { return static_cast<qint64>(filtered_.size()); }
-    QString filteredCountText() const;
 
     FileListModel *largestFiles() const { return largestFiles_; }
     FileListModel *bubbles() const { return bubbles_; }

@@ -76,7 +76,7 @@ TEST_F(ScanStoreTest, StartsWithTheInitialValues) {
     EXPECT_EQ(store.fileCount(), 0);
     EXPECT_EQ(store.totalSize(), 0);
     EXPECT_EQ(store.filteredCount(), 0);
-    EXPECT_EQ(store.largestSizeText(), QStringLiteral("\u2014"));
+    EXPECT_TRUE(store.files().empty());
 }
 
 TEST_F(ScanStoreTest, StartWithoutAFolderAndACancelledChooserChangeNothing) {
