@@ -210,6 +210,10 @@ std::vector<FileItem> ScanStore::filteredItems() const {
     return out;
 }
 
+QString ScanStore::filteredCountText() const {
+    return Formatters::count(filteredCount());
+}
+
 QVariantList ScanStore::categories() const {
     QVariantList out;
     for (const FileCategory c : fileCategory::allCases) {

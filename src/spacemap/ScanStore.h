@@ -69,6 +69,7 @@ class ScanStore : public QObject {
 
     // Derived from the filtered files.
     Q_PROPERTY(qint64 filteredCount READ filteredCount NOTIFY filteredFilesChanged)
+    Q_PROPERTY(QString filteredCountText READ filteredCountText NOTIFY filteredFilesChanged)
     Q_PROPERTY(moravik::FileListModel *largestFiles READ largestFiles CONSTANT)
     Q_PROPERTY(moravik::FileListModel *bubbles READ bubbles CONSTANT)
 
@@ -125,6 +126,7 @@ public:
     const FilteredFiles &filteredFiles() const { return filtered_; }
     std::vector<FileItem> filteredItems() const; // all of them as values: for tests
     qint64 filteredCount() const { return static_cast<qint64>(filtered_.size()); }
+    QString filteredCountText() const; // the badge: grouped digits
 
     FileListModel *largestFiles() const { return largestFiles_; }
     FileListModel *bubbles() const { return bubbles_; }

@@ -327,6 +327,7 @@ TEST_F(ScanStoreTest, ListModelsShowTheFrontOfTheFilteredFiles) {
     EXPECT_EQ(store.filteredCount(), 1100);
     EXPECT_EQ(store.largestFiles()->rowCount(), 1000);
     EXPECT_EQ(store.bubbles()->rowCount(), 14);
+    EXPECT_EQ(store.filteredCountText(), Formatters::count(1100));
 
     const QModelIndex last = store.largestFiles()->index(999);
     EXPECT_EQ(last.data(FileListModel::RankRole).toInt(), 1000);
