@@ -77,12 +77,7 @@ bool holdsAny(std::string_view folder, std::span<const std::string> places) {
 // The folder `p` names, links and "." or ".." resolved, so that places compare by what they are;
 // `p` itself when it does not exist.
 std::string resolved(const std::string &p) {
-    char *real = ::realpath(p.c_str(), nullptr);
-    if (!real)
-        return p;
-    std::string out(real);
-    std::free(real);
-    return out;
+    return fs::canonicalPath(p).value_or(p);
 }
 
 struct AccountPlaces {

@@ -2,9 +2,7 @@
 
 namespace moravik {
 
-namespace {
-// Length of the valid UTF-8 sequence starting at s[i], or 0 when it is not one.
-std::size_t validSequence(std::string_view s, std::size_t i, char32_t &cp) {
+std::size_t decodeUtf8(std::string_view s, std::size_t i, char32_t &cp) {
     const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char c = b(i);
     std::size_t len;
@@ -32,14 +30,13 @@ std::size_t validSequence(std::string_view s, std::size_t i, char32_t &cp) {
         return 0;
     return len;
 }
-} // namespace
 
 QString displayText(std::string_view bytes) {
     QString out;
     out.reserve(static_cast<qsizetype>(bytes.size()));
     for (std::size_t i = 0; i < bytes.size();) {
         char32_t cp = 0;
-        const std::size_t len = validSequence(bytes, i, cp);
+        const std::size_t len = decodeUtf8(bytes, i, cp);
         if (len == 0) {
             out.append(QChar(0xFFFD));
             ++i;

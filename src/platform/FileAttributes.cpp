@@ -1,5 +1,6 @@
 #include "platform/FileAttributes.h"
 
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -46,6 +47,15 @@ std::optional<FileAttributes> readAttributes(const std::string &path) {
 bool pathExists(const std::string &path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
+}
+
+std::optional<std::string> canonicalPath(const std::string &path) {
+    char *resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved)
+        return std::nullopt;
+    std::string out(resolved);
+    std::free(resolved);
+    return out;
 }
 
 } // namespace moravik::fs

@@ -35,4 +35,7 @@ std::optional<FileAttributes> readAttributes(const std::string &path);
 // Something exists at `path`, links followed.
 bool pathExists(const std::string &path);
 
+// `path` with every link, "." and ".." resolved; absent when it does not exist.
+std::optional<std::string> canonicalPath(const std::string &path);
+
 } // namespace moravik::fs

@@ -1,3 +1,4 @@
+#include "platform/FileAttributes.h"
 #include "platform/Volumes.h"
 
 #include <gio/gunixmounts.h>
@@ -16,15 +17,6 @@ namespace {
 
 // How long the main thread waits, in all, for the capacities of network and FUSE mounts.
 constexpr auto kSlowQueryBound = std::chrono::milliseconds(400);
-
-std::optional<std::string> canonical(const std::string &path) {
-    char *resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved)
-        return std::nullopt;
-    std::string out(resolved);
-    std::free(resolved);
-    return out;
-}
 
 // Sources that name one file system: device nodes, "host:/export", "//server/share". Pseudo
 // sources ("tmpfs", "none", "overlay") name a new file system at every mount.
@@ -148,7 +140,7 @@ std::map<std::string, std::string> labelsByDevice(const std::string &byLabelFold
         const std::string name = e->d_name;
         if (name == "." || name == "..")
             continue;
-        if (auto device = canonical(byLabelFolder + "/" + name))
+        if (auto device = fs::canonicalPath(byLabelFolder + "/" + name))
             labels.emplace(*device, decodeUdevName(name));
     }
     ::closedir(dir);
@@ -194,7 +186,7 @@ std::vector<std::optional<VolumeAttributes>> mountedVolumes() {
         a.availableCapacity = capacities[i]->available;
         // Only device nodes carry labels; resolving them stays inside /dev.
         if (mounts[i].source.rfind("/dev/", 0) == 0) {
-            if (auto device = canonical(mounts[i].source)) {
+            if (auto device = fs::canonicalPath(mounts[i].source)) {
                 if (auto it = labels.find(*device); it != labels.end() && !it->second.empty())
                     a.name = it->second;
             }

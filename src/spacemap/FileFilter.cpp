@@ -39,37 +39,6 @@ char32_t fold(char32_t cp, bool turkic) {
     return QChar::toCaseFolded(cp);
 }
 
-// Length of the valid UTF-8 sequence at s[i] with its code point, 0 when there is none: the
-// same decoding as displayText, so a name is searched as it is shown.
-std::size_t decode(std::string_view s, std::size_t i, char32_t &cp) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = b(i);
-    std::size_t len;
-    char32_t min;
-    if (c < 0x80) {
-        cp = c;
-        return 1;
-    } else if ((c & 0xE0) == 0xC0) {
-        len = 2, cp = c & 0x1F, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-        len = 3, cp = c & 0x0F, min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-        len = 4, cp = c & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + len > s.size())
-        return 0;
-    for (std::size_t k = 1; k < len; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (b(i + k) & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return len;
-}
-
 char32_t shown(char32_t cp) {
     if (cp < 0x20)
         return 0x2400 + cp;
@@ -166,7 +135,7 @@ bool NameMatcher::matchesFolded(std::string_view name) const {
     bool needsNormalising = false;
     for (std::size_t i = 0; i < name.size();) {
         char32_t cp = 0;
-        const std::size_t len = decode(name, i, cp);
+        const std::size_t len = decodeUtf8(name, i, cp);
         if (len == 0) {
             cp = kReplacement;
             i += 1;

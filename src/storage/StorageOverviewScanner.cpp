@@ -13,15 +13,6 @@ namespace moravik::StorageOverviewScanner {
 
 namespace {
 
-std::optional<std::string> canonical(const std::string &path) {
-    char *resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved)
-        return std::nullopt;
-    std::string out(resolved);
-    std::free(resolved);
-    return out;
-}
-
 // `inner` lies strictly below `outer` (both canonical).
 bool isBelow(const std::string &inner, const std::string &outer) {
     if (outer == "/")
@@ -100,7 +91,7 @@ std::vector<StorageCategory> categories(const std::optional<VolumeInfo> &mainVol
 
 std::vector<StorageCategory> categories(std::span<const MeasuredFolder> folders,
                                         const std::optional<VolumeInfo> &mainVolume) {
-    const std::string home = canonical(places::homeFolder()).value_or(places::homeFolder());
+    const std::string home = fs::canonicalPath(places::homeFolder()).value_or(places::homeFolder());
 
     struct Measured {
         StorageKind kind;
@@ -110,7 +101,7 @@ std::vector<StorageCategory> categories(std::span<const MeasuredFolder> folders,
     };
     std::vector<Measured> measured;
     for (const auto &folder : folders) {
-        const auto where = canonical(folder.path);
+        const auto where = fs::canonicalPath(folder.path);
         if (!where || *where == home || isBelow(home, *where))
             continue;
         const bool seen = std::any_of(measured.begin(), measured.end(),
