@@ -123,6 +123,8 @@ Item {
                     model: view.store.volumes
                     VolumeCard {
                         required property var modelData
+                        required property int index
+                        objectName: "volumeCard" + index
                         volume: modelData
                         Layout.fillWidth: true
                     }
@@ -158,6 +160,8 @@ Item {
                         model: view.store.categories
                         CategoryCard {
                             required property var modelData
+                            required property int index
+                            objectName: "categoryCard" + index
                             item: modelData
                             color: Theme[modelData.colorName]
                             // Equal preferred widths: the columns share the width evenly.
