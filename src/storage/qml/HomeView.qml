@@ -86,7 +86,7 @@ Item {
                         elide: Text.ElideRight
                         Layout.fillWidth: true
                     }
-                    // Activity, not a percentage: a red stretch that sweeps a thin track.
+                    // Activity, not a percentage: a red stretch sweeping to and fro on a thin track.
                     ProgressBar {
                         id: activity
                         objectName: "measuringBar"
@@ -100,18 +100,26 @@ Item {
                         }
                         contentItem: Item {
                             implicitHeight: 6
-                            clip: true
                             Rectangle {
                                 width: activity.availableWidth * 0.3
                                 height: parent.height
                                 radius: 3
                                 color: Theme.red
-                                XAnimator on x {
-                                    from: activity.availableWidth * -0.3
-                                    to: activity.availableWidth
-                                    duration: 1400
+                                SequentialAnimation on x {
                                     loops: Animation.Infinite
                                     running: activity.visible
+                                    NumberAnimation {
+                                        from: 0
+                                        to: activity.availableWidth * 0.7
+                                        duration: 900
+                                        easing.type: Easing.InOutQuad
+                                    }
+                                    NumberAnimation {
+                                        from: activity.availableWidth * 0.7
+                                        to: 0
+                                        duration: 900
+                                        easing.type: Easing.InOutQuad
+                                    }
                                 }
                             }
                         }
