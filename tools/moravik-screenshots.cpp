@@ -7,6 +7,7 @@
 #include "app/Appearance.h"
 #include "app/MoravikApp.h"
 #include "platform/DesktopServices.h"
+#include "storage/HomeStore.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -128,6 +129,26 @@ private:
     QString folder_;
 };
 
+// The home screen, measuring (shot at once, before the measurement's result can arrive) and
+// measured; the home folder is the demo folder (see main).
+bool shootHome(moravik::MoravikApp &app, Shooter &shooter, const QString &suffix) {
+    ScanStore &store = app.store();
+    store.setMode(ScanStore::Mode::Space);
+    settle();
+    store.setMode(ScanStore::Mode::Home); // a new home screen, which starts measuring
+    auto *loader = app.window()->findChild<QObject *>(QStringLiteral("transientScreen"));
+    QObject *screen = loader ? loader->property("item").value<QObject *>() : nullptr;
+    auto *home = screen ? screen->property("store").value<moravik::HomeStore *>() : nullptr;
+    if (!home || !home->isScanning()) {
+        std::fprintf(stderr, "the home screen is not measuring\n");
+        return false;
+    }
+    bool ok = shooter.shoot(QStringLiteral("home-measuring") + suffix, false);
+    ok &= waitFor([&] { return !home->isScanning(); }, 120000);
+    ok &= shooter.shoot(QStringLiteral("home") + suffix);
+    return ok;
+}
+
 // One round of every state, in one appearance, with a fresh program (so it starts with no folder).
 bool shootRound(bool dark, const QString &demo, const QString &out) {
     ScriptedDesktop desktop;
@@ -147,7 +168,7 @@ bool shootRound(bool dark, const QString &demo, const QString &out) {
     const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
     Shooter shooter(app, out);
     const auto scanned = [&] { return !store.isScanning(); };
-    bool ok = true;
+    bool ok = shootHome(app, shooter, suffix);
 
     store.setMode(ScanStore::Mode::Space);
     ok &= shooter.shoot(QStringLiteral("welcome") + suffix);
@@ -201,6 +222,26 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "could not make the demo folder\n");
         return 1;
     }
+    // The home screen measures the demo folder as the home folder, its Spanish folders as the
+    // user dirs.
+    const QString config = temp.path() + QStringLiteral("/config");
+    QDir().mkpath(config);
+    QFile dirs(config + QStringLiteral("/user-dirs.dirs"));
+    if (!dirs.open(QIODevice::WriteOnly) ||
+        dirs.write("XDG_MUSIC_DIR=\"$HOME/Música\"\n"
+                   "XDG_VIDEOS_DIR=\"$HOME/Vídeos\"\n"
+                   "XDG_PICTURES_DIR=\"$HOME/Imágenes\"\n"
+                   "XDG_DOCUMENTS_DIR=\"$HOME/Documentos\"\n"
+                   "XDG_DESKTOP_DIR=\"$HOME/Escritorio\"\n"
+                   "XDG_DOWNLOAD_DIR=\"$HOME/Descargas\"\n") < 0) {
+        std::fprintf(stderr, "could not write the user dirs\n");
+        return 1;
+    }
+    dirs.close();
+    qputenv("HOME", QFile::encodeName(demo));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(temp.path() + QStringLiteral("/data")));
+
     bool ok = true;
     for (const bool dark : {false, true})
         ok &= shootRound(dark, demo, out);

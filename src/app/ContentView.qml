@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Moravik.Stores
 import Moravik.Theme
 import Moravik.SpaceMap
+import Moravik.Storage
 
 // The window's two columns: the sidebar, and the screen that the store's mode selects. The space
 // map lives as long as the window (its state is the long-lived store's); the home and junk
@@ -48,12 +49,10 @@ SplitView {
         }
     }
 
-    // The home and junk screens come here; until then, empty pages.
     Component {
         id: homeScreen
-        EmptyScreen {
+        HomeView {
             objectName: "homeScreen"
-            screenName: "Inicio"
         }
     }
     Component {

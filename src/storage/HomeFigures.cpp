@@ -39,6 +39,23 @@ std::vector<double> segmentWidths(std::span<const StorageCategory> categories, d
     return widths;
 }
 
+std::vector<double> segmentOffsets(std::span<const double> widths) {
+    std::vector<double> offsets;
+    offsets.reserve(widths.size());
+    double x = 0;
+    bool first = true;
+    for (double width : widths) {
+        if (width > 0 && !first)
+            x += kSegmentGap;
+        offsets.push_back(x);
+        if (width > 0) {
+            x += width;
+            first = false;
+        }
+    }
+    return offsets;
+}
+
 int legendColumns(double width) {
     if (!std::isfinite(width))
         return 1;

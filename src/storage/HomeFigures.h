@@ -40,6 +40,11 @@ std::size_t colorIndex(std::size_t position); // position modulo 7
 // for an empty one; all 0 when every size is 0.
 std::vector<double> segmentWidths(std::span<const StorageCategory> categories, double barWidth);
 
+// Where each segment starts, for the widths above: the segments that show follow one another
+// from the bar's leading edge, 2 points apart. An empty one takes no room and no gap, so an
+// empty category never shows as a wider gap between its neighbours.
+std::vector<double> segmentOffsets(std::span<const double> widths);
+
 // Columns of the legend in `width`: as many of at least 210 points, 12 apart, as fit; at least 1.
 int legendColumns(double width);
 

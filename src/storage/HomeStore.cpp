@@ -81,9 +81,11 @@ void HomeStore::setBarWidth(double width) {
 
 QVariantList HomeStore::segments() const {
     const auto widths = HomeFigures::segmentWidths(categories_, barWidth_);
+    const auto offsets = HomeFigures::segmentOffsets(widths);
     QVariantList out;
     for (std::size_t i = 0; i < widths.size(); ++i) {
         out.append(QVariantMap{
+            {"x", offsets[i]},
             {"width", widths[i]},
             {"colorIndex", static_cast<int>(HomeFigures::colorIndex(i))},
             {"colorName", utf8(HomeFigures::colorName(i))},

@@ -28,7 +28,7 @@ class HomeStore : public QObject {
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
     // The width the view gives the category bar; the segments follow it.
     Q_PROPERTY(double barWidth READ barWidth WRITE setBarWidth NOTIFY barWidthChanged)
-    // One map per category, in order: width (points), colorIndex, colorName.
+    // One map per category, in order: x and width (points), colorIndex, colorName.
     Q_PROPERTY(QVariantList segments READ segments NOTIFY segmentsChanged)
     // The palette's colour names by colour index.
     Q_PROPERTY(QStringList palette READ palette CONSTANT)

@@ -46,6 +46,20 @@ TEST(SegmentWidths, SizesNearTheLimitDoNotOverflow) {
     EXPECT_NEAR(w[1], 50, 1e-9);
 }
 
+TEST(SegmentOffsets, VisibleSegmentsTwoPointsApartFromTheLeadingEdge) {
+    struct Case {
+        std::vector<double> widths;
+        std::vector<double> offsets;
+    } cases[] = {
+        {{100, 100, 200, 0, 0, 0, 400}, {0, 102, 204, 404, 404, 404, 406}},
+        {{0, 0, 50, 0, 2, 0, 0}, {0, 0, 0, 50, 52, 54, 54}}, // empty first ones add no gap
+        {{0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0}},
+        {{}, {}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HomeFigures::segmentOffsets(c.widths), c.offsets);
+}
+
 struct ColumnsCase {
     double width;
     int columns;

@@ -192,10 +192,13 @@ TEST(HomeStore, SegmentsFollowTheBarWidthAndTheCategories) {
     store.refresh();
     waitUntilIdle(store);
     EXPECT_EQ(segmentChanges, 2);
-    std::vector<double> widths;
-    for (const auto &s : store.segments())
+    std::vector<double> widths, offsets;
+    for (const auto &s : store.segments()) {
         widths.push_back(s.toMap()["width"].toDouble());
+        offsets.push_back(s.toMap()["x"].toDouble());
+    }
     EXPECT_EQ(widths, (std::vector<double>{100, 0, 100, 0, 0, 0, 200}));
+    EXPECT_EQ(offsets, (std::vector<double>{0, 100, 102, 202, 202, 202, 204}));
 }
 
 TEST(HomeStore, WithNoVolumesSystemEndsAtZero) {

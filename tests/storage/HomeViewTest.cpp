@@ -1,0 +1,559 @@
+// The home screen as the user meets it, on the offscreen platform: in the window with a fixture
+// home folder and the real measurement, and on its own with a scripted store (no volumes, a
+// store that already holds volumes, the bar's pixels, the legend's columns).
+
+#include "app/Formatters.h"
+#include "app/MoravikApp.h"
+#include "storage/HomeStore.h"
+
+#include "FakeDesktopServices.h"
+#include "IsolatedAccount.h"
+#include "TempTree.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+#include <QThreadPool>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+
+namespace moravik {
+namespace {
+
+using test::TempTree;
+
+bool waitUntil(const std::function<bool()> &done) {
+    QDeadlineTimer deadline(30000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+void settle() {
+    QCoreApplication::processEvents();
+    QTest::qWait(20);
+}
+
+QString text(const QObject *item) {
+    return item ? item->property("text").toString() : QString();
+}
+
+void collect(QQuickItem *root, std::vector<QQuickItem *> &out) {
+    out.push_back(root);
+    for (QQuickItem *child : root->childItems())
+        collect(child, out);
+}
+
+// Items below `root` by object name; delegates are found only in the visual tree.
+QQuickItem *find(QQuickItem *root, const QString &name) {
+    std::vector<QQuickItem *> all;
+    collect(root, all);
+    for (QQuickItem *item : all)
+        if (item->objectName() == name)
+            return item;
+    return nullptr;
+}
+
+QQuickItem *find(QQuickItem *root, const char *name) {
+    return find(root, QString::fromLatin1(name));
+}
+
+QQuickItem *child(QQuickItem *card, const char *name) {
+    return card ? find(card, name) : nullptr;
+}
+
+// A Theme colour by name, as the view's own context sees it.
+QColor themeColor(QQuickItem *inView, const QString &name) {
+    QQmlExpression e(qmlContext(inView), inView, QStringLiteral("Theme.") + name);
+    return e.evaluate().value<QColor>();
+}
+
+// The seven kinds in their fixed order, with the colour each must have.
+const struct {
+    const char *label;
+    const char *color;
+    const char *icon;
+} kLegend[] = {
+    {"Música", "pink", "music.note"},
+    {"Vídeos", "purple", "film.fill"},
+    {"Imágenes", "blue", "photo.fill"},
+    {"Documentos", "orange", "doc.fill"},
+    {"Descargas", "mint", "arrow.down.circle.fill"},
+    {"Aplicaciones", "red", "square.grid.2x2.fill"},
+    {"Sistema y otros", "gray", "gearshape.2.fill"},
+};
+
+// ---------------------------------------------------------------------------------------------
+// In the window, with the real store and a home folder of known files.
+
+class HomeWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char *home = std::getenv("HOME");
+        savedHome = home ? home : "";
+        ::setenv("HOME", tree.root().c_str(), 1);
+        music = tree.file("Music/maqueta.wav", 300'000);
+        videos = tree.file("Videos/boda.mp4", 700'000);
+        pictures = tree.file("Pictures/playa.jpg", 200'000);
+        documents = tree.file("Documents/tesis.pdf", 120'000);
+        desktop = tree.file("Desktop/notas.txt", 40'000);
+        downloads = tree.file("Downloads/debian.iso", 900'000);
+        tree.file("Music/.oculto.wav", 500'000); // hidden: not counted
+    }
+    void TearDown() override {
+        // Every measurement finishes before the folders go.
+        if (app.window())
+            app.window()->close();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        ::setenv("HOME", savedHome.c_str(), 1);
+    }
+
+    void open() {
+        ASSERT_TRUE(app.load());
+        app.window()->resize(1280, 800);
+    }
+    void show() {
+        app.activate();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window()));
+    }
+
+    QQuickItem *root() const { return app.window()->contentItem(); }
+    QQuickItem *screen() const {
+        auto *loader = find(root(), "transientScreen");
+        return loader ? loader->property("item").value<QQuickItem *>() : nullptr;
+    }
+    HomeStore *homeStore() const {
+        QQuickItem *s = screen();
+        return s ? s->property("store").value<HomeStore *>() : nullptr;
+    }
+
+    TempTree tree;
+    std::string savedHome;
+    std::string music, videos, pictures, documents, desktop, downloads;
+    test::FakeDesktopServices services;
+    MoravikApp app{services};
+};
+
+TEST_F(HomeWindowTest, OpensOnInicioMeasuringWithRefreshDisabledUntilTheMeasurementEnds) {
+    open();
+    ASSERT_NE(screen(), nullptr);
+    EXPECT_EQ(screen()->objectName(), QStringLiteral("homeScreen"));
+    HomeStore *store = homeStore();
+    ASSERT_NE(store, nullptr);
+    // The measurement's result is posted to the event loop, which has not run yet.
+    ASSERT_TRUE(store->isScanning());
+    ASSERT_FALSE(store->volumeList().empty());
+    EXPECT_EQ(store->volumeList().front().path, "/");
+
+    auto *refresh = find(root(), "refresh");
+    auto *measuring = find(root(), "measuring");
+    ASSERT_NE(refresh, nullptr);
+    ASSERT_NE(measuring, nullptr);
+    EXPECT_FALSE(refresh->isEnabled());
+    EXPECT_TRUE(measuring->isVisible());
+    struct Seen {
+        bool refreshEnabled;
+        bool measuringVisible;
+    };
+    std::vector<Seen> atCategories, atEnd;
+    const auto look = [&] { return Seen{refresh->isEnabled(), measuring->isVisible()}; };
+    QObject::connect(store, &HomeStore::categoriesChanged, [&] { atCategories.push_back(look()); });
+    QObject::connect(store, &HomeStore::isScanningChanged, [&] { atEnd.push_back(look()); });
+
+    EXPECT_EQ(text(refresh), QStringLiteral("Actualizar"));
+    EXPECT_EQ(text(find(root(), "measuringText")),
+              QStringLiteral("Calculando tamaños… Puede tardar unos minutos"));
+    // The start-up volume's card is there at once, below the progress line.
+    auto *card = find(root(), "volumeCard0");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(child(card, "volumeIcon")->property("symbol").toString(),
+              QStringLiteral("internaldrive.fill"));
+    show();
+    EXPECT_LT(measuring->mapToScene({}).y(), card->mapToScene({}).y());
+
+    ASSERT_TRUE(waitUntil([&] { return !store->isScanning(); }));
+    // The new sizes arrive while the screen still says it measures; both end together.
+    ASSERT_EQ(atCategories.size(), 1u);
+    ASSERT_EQ(atEnd.size(), 1u);
+    EXPECT_FALSE(atCategories[0].refreshEnabled);
+    EXPECT_TRUE(atCategories[0].measuringVisible);
+    EXPECT_TRUE(atEnd[0].refreshEnabled);
+    EXPECT_FALSE(atEnd[0].measuringVisible);
+    EXPECT_TRUE(refresh->isEnabled());
+    EXPECT_FALSE(measuring->isVisible());
+
+    // "Actualizar" measures again, with the same screen and store.
+    QTest::mouseClick(app.window(), Qt::LeftButton, {},
+                      refresh->mapToScene({refresh->width() / 2, refresh->height() / 2}).toPoint());
+    EXPECT_TRUE(store->isScanning());
+    EXPECT_FALSE(refresh->isEnabled());
+    EXPECT_TRUE(measuring->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !store->isScanning(); }));
+    EXPECT_EQ(homeStore(), store);
+}
+
+TEST_F(HomeWindowTest, TheLegendShowsTheHomeFoldersCategoriesInOrderWithTheirColours) {
+    open();
+    show();
+    ASSERT_TRUE(waitUntil([&] { return homeStore() && !homeStore()->isScanning(); }));
+    settle();
+    const QString expected[] = {
+        Formatters::size(test::allocatedBytes(music)),
+        Formatters::size(test::allocatedBytes(videos)),
+        Formatters::size(test::allocatedBytes(pictures)),
+        Formatters::size(test::allocatedBytes(documents) + test::allocatedBytes(desktop)),
+        Formatters::size(test::allocatedBytes(downloads)),
+    };
+    std::vector<double> tops;
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(kLegend[i].label);
+        auto *card = find(root(), QStringLiteral("categoryCard%1").arg(i));
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(text(child(card, "categoryLabel")), QString::fromUtf8(kLegend[i].label));
+        EXPECT_EQ(child(card, "categoryIcon")->property("symbol").toString(),
+                  QString::fromLatin1(kLegend[i].icon));
+        const QColor color = themeColor(card, QString::fromLatin1(kLegend[i].color));
+        EXPECT_EQ(card->property("color").value<QColor>(), color);
+        EXPECT_EQ(child(card, "categoryIcon")->property("color").value<QColor>(), color);
+        if (i < 5) {
+            EXPECT_EQ(text(child(card, "categorySize")), expected[i]);
+        }
+        tops.push_back(card->mapToScene({}).y());
+    }
+    // Filled row by row: a later card never sits above an earlier one.
+    EXPECT_TRUE(std::is_sorted(tops.begin(), tops.end()));
+}
+
+TEST_F(HomeWindowTest, LeavingAndComingBackMeasuresAgainWithANewStore) {
+    open();
+    QPointer<QQuickItem> first = screen();
+    QPointer<HomeStore> firstStore = homeStore();
+    ASSERT_TRUE(firstStore);
+    // Left while it measures (its result is posted, and the loop has not run yet): the old
+    // measurement finishes unseen.
+    ASSERT_TRUE(firstStore->isScanning());
+    app.store().setMode(ScanStore::Mode::Space);
+    show();
+    settle();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(firstStore.isNull());
+
+    app.store().setMode(ScanStore::Mode::Home);
+    HomeStore *second = homeStore();
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->isScanning());
+    EXPECT_FALSE(second->volumeList().empty());
+    ASSERT_TRUE(waitUntil([&] { return !second->isScanning(); }));
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+    EXPECT_EQ(homeStore(), second);
+    EXPECT_FALSE(find(root(), "measuring")->isVisible());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The view on its own, with a scripted store.
+
+// Holds a measurement until the test lets it finish.
+class Gate {
+public:
+    void open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        cv_.notify_all();
+    }
+    void pass() {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [this] { return open_; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool open_ = false;
+};
+
+struct Script {
+    std::vector<VolumeInfo> volumes{{"/", "", 500'000'000'000, 80'000'000'000},
+                                    {"/media/ana/USB", "USB", 64'000'000'000, 16'000'000'000}};
+    std::vector<std::int64_t> sizes{1, 2, 3, 4, 5, 6, 7};
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    std::shared_ptr<std::atomic<int>> measurements = std::make_shared<std::atomic<int>>(0);
+
+    HomeStore::Scanner scanner() const {
+        return {[v = volumes] { return v; },
+                [s = sizes, gate = gate, calls = measurements](const std::optional<VolumeInfo> &) {
+                    ++*calls;
+                    gate->pass();
+                    std::vector<StorageCategory> out;
+                    for (std::size_t i = 0; i < kAllStorageKinds.size(); ++i)
+                        out.push_back({kAllStorageKinds[i], s[i]});
+                    return out;
+                }};
+    }
+};
+
+class HomeViewTest : public ::testing::Test {
+protected:
+    HomeViewTest() { engine.addImportPath(QStringLiteral("qrc:/")); }
+    ~HomeViewTest() override {
+        script.gate->open();
+        view.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+
+    // Shows a HomeView on `store`, `width` points wide (tall enough that nothing scrolls).
+    void show(HomeStore &store, int width = 900) {
+        view = std::make_unique<QQuickView>(&engine, nullptr);
+        view->setResizeMode(QQuickView::SizeRootObjectToView);
+        view->setInitialProperties({{QStringLiteral("store"), QVariant::fromValue(&store)}});
+        view->setSource(QUrl(QStringLiteral("qrc:/Moravik/Storage/HomeView.qml")));
+        ASSERT_EQ(view->status(), QQuickView::Ready)
+            << view->errors().value(0).toString().toStdString();
+        view->resize(width, 2000);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        settle();
+    }
+
+    static void waitIdle(HomeStore &store) {
+        ASSERT_TRUE(waitUntil([&] { return !store.isScanning(); }));
+        settle();
+    }
+
+    QQuickItem *root() const { return view->rootObject(); }
+
+    QQmlEngine engine;
+    Script script;
+    std::unique_ptr<QQuickView> view;
+};
+
+TEST_F(HomeViewTest, ShowingTheScreenWhileItsStoreHasVolumesStartsNoMeasurement) {
+    script.gate->open();
+    HomeStore store(script.scanner());
+    store.refresh();
+    waitIdle(store);
+    ASSERT_EQ(*script.measurements, 1);
+    show(store);
+    EXPECT_FALSE(store.isScanning());
+    EXPECT_EQ(*script.measurements, 1);
+    EXPECT_FALSE(find(root(), "measuring")->isVisible());
+    EXPECT_TRUE(find(root(), "refresh")->isEnabled());
+}
+
+TEST_F(HomeViewTest, ShowingTheScreenWithAnEmptyStoreMeasures) {
+    HomeStore store(script.scanner());
+    show(store);
+    EXPECT_TRUE(store.isScanning());
+    EXPECT_TRUE(find(root(), "measuring")->isVisible());
+    EXPECT_FALSE(find(root(), "refresh")->isEnabled());
+    // The volume cards are there while the sizes are still being measured: the bar is empty
+    // and every legend card shows the size of 0 bytes.
+    EXPECT_NE(find(root(), "volumeCard1"), nullptr);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(text(find(root(), QStringLiteral("categoryCard%1").arg(i))
+                           ->findChild<QQuickItem *>(QStringLiteral("categorySize"))),
+                  Formatters::size(0));
+    script.gate->open();
+    waitIdle(store);
+    EXPECT_EQ(*script.measurements, 1);
+    EXPECT_FALSE(find(root(), "measuring")->isVisible());
+    EXPECT_TRUE(find(root(), "refresh")->isEnabled());
+}
+
+TEST_F(HomeViewTest, EachVolumeHasACardWithItsSymbolNameSizesAndUsage) {
+    script.gate->open();
+    HomeStore store(script.scanner());
+    show(store);
+    waitIdle(store);
+    struct Expected {
+        const char *icon;
+        const char *name;
+        const char *used;
+        const char *available;
+        double fill;
+    } expected[] = {
+        {"internaldrive.fill", "Disco del sistema", "420 GB usados de 500 GB",
+         "80 GB disponibles · 84% ocupado", 0.84},
+        {"externaldrive.fill", "USB", "48 GB usados de 64 GB", "16 GB disponibles · 75% ocupado",
+         0.75},
+    };
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        auto *card = find(root(), QStringLiteral("volumeCard%1").arg(i));
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(child(card, "volumeIcon")->property("symbol").toString(),
+                  QString::fromLatin1(expected[i].icon));
+        EXPECT_EQ(text(child(card, "volumeName")), QString::fromUtf8(expected[i].name));
+        EXPECT_EQ(text(child(card, "volumeUsed")), QString::fromUtf8(expected[i].used));
+        EXPECT_EQ(text(child(card, "volumeAvailable")), QString::fromUtf8(expected[i].available));
+        const double track = child(card, "volumeTrack")->width();
+        EXPECT_GT(track, 300);
+        EXPECT_NEAR(child(card, "volumeFill")->width(), track * expected[i].fill, 1e-6);
+        EXPECT_EQ(child(card, "volumeTrack")->height(), 10);
+    }
+    EXPECT_EQ(find(root(), "volumeCard2"), nullptr);
+}
+
+TEST_F(HomeViewTest, WithNoVolumesThereIsNoCardButTheRestOfTheScreen) {
+    script.volumes.clear();
+    script.gate->open();
+    HomeStore store(script.scanner());
+    show(store);
+    waitIdle(store);
+    EXPECT_EQ(*script.measurements, 1);
+    EXPECT_EQ(find(root(), "volumeCard0"), nullptr);
+    for (const char *name : {"homeTitle", "homeSubtitle", "refresh", "homeHeading", "categoryBar",
+                             "legend", "homeNote", "categoryCard6"})
+        EXPECT_TRUE(find(root(), name) && find(root(), name)->isVisible()) << name;
+    EXPECT_EQ(text(find(root(), "homeHeading")), QStringLiteral("Uso del disco principal"));
+    EXPECT_EQ(
+        text(find(root(), "homeNote")),
+        QStringLiteral("“Sistema y otros” es una estimación que incluye el sistema operativo, "
+                       "datos del sistema, instantáneas del sistema de archivos y archivos "
+                       "del usuario fuera de las carpetas mostradas."));
+    EXPECT_EQ(find(root(), "categoryBar")->height(), 15);
+}
+
+// The bar is painted, not built of items: read it back from the window.
+TEST_F(HomeViewTest, TheBarPaintsEachCategoryInItsColourInsideRoundedCorners) {
+    const std::int64_t G = 1'000'000'000;
+    script.sizes = {300 * G, 0, 200 * G, 1, 0, 100 * G, 400 * G};
+    script.gate->open();
+    HomeStore store(script.scanner());
+    show(store);
+    waitIdle(store);
+    auto *bar = find(root(), "categoryBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_DOUBLE_EQ(store.barWidth(), bar->width());
+    QTest::qWait(50); // the canvas paints on the next frame
+    const QImage image = view->grabWindow();
+    ASSERT_FALSE(image.isNull());
+    const auto pixel = [&](double x, double y) {
+        const QPointF p = bar->mapToScene({x, y});
+        return image.pixelColor(qRound(p.x() - 0.5), qRound(p.y() - 0.5));
+    };
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 &&
+               std::abs(a.blue() - b.blue()) <= 6;
+    };
+    const QVariantList segments = store.segments();
+    ASSERT_EQ(segments.size(), 7);
+    int painted = 0;
+    for (const QVariant &v : segments) {
+        const QVariantMap s = v.toMap();
+        if (s["width"].toDouble() < 10)
+            continue; // a sliver's edges are blended
+        ++painted;
+        const QColor expected = themeColor(bar, s["colorName"].toString());
+        EXPECT_TRUE(near(pixel(s["x"].toDouble() + s["width"].toDouble() / 2, 7.5), expected))
+            << s["colorName"].toString().toStdString();
+    }
+    EXPECT_EQ(painted, 4);
+    // The 1-byte category is a 2-point sliver; the empty ones take nothing.
+    EXPECT_DOUBLE_EQ(segments[3].toMap()["width"].toDouble(), 2);
+    EXPECT_DOUBLE_EQ(segments[1].toMap()["width"].toDouble(), 0);
+    // The corners are cut round: the very corner pixels stay the background.
+    const QColor first = themeColor(bar, QStringLiteral("pink"));
+    const QColor last = themeColor(bar, QStringLiteral("gray"));
+    EXPECT_TRUE(near(pixel(3, 7.5), first));
+    EXPECT_FALSE(near(pixel(0.5, 0.5), first));
+    EXPECT_FALSE(near(pixel(0.5, 14.5), first));
+    EXPECT_FALSE(near(pixel(bar->width() - 0.5, 0.5), last));
+    EXPECT_TRUE(near(pixel(bar->width() - 3, 7.5), last));
+}
+
+struct ColumnsCase {
+    double legendWidth;
+    int columns;
+};
+
+void PrintTo(const ColumnsCase &c, std::ostream *os) {
+    *os << c.legendWidth << " points";
+}
+
+class HomeLegendTest : public HomeViewTest, public ::testing::WithParamInterface<ColumnsCase> {};
+
+TEST_P(HomeLegendTest, ColumnsOfAtLeast210PointsShareTheWidth) {
+    script.gate->open();
+    HomeStore store(script.scanner());
+    show(store);
+    waitIdle(store);
+    auto *legend = find(root(), "legend");
+    ASSERT_NE(legend, nullptr);
+    // The legend is as wide as the content: the view less its insets.
+    const double inset = root()->width() - legend->width();
+    view->resize(static_cast<int>(GetParam().legendWidth + inset), 2000);
+    settle();
+    ASSERT_DOUBLE_EQ(legend->width(), GetParam().legendWidth);
+    const int columns = GetParam().columns;
+    EXPECT_EQ(legend->property("columns").toInt(), columns);
+    std::set<double> lefts;
+    const double cell = (GetParam().legendWidth - 12 * (columns - 1)) / columns;
+    for (int i = 0; i < 7; ++i) {
+        auto *card = find(root(), QStringLiteral("categoryCard%1").arg(i));
+        ASSERT_NE(card, nullptr);
+        EXPECT_NEAR(card->width(), cell, 0.5) << i;
+        lefts.insert(std::round(card->x()));
+        if (i >= columns) { // 12 points below the card above it
+            auto *above = find(root(), QStringLiteral("categoryCard%1").arg(i - columns));
+            EXPECT_NEAR(card->y(), above->y() + above->height() + 12, 0.5) << i;
+        }
+    }
+    EXPECT_EQ(static_cast<int>(lefts.size()), columns);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, HomeLegendTest,
+                         ::testing::Values(ColumnsCase{300, 1}, ColumnsCase{431, 1},
+                                           ColumnsCase{432, 2}, ColumnsCase{653, 2},
+                                           ColumnsCase{654, 3}, ColumnsCase{900, 4}));
+
+TEST_F(HomeViewTest, EveryControlHasAnAccessibleName) {
+    HomeStore store(script.scanner());
+    show(store); // measuring: the progress line shows too
+    std::vector<QQuickItem *> all;
+    collect(root(), all);
+    int controls = 0;
+    for (QQuickItem *item : all) {
+        if (!item->isVisible() || !item->inherits("QQuickControl") ||
+            item->inherits("QQuickLabel") || item->inherits("QQuickPane") ||
+            item->inherits("QQuickScrollView") || item->inherits("QQuickScrollBar"))
+            continue;
+        ++controls;
+        QQmlExpression name(qmlContext(item), item, QStringLiteral("Accessible.name"));
+        EXPECT_FALSE(name.evaluate().toString().isEmpty()) << item->metaObject()->className();
+    }
+    // The button, the progress line, two volume cards and seven category cards.
+    EXPECT_EQ(controls, 11);
+}
+
+} // namespace
+} // namespace moravik
+
+int main(int argc, char **argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    moravik::MoravikApp::prepareApplication();
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(moravik::test::isolatedAccount());
+    return RUN_ALL_TESTS();
+}
