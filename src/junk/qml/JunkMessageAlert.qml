@@ -18,8 +18,6 @@ Dialog {
     focus: true
     closePolicy: Popup.CloseOnEscape
     title: alert.store.message
-    Accessible.role: Accessible.AlertMessage
-    Accessible.name: alert.store.message
 
     function follow() {
         if (alert.store.hasMessage)
