@@ -13,7 +13,7 @@ Dialog {
     objectName: "messageAlert"
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: Math.min(360, parent ? parent.width - 40 : 360)
+    width: Math.min(420, parent ? parent.width - 40 : 420)
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape
