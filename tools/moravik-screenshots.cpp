@@ -6,6 +6,7 @@
 
 #include "app/Appearance.h"
 #include "app/MoravikApp.h"
+#include "junk/JunkStore.h"
 #include "platform/DesktopServices.h"
 #include "storage/HomeStore.h"
 
@@ -19,7 +20,10 @@
 #include <QThread>
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <functional>
 #include <optional>
 #include <string>
@@ -204,6 +208,148 @@ bool shootRound(bool dark, const QString &demo, const QString &out) {
     return ok;
 }
 
+// The junk screen over an account of its own: caches, logs, old temporary entries and two
+// leftovers. The places, PATH and the desktop-entry folders point into `root` from here on, so
+// this round comes last.
+bool makeJunkAccount(const QString &root) {
+    constexpr qint64 MB = 1000 * 1000;
+    const struct {
+        const char *path;
+        qint64 size;
+        int daysOld;
+    } files[] = {
+        {"home/.cache/mozilla/firefox/perfil/cache2/entries/A1", 412 * MB, 0},
+        {"home/.cache/google-chrome/Default/Cache/data_1", 238 * MB, 0},
+        {"home/.cache/thumbnails/large/3f2a.png", 86 * MB, 0},
+        {"home/.cache/pip/http/wheels.bin", 54 * MB, 0},
+        {"home/.cache/org.gnome.Software/appstream.xml", 23 * MB, 0},
+        {"home/.cache/mesa_shader_cache/index", 12 * MB, 0},
+        {"home/.cache/fontconfig/cache-9", 2 * MB, 0},
+        {"home/.local/share/xorg/Xorg.0.log", 310 * 1000, 0},
+        {"home/.local/share/xorg/Xorg.1.log", 48 * 1000, 0},
+        {"tmp/flatpak-build-7Q2ZL1", 140 * MB, 6},
+        {"tmp/tmpa9x2k1.zip", 18 * MB, 3},
+        {"tmp/recién-hecho.txt", 1 * MB, 0}, // too new to be junk
+        {"home/.config/skypeforlinux/Cache/blob", 161 * MB, 0},
+        {"home/.local/share/TelegramDesktop/tdata/media", 75 * MB, 0},
+        {"home/.config/Code/User/workspaceStorage/db", 40 * MB, 0},
+        {"home/.config/nautilus/search-metadata", 1 * MB, 0},
+        {"home/.local/share/gnome-shell/application_state", 1 * MB, 0},
+        {"home/.local/share/recently-used.xbel", 1 * MB, 0},
+    };
+    for (const auto &f : files) {
+        const QString path = root + QLatin1Char('/') + QString::fromUtf8(f.path);
+        if (!allocate(path, f.size))
+            return false;
+        if (f.daysOld > 0) {
+            const QByteArray name = QFile::encodeName(path);
+            const timespec when[2] = {{std::time(nullptr) - f.daysOld * 86400, 0},
+                                      {std::time(nullptr) - f.daysOld * 86400, 0}};
+            ::utimensat(AT_FDCWD, name.constData(), when, AT_SYMLINK_NOFOLLOW);
+        }
+    }
+    // What is installed: desktop entries and the programs on PATH.
+    const struct {
+        const char *id, *name, *program;
+    } apps[] = {{"firefox", "Firefox", "firefox"},
+                {"org.gnome.Nautilus", "Archivos", "nautilus"},
+                {"code", "Visual Studio Code", "code"},
+                {"org.gnome.Shell", "GNOME Shell", "gnome-shell"}};
+    QDir().mkpath(root + QStringLiteral("/system/applications"));
+    for (const auto &a : apps) {
+        const QString program = root + QStringLiteral("/bin/") + QLatin1String(a.program);
+        if (!allocate(program, 0) || ::chmod(QFile::encodeName(program).constData(), 0755) != 0)
+            return false;
+        QFile entry(root + QStringLiteral("/system/applications/") + QLatin1String(a.id) +
+                    QStringLiteral(".desktop"));
+        if (!entry.open(QIODevice::WriteOnly))
+            return false;
+        entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=%2 %U\n")
+                        .arg(QLatin1String(a.name), QLatin1String(a.program))
+                        .toUtf8());
+    }
+    const auto point = [&](const char *variable, const char *sub) {
+        ::setenv(variable,
+                 QFile::encodeName(root + QLatin1Char('/') + QLatin1String(sub)).constData(), 1);
+    };
+    point("HOME", "home");
+    point("XDG_CACHE_HOME", "home/.cache");
+    point("XDG_DATA_HOME", "home/.local/share");
+    point("XDG_CONFIG_HOME", "home/.config");
+    point("TMPDIR", "tmp");
+    point("XDG_DATA_DIRS", "system");
+    point("PATH", "bin");
+    return true;
+}
+
+// Yes to the confirmation; the Trash takes everything but the old build folder, and nothing
+// really moves (the account is a demo).
+class JunkDesktop : public moravik::DesktopServices {
+public:
+    std::optional<std::string> chooseFolder(const QString &) override { return std::nullopt; }
+    bool confirm(const moravik::AlertRequest &) override { return true; }
+    void reveal(const std::string &) override {}
+    moravik::TrashOutcome moveToTrash(const std::string &path) override {
+        if (path.ends_with("flatpak-build-7Q2ZL1"))
+            return {false, QStringLiteral("Operación no permitida")};
+        return {true, {}};
+    }
+};
+
+QQuickItem *findItem(QQuickItem *root, const QString &name) {
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+bool shootJunkRound(bool dark, const QString &out) {
+    JunkDesktop desktop;
+    moravik::MoravikApp app(desktop);
+    if (!app.load())
+        return false;
+    app.window()->resize(1280, 800);
+    app.activate();
+    auto *appearance = app.engine().singletonInstance<moravik::Appearance *>(
+        qmlTypeId("Moravik.Stores", 1, 0, "Appearance"));
+    if (!appearance)
+        return false;
+    appearance->setDark(dark);
+    settle();
+    const QString suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+    Shooter shooter(app, out);
+
+    // The fixture scans in a blink, faster than the spinner fades in: while the scanning state
+    // is shot, results posted to the application object are dropped; a second scan follows.
+    struct DropPostedCalls : QObject {
+        bool eventFilter(QObject *target, QEvent *event) override {
+            return target == qApp && event->type() == QEvent::MetaCall;
+        }
+    } dropPostedCalls;
+    qApp->installEventFilter(&dropPostedCalls);
+
+    app.store().setMode(ScanStore::Mode::Junk); // the screen starts its scan
+    QQuickItem *screen = findItem(app.window()->contentItem(), QStringLiteral("junkScreen"));
+    auto *store =
+        screen ? qobject_cast<moravik::JunkStore *>(screen->property("store").value<QObject *>())
+               : nullptr;
+    if (!store) {
+        qApp->removeEventFilter(&dropPostedCalls);
+        return false;
+    }
+    bool ok = store->isScanning() && shooter.shoot(QStringLiteral("junk-scanning") + suffix);
+    qApp->removeEventFilter(&dropPostedCalls);
+    store->scan();
+    waitFor([&] { return !store->isScanning(); });
+    ok &= store->foundCount() > 0 && shooter.shoot(QStringLiteral("junk-results") + suffix);
+    store->cleanAllSafe(); // one move fails: the partial message shows
+    ok &= store->hasMessage() && shooter.shoot(QStringLiteral("junk-partial") + suffix);
+    store->clearMessage();
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char *argv[]) {
@@ -245,5 +391,12 @@ int main(int argc, char *argv[]) {
     bool ok = true;
     for (const bool dark : {false, true})
         ok &= shootRound(dark, demo, out);
+
+    if (!makeJunkAccount(temp.path() + QStringLiteral("/junk"))) {
+        std::fprintf(stderr, "could not make the junk account\n");
+        return 1;
+    }
+    for (const bool dark : {false, true})
+        ok &= shootJunkRound(dark, out);
     return ok ? 0 : 1;
 }

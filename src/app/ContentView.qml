@@ -4,6 +4,7 @@ import Moravik.Stores
 import Moravik.Theme
 import Moravik.SpaceMap
 import Moravik.Storage
+import Moravik.Junk
 
 // The window's two columns: the sidebar, and the screen that the store's mode selects. The space
 // map lives as long as the window (its state is the long-lived store's); the home and junk
@@ -57,9 +58,11 @@ SplitView {
     }
     Component {
         id: junkScreen
-        EmptyScreen {
+        JunkCleanerView {
             objectName: "junkScreen"
-            screenName: "Limpiar basura"
+            // The component is unbound (Qt 6.4's Loader rejects bound ones), so the linter
+            // cannot see `content` from here.
+            screens: content.screens // qmllint disable unqualified
         }
     }
 }

@@ -7,6 +7,7 @@
 // screen that asks, and owned by it: `readonly property JunkStore store: screens.junkStore(view)`.
 // The store dies with its screen; a task it started holds what it needs (see the store).
 
+#include "junk/JunkStore.h"
 #include "platform/DesktopServices.h"
 
 #include <QObject>
@@ -26,10 +27,13 @@ public:
 
     DesktopServices &services() const { return services_; }
 
+    // The junk screen's store: it confirms, reveals and trashes through the desktop.
+    Q_INVOKABLE moravik::JunkStore *junkStore(QObject *screen) {
+        return adopt(screen, new JunkStore(services_));
+    }
+
     // A store for `screen`: parented to it (so it goes with the screen) and kept out of the
-    // JavaScript collector. A new screen's factory method is one line:
-    //   Q_INVOKABLE moravik::JunkStore *junkStore(QObject *screen)
-    //   { return adopt(screen, new JunkStore(services_)); }
+    // JavaScript collector. A screen's factory method is one line, as junkStore is.
     template <class Store> static Store *adopt(QObject *screen, Store *store) {
         store->setParent(screen);
         QQmlEngine::setObjectOwnership(store, QQmlEngine::CppOwnership);

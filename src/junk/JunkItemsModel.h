@@ -3,6 +3,7 @@
 // items and the selection and tells this model around each change; the model keeps no copy.
 
 #include <QAbstractListModel>
+#include <QtQml/qqmlregistration.h>
 #include <functional>
 
 namespace moravik {
@@ -11,6 +12,8 @@ class JunkStore;
 
 class JunkItemsModel : public QAbstractListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The junk store owns its rows.")
 public:
     enum Role {
         IdRole = Qt::UserRole + 1, // the item's file URL, lossless for any name's bytes

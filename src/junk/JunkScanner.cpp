@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace moravik::JunkScanner {
@@ -194,6 +195,11 @@ void collectDesktopEntries(const std::string &folder, const std::string &idPrefi
             continue;
         const std::string id = idPrefix + name;
         if (!seenIds.insert(id).second)
+            continue;
+        // GLib would block for good opening a FIFO; links to entries (flatpak and snap exports)
+        // are read through.
+        struct stat target {};
+        if (::stat(child.path.c_str(), &target) != 0 || !S_ISREG(target.st_mode))
             continue;
         // GDesktopAppInfo parses the entry and refuses one whose program is not installed.
         GDesktopAppInfo *info = g_desktop_app_info_new_from_filename(child.path.c_str());

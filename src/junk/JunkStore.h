@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QtQml/qqmlregistration.h>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,6 +22,8 @@ class JunkItemsModel;
 
 class JunkStore : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The junk screen gets its store from ScreenStores.")
     Q_PROPERTY(moravik::JunkItemsModel *items READ itemsModel CONSTANT)
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)

@@ -380,5 +380,18 @@ TEST_F(Leftovers, TokensAreGatheredFromEverySource) {
         EXPECT_TRUE(set.contains(QString::fromUtf8(t))) << t;
 }
 
+// A FIFO opened for reading waits for a writer: the scan must not wait with it. A desktop entry
+// that is a link to a real one (as flatpak and snap export them) still counts.
+TEST_F(Leftovers, AFifoAmongTheDesktopEntriesNeitherHangsTheScanNorHidesTheOthers) {
+    account.tree.fifo("system/applications/org.example.Pipe.desktop");
+    const std::string real =
+        account.desktopEntry("org.example.Linked", "Linked", "launch-l", {}, true, "system/real");
+    account.tree.symlink("system/applications/org.example.Linked.desktop", real);
+    const auto tokens = JunkScanner::installedAppTokens();
+    const std::set<QString> set(tokens.begin(), tokens.end());
+    EXPECT_TRUE(set.contains(QStringLiteral("linked")));
+    EXPECT_FALSE(set.contains(QStringLiteral("pipe")));
+}
+
 } // namespace
 } // namespace moravik

@@ -1,0 +1,97 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Moravik.Theme
+
+// One candidate: its check box, kind icon (orange when low-risk, red for a possible leftover),
+// name over "kind · origin", size and the reveal button.
+ItemDelegate {
+    id: row
+
+    required property int index
+    required property string name
+    required property string detail
+    required property string sizeText
+    required property string kindIcon
+    required property bool isSafeForBulk
+    required property bool isSelected
+
+    signal toggleRequested
+    signal revealRequested
+
+    leftPadding: 10
+    rightPadding: 10
+    topPadding: 4 + 3
+    bottomPadding: 4 + 3
+    focusPolicy: Qt.NoFocus
+    Accessible.role: Accessible.ListItem
+    Accessible.name: row.name
+    Accessible.description: row.detail + ", " + row.sizeText
+    Accessible.selected: row.isSelected
+
+    background: Rectangle {
+        color: row.hovered ? Theme.tint(Theme.primary, 0.04) : "transparent"
+    }
+
+    contentItem: RowLayout {
+        spacing: 12
+
+        JunkIconButton {
+            objectName: "check"
+            symbol: row.isSelected ? "checkmark.square.fill" : "square"
+            color: row.isSelected ? Theme.red : Theme.secondary
+            Accessible.role: Accessible.CheckBox
+            Accessible.checkable: true
+            Accessible.checked: row.isSelected
+            Accessible.name: "Seleccionar " + row.name
+            onClicked: row.toggleRequested()
+        }
+
+        // The kind's symbol, centred in a 28-point-wide frame.
+        Icon {
+            objectName: "kind"
+            Layout.preferredWidth: 28
+            symbol: row.kindIcon
+            color: row.isSafeForBulk ? Theme.orange : Theme.red
+        }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Label {
+                objectName: "name"
+                text: row.name
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                Layout.fillWidth: true
+            }
+            Label {
+                objectName: "detail"
+                text: row.detail
+                textFormat: Text.PlainText
+                font.pixelSize: Theme.caption
+                color: Theme.secondary
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                Layout.fillWidth: true
+            }
+        }
+
+        Label {
+            objectName: "size"
+            text: row.sizeText
+            font.pixelSize: Theme.caption
+            color: Theme.red
+        }
+
+        JunkIconButton {
+            objectName: "reveal"
+            symbol: "magnifyingglass"
+            Accessible.role: Accessible.Button
+            Accessible.name: "Mostrar en el gestor de archivos"
+            tip: "Mostrar en el gestor de archivos"
+            onClicked: row.revealRequested()
+        }
+    }
+}

@@ -1,0 +1,280 @@
+// Cleaning junk into the real freedesktop Trash of an account of the test's own, through the
+// store with the program's own Linux desktop services (only the confirmation is scripted):
+// what lands in the Trash, that GIO's client lists and restores it byte for byte, a name that
+// is not UTF-8, and an item on a file system where no Trash can be made.
+
+#include "junk/JunkStore.h"
+#include "platform/LinuxDesktopServices.h"
+
+#include "FakeDesktopServices.h"
+#include "IsolatedAccount.h"
+#include "JunkAccount.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sched.h>
+#include <sstream>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+namespace moravik {
+namespace {
+
+constexpr std::int64_t kDay = 24 * 3600;
+
+// Set by main when the process has a mount namespace of its own whose mounts propagate nowhere.
+bool privateMounts = false;
+
+// Scripted confirmation, the real Trash.
+class RealTrash : public test::FakeDesktopServices {
+public:
+    TrashOutcome moveToTrash(const std::string &path) override {
+        trashed.push_back(path);
+        TrashOutcome outcome = real.moveToTrash(path);
+        if (!outcome.moved)
+            errors.push_back(outcome.error);
+        return outcome;
+    }
+    LinuxDesktopServices real;
+    std::vector<QString> errors;
+};
+
+bool exists(const std::string &p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0;
+}
+
+std::string readFile(const std::string &p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Bytes that are not all alike, so a restored copy that differs anywhere shows.
+std::string pattern(std::size_t n, unsigned seed) {
+    std::string out(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        out[i] = static_cast<char>(seed >> 16);
+    }
+    return out;
+}
+
+std::string trashFolder() {
+    return std::string(std::getenv("XDG_DATA_HOME")) + "/Trash";
+}
+
+std::string percentDecoded(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size()) {
+            out.push_back(
+                static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16)));
+            i += 2;
+        } else {
+            out.push_back(s[i]);
+        }
+    }
+    return out;
+}
+
+// The original path the Trash recorded for the trashed entry `name`.
+std::string recordedPath(const std::string &name) {
+    const std::string info = readFile(trashFolder() + "/info/" + name + ".trashinfo");
+    const auto at = info.find("\nPath=");
+    if (at == std::string::npos)
+        return {};
+    const auto end = info.find('\n', at + 1);
+    return percentDecoded(info.substr(at + 6, end - at - 6));
+}
+
+// GIO's own client on a private session bus (it needs gvfs). The account's PATH is a fixture
+// folder, so the programs are named by their system paths.
+std::string gio(const QStringList &arguments) {
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    process.setProcessEnvironment(env);
+    process.start(
+        QStringLiteral("/usr/bin/dbus-run-session"),
+        QStringList{QStringLiteral("--"), QStringLiteral("/usr/bin/gio"), QStringLiteral("trash")} +
+            arguments);
+    if (!process.waitForFinished(30000))
+        return "(gio trash did not finish)";
+    return process.readAllStandardOutput().toStdString() +
+           process.readAllStandardError().toStdString();
+}
+
+std::string trashList() {
+    return gio({QStringLiteral("--list")});
+}
+
+class JunkTrashTest : public ::testing::Test {
+protected:
+    // GLib reads HOME and XDG_DATA_HOME once per process (the Trash is found through them), so
+    // every test keeps those of the process's isolated account; the other places are its own.
+    void SetUp() override {
+        account.point("HOME", home);
+        account.point("XDG_DATA_HOME", dataHome);
+    }
+
+    void scan() {
+        QSignalSpy spy(&store, &JunkStore::isScanningChanged);
+        store.scan();
+        while (store.isScanning())
+            ASSERT_TRUE(spy.wait(30000)) << "the scan never published";
+    }
+    const JunkItem *item(std::string_view name) const {
+        for (const JunkItem &i : store.items())
+            if (i.name() == name)
+                return &i;
+        return nullptr;
+    }
+
+    const std::string home = std::getenv("HOME");
+    const std::string dataHome = std::getenv("XDG_DATA_HOME");
+    test::JunkAccount account;
+    RealTrash services;
+    JunkStore store{services};
+};
+
+TEST_F(JunkTrashTest, CleanedCachesLandInTheTrashAndRestoreByteForByte) {
+    const std::string blob = pattern(70000, 1);
+    test::JunkAccount::writeFile(account.tree.file("home/.cache/com.example.Editor/data/blob"),
+                                 blob);
+    account.tree.file("home/.cache/thumbnails/normal/a.png", 30000);
+    account.tree.file("home/.config/Zorblax/settings.ini", 4000); // a leftover: not preselected
+    scan();
+    ASSERT_EQ(store.items().size(), 3u);
+    services.answers = {true};
+    store.cleanSelected();
+
+    EXPECT_EQ(store.message(), QStringLiteral("Limpieza completada."));
+    ASSERT_EQ(store.items().size(), 1u);
+    EXPECT_EQ(store.items()[0].name(), "Zorblax");
+    EXPECT_TRUE(exists(account.config("Zorblax/settings.ini")));
+    EXPECT_FALSE(exists(account.cache("com.example.Editor")));
+    EXPECT_FALSE(exists(account.cache("thumbnails")));
+    EXPECT_EQ(recordedPath("com.example.Editor"), account.cache("com.example.Editor"));
+    const std::string list = trashList();
+    EXPECT_NE(list.find("trash:///com.example.Editor\t" + account.cache("com.example.Editor")),
+              std::string::npos)
+        << list;
+    EXPECT_NE(list.find("trash:///thumbnails\t"), std::string::npos) << list;
+    EXPECT_EQ(list.find("Zorblax"), std::string::npos) << list;
+
+    const std::string restored =
+        gio({QStringLiteral("--restore"), QStringLiteral("trash:///com.example.Editor")});
+    EXPECT_TRUE(exists(account.cache("com.example.Editor/data/blob"))) << restored;
+    EXPECT_EQ(readFile(account.cache("com.example.Editor/data/blob")), blob);
+    EXPECT_EQ(trashList().find("com.example.Editor"), std::string::npos);
+}
+
+TEST_F(JunkTrashTest, ACacheWhoseNameIsNotUtf8MovesAndOnlyThatOne) {
+    // Both names show as "caché\uFFFD": only the bytes tell them apart.
+    const std::string doomed = account.cache("cach\xc3\xa9\xff");
+    const std::string twin = account.cache("cach\xc3\xa9\xfe");
+    account.tree.file("home/.cache/cach\xc3\xa9\xff/blob", 9000);
+    account.tree.file("home/.cache/cach\xc3\xa9\xfe/blob", 5000);
+    scan();
+    const JunkItem *keep = item("cach\xc3\xa9\xfe");
+    ASSERT_NE(keep, nullptr);
+    store.toggle(*keep); // untick the twin
+    services.answers = {true};
+    store.cleanSelected();
+
+    EXPECT_EQ(store.message(), QStringLiteral("Limpieza completada."));
+    EXPECT_EQ(services.trashed, std::vector<std::string>{doomed});
+    EXPECT_FALSE(exists(doomed));
+    EXPECT_TRUE(exists(twin + "/blob"));
+    EXPECT_TRUE(exists(trashFolder() + "/files/cach\xc3\xa9\xff/blob"));
+    EXPECT_EQ(recordedPath("cach\xc3\xa9\xff"), doomed);
+    const std::string list = trashList();
+    EXPECT_NE(list.find("trash:///cach%C3%A9%FF\t"), std::string::npos) << list;
+    EXPECT_EQ(list.find("%FE"), std::string::npos) << list;
+    ASSERT_EQ(store.items().size(), 1u);
+    EXPECT_EQ(store.items()[0].path, twin);
+}
+
+// A tmpfs over a folder of the test, gone when the guard ends. The test binary runs in a mount
+// namespace of its own (see main), so nothing outside it sees the mount.
+class TmpfsMount {
+public:
+    explicit TmpfsMount(std::string at) : at_(std::move(at)) {
+        if (!privateMounts) {
+            error_ = EPERM;
+            return;
+        }
+        mounted_ = ::mount("moravik-test", at_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV,
+                           "size=4m,mode=0755") == 0;
+        error_ = errno;
+    }
+    ~TmpfsMount() {
+        if (mounted_)
+            ::umount2(at_.c_str(), MNT_DETACH);
+    }
+    TmpfsMount(const TmpfsMount &) = delete;
+    TmpfsMount &operator=(const TmpfsMount &) = delete;
+    bool mounted() const { return mounted_; }
+    int error() const { return error_; }
+
+private:
+    std::string at_;
+    bool mounted_ = false;
+    int error_ = 0;
+};
+
+TEST_F(JunkTrashTest, AnItemWhereNoTrashCanBeMadeFailsIsCountedAndStays) {
+    // The temporary folder becomes a tmpfs, where GIO makes no Trash and must not delete.
+    TmpfsMount tmpfs(account.temporary());
+    if (!tmpfs.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(tmpfs.error());
+    const std::string old = account.tree.file("tmp/old-build", 0);
+    const std::string contents = pattern(12000, 7);
+    test::JunkAccount::writeFile(old, contents);
+    account.tree.age("tmp/old-build", 3 * kDay);
+    account.tree.file("home/.cache/com.example.Viewer/blob", 20000);
+    scan();
+    ASSERT_EQ(store.items().size(), 2u);
+    ASSERT_NE(item("old-build"), nullptr);
+    services.answers = {true};
+    store.cleanAllSafe();
+
+    EXPECT_EQ(store.message(),
+              QStringLiteral("Limpieza parcial: 1 elementos no se pudieron mover."));
+    EXPECT_EQ(services.trashed.size(), 2u);
+    ASSERT_EQ(services.errors.size(), 1u);
+    EXPECT_FALSE(services.errors[0].isEmpty());
+    EXPECT_TRUE(exists(old));
+    EXPECT_EQ(readFile(old), contents);
+    EXPECT_FALSE(exists(account.temporary(".Trash-" + std::to_string(::getuid()))));
+    EXPECT_FALSE(exists(account.cache("com.example.Viewer")));
+    ASSERT_EQ(store.items().size(), 1u);
+    EXPECT_EQ(store.items()[0].path, old);
+    EXPECT_TRUE(store.isSelected(store.items()[0]));
+    const std::string list = trashList();
+    EXPECT_NE(list.find("trash:///com.example.Viewer\t"), std::string::npos) << list;
+    EXPECT_EQ(list.find("old-build"), std::string::npos) << list;
+}
+
+} // namespace
+} // namespace moravik
+
+int main(int argc, char **argv) {
+    // A mount namespace of our own, made while the process has one thread: the tmpfs test's
+    // mount stays private to this process and ends with it. Without the privilege the test
+    // skips.
+    moravik::privateMounts = ::unshare(CLONE_NEWNS) == 0 &&
+                             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(moravik::test::isolatedAccount());
+    return RUN_ALL_TESTS();
+}
