@@ -402,10 +402,3 @@ TEST_F(JunkStoreTest, TheRowsModelFollowsEveryChange) {
 
 } // namespace
 } // namespace moravik
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(moravik::test::isolatedAccount());
-    return RUN_ALL_TESTS();
-}

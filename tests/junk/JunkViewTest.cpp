@@ -420,14 +420,3 @@ TEST_F(JunkViewTest, EveryControlAndRowHasAnAccessibleName) {
 
 } // namespace
 } // namespace moravik
-
-int main(int argc, char **argv) {
-    // Headless always: also when the build lists the tests, where no display is set.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv); // the window's dialogs are Qt Widgets
-    moravik::MoravikApp::prepareApplication();
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(moravik::test::isolatedAccount());
-    return RUN_ALL_TESTS();
-}

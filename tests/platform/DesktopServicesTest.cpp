@@ -167,13 +167,4 @@ TEST(Alert, OnlyTheFirstButtonConfirms) {
 } // namespace
 } // namespace moravik
 
-int main(int argc, char **argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(moravik::test::isolatedAccount());
-    return RUN_ALL_TESTS();
-}
-
 #include "DesktopServicesTest.moc"

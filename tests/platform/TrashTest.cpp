@@ -217,10 +217,3 @@ TEST(LinuxTrash, AMissingFileFailsWithText) {
 
 } // namespace
 } // namespace moravik
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(moravik::test::isolatedAccount());
-    return RUN_ALL_TESTS();
-}

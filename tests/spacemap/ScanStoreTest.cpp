@@ -376,10 +376,3 @@ TEST(ScanStoreLifetime, AStoreDroppedDuringAScanIsNotWrittenTo) {
 
 } // namespace
 } // namespace moravik
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(moravik::test::isolatedAccount());
-    return RUN_ALL_TESTS();
-}

@@ -238,10 +238,3 @@ TEST(HomeStore, TheRealScannerFillsTheStore) {
 
 } // namespace
 } // namespace moravik
-
-int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(moravik::test::isolatedAccount());
-    return RUN_ALL_TESTS();
-}

@@ -547,13 +547,3 @@ TEST_F(HomeViewTest, EveryControlHasAnAccessibleName) {
 
 } // namespace
 } // namespace moravik
-
-int main(int argc, char **argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    moravik::MoravikApp::prepareApplication();
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(moravik::test::isolatedAccount());
-    return RUN_ALL_TESTS();
-}
