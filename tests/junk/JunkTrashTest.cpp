@@ -9,6 +9,7 @@
 #include "FakeDesktopServices.h"
 #include "IsolatedAccount.h"
 #include "JunkAccount.h"
+#include "TrashInspection.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -28,6 +29,12 @@ namespace {
 
 constexpr std::int64_t kDay = 24 * 3600;
 
+using test::exists;
+using test::gioTrash;
+using test::readFile;
+using test::recordedPath;
+using test::trashFolder;
+
 // Set by main when the process has a mount namespace of its own whose mounts propagate nowhere.
 bool privateMounts = false;
 
@@ -45,18 +52,6 @@ public:
     std::vector<QString> errors;
 };
 
-bool exists(const std::string &p) {
-    struct stat st {};
-    return ::lstat(p.c_str(), &st) == 0;
-}
-
-std::string readFile(const std::string &p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Bytes that are not all alike, so a restored copy that differs anywhere shows.
 std::string pattern(std::size_t n, unsigned seed) {
     std::string out(n, '\0');
@@ -65,55 +60,6 @@ std::string pattern(std::size_t n, unsigned seed) {
         out[i] = static_cast<char>(seed >> 16);
     }
     return out;
-}
-
-std::string trashFolder() {
-    return std::string(std::getenv("XDG_DATA_HOME")) + "/Trash";
-}
-
-std::string percentDecoded(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size()) {
-            out.push_back(
-                static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16)));
-            i += 2;
-        } else {
-            out.push_back(s[i]);
-        }
-    }
-    return out;
-}
-
-// The original path the Trash recorded for the trashed entry `name`.
-std::string recordedPath(const std::string &name) {
-    const std::string info = readFile(trashFolder() + "/info/" + name + ".trashinfo");
-    const auto at = info.find("\nPath=");
-    if (at == std::string::npos)
-        return {};
-    const auto end = info.find('\n', at + 1);
-    return percentDecoded(info.substr(at + 6, end - at - 6));
-}
-
-// GIO's own client on a private session bus (it needs gvfs). The account's PATH is a fixture
-// folder, so the programs are named by their system paths.
-std::string gio(const QStringList &arguments) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
-    process.setProcessEnvironment(env);
-    process.start(
-        QStringLiteral("/usr/bin/dbus-run-session"),
-        QStringList{QStringLiteral("--"), QStringLiteral("/usr/bin/gio"), QStringLiteral("trash")} +
-            arguments);
-    if (!process.waitForFinished(30000))
-        return "(gio trash did not finish)";
-    return process.readAllStandardOutput().toStdString() +
-           process.readAllStandardError().toStdString();
-}
-
-std::string trashList() {
-    return gio({QStringLiteral("--list")});
 }
 
 class JunkTrashTest : public ::testing::Test {
@@ -163,7 +109,7 @@ TEST_F(JunkTrashTest, CleanedCachesLandInTheTrashAndRestoreByteForByte) {
     EXPECT_FALSE(exists(account.cache("com.example.Editor")));
     EXPECT_FALSE(exists(account.cache("thumbnails")));
     EXPECT_EQ(recordedPath("com.example.Editor"), account.cache("com.example.Editor"));
-    const std::string list = trashList();
+    const std::string list = gioTrash({QStringLiteral("--list")});
     EXPECT_NE(list.find("trash:///com.example.Editor\t" + account.cache("com.example.Editor")),
               std::string::npos)
         << list;
@@ -171,10 +117,10 @@ TEST_F(JunkTrashTest, CleanedCachesLandInTheTrashAndRestoreByteForByte) {
     EXPECT_EQ(list.find("Zorblax"), std::string::npos) << list;
 
     const std::string restored =
-        gio({QStringLiteral("--restore"), QStringLiteral("trash:///com.example.Editor")});
+        gioTrash({QStringLiteral("--restore"), QStringLiteral("trash:///com.example.Editor")});
     EXPECT_TRUE(exists(account.cache("com.example.Editor/data/blob"))) << restored;
     EXPECT_EQ(readFile(account.cache("com.example.Editor/data/blob")), blob);
-    EXPECT_EQ(trashList().find("com.example.Editor"), std::string::npos);
+    EXPECT_EQ(gioTrash({QStringLiteral("--list")}).find("com.example.Editor"), std::string::npos);
 }
 
 TEST_F(JunkTrashTest, ACacheWhoseNameIsNotUtf8MovesAndOnlyThatOne) {
@@ -196,7 +142,7 @@ TEST_F(JunkTrashTest, ACacheWhoseNameIsNotUtf8MovesAndOnlyThatOne) {
     EXPECT_TRUE(exists(twin + "/blob"));
     EXPECT_TRUE(exists(trashFolder() + "/files/cach\xc3\xa9\xff/blob"));
     EXPECT_EQ(recordedPath("cach\xc3\xa9\xff"), doomed);
-    const std::string list = trashList();
+    const std::string list = gioTrash({QStringLiteral("--list")});
     EXPECT_NE(list.find("trash:///cach%C3%A9%FF\t"), std::string::npos) << list;
     EXPECT_EQ(list.find("%FE"), std::string::npos) << list;
     ASSERT_EQ(store.items().size(), 1u);
@@ -259,7 +205,7 @@ TEST_F(JunkTrashTest, AnItemWhereNoTrashCanBeMadeFailsIsCountedAndStays) {
     ASSERT_EQ(store.items().size(), 1u);
     EXPECT_EQ(store.items()[0].path, old);
     EXPECT_TRUE(store.isSelected(store.items()[0]));
-    const std::string list = trashList();
+    const std::string list = gioTrash({QStringLiteral("--list")});
     EXPECT_NE(list.find("trash:///com.example.Viewer\t"), std::string::npos) << list;
     EXPECT_EQ(list.find("old-build"), std::string::npos) << list;
 }

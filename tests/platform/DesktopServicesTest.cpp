@@ -2,7 +2,7 @@
 // manager of the test's own, and the modal alert as the user answers it.
 #include "platform/LinuxDesktopServices.h"
 
-#include "IsolatedAccount.h"
+#include "TrashInspection.h"
 #include "platform/PathBytes.h"
 
 #include <QApplication>
@@ -36,20 +36,6 @@ template <typename Pred> bool waitUntil(Pred done, int ms = 30000) {
     return done();
 }
 
-std::string percentDecoded(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size()) {
-            out.push_back(
-                static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16)));
-            i += 2;
-        } else {
-            out.push_back(s[i]);
-        }
-    }
-    return out;
-}
-
 class RevealTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -80,7 +66,7 @@ TEST_F(RevealTest, TheFileManagerIsAskedForTheFileUriBuiltFromTheBytes) {
         const std::string uri = fm.shown[0][0].toStdString();
         EXPECT_EQ(uri, path::fileUri(path));
         ASSERT_EQ(uri.rfind("file://", 0), 0u);
-        EXPECT_EQ(percentDecoded(uri.substr(7)), path);
+        EXPECT_EQ(test::percentDecoded(uri.substr(7)), path);
     }
     // The file manager answered: the fallback has nothing to do.
     waitUntil([] { return false; }, 300);

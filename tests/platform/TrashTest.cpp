@@ -6,6 +6,7 @@
 #include "FakeDesktopServices.h"
 #include "IsolatedAccount.h"
 #include "TempTree.h"
+#include "TrashInspection.h"
 #include "Unprivileged.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,11 @@
 namespace moravik {
 namespace {
 
+using test::exists;
+using test::gioTrash;
+using test::recordedPath;
 using test::TempTree;
+using test::trashFolder;
 
 // Scripted answers, the real Trash; optionally moved as an unprivileged user.
 class RealTrash : public test::FakeDesktopServices {
@@ -39,58 +44,6 @@ public:
     LinuxDesktopServices real;
     bool asNobody = false;
 };
-
-bool exists(const std::string &p) {
-    struct stat st {};
-    return ::lstat(p.c_str(), &st) == 0;
-}
-
-std::string trashFolder() {
-    return std::string(std::getenv("XDG_DATA_HOME")) + "/Trash";
-}
-
-std::string readFile(const std::string &p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string percentDecoded(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size()) {
-            out.push_back(
-                static_cast<char>(std::stoi(std::string(s.substr(i + 1, 2)), nullptr, 16)));
-            i += 2;
-        } else {
-            out.push_back(s[i]);
-        }
-    }
-    return out;
-}
-
-// The original path recorded in the Trash for the trashed file named `name`.
-std::string recordedPath(const std::string &name) {
-    const std::string info = readFile(trashFolder() + "/info/" + name + ".trashinfo");
-    const auto at = info.find("\nPath=");
-    if (info.rfind("[Trash Info]\n", 0) != 0 || at == std::string::npos ||
-        info.find("\nDeletionDate=") == std::string::npos)
-        return {};
-    const auto end = info.find('\n', at + 1);
-    return percentDecoded(info.substr(at + 6, end - at - 6));
-}
-
-// What GIO's own client lists in the Trash; it needs gvfs, so a private session bus of its own.
-std::string gioTrashList() {
-    QProcess gio;
-    gio.start(QStringLiteral("dbus-run-session"),
-              {QStringLiteral("--"), QStringLiteral("gio"), QStringLiteral("trash"),
-               QStringLiteral("--list")});
-    if (!gio.waitForFinished(30000))
-        return "(gio trash --list did not finish)";
-    return gio.readAllStandardOutput().toStdString();
-}
 
 class TrashTest : public ::testing::Test {
 protected:
@@ -129,7 +82,8 @@ TEST_F(TrashTest, AConfirmedMovePutsTheFileInTheTrashAndOutOfTheResult) {
     EXPECT_TRUE(exists(kept));
     EXPECT_TRUE(exists(trashFolder() + "/files/informe viejo.pdf"));
     EXPECT_EQ(recordedPath("informe viejo.pdf"), doomed);
-    EXPECT_NE(gioTrashList().find("trash:///informe%20viejo.pdf\t"), std::string::npos);
+    EXPECT_NE(gioTrash({QStringLiteral("--list")}).find("trash:///informe%20viejo.pdf\t"),
+              std::string::npos);
 
     EXPECT_EQ(store.fileCount(), 1);
     EXPECT_EQ(store.filteredCount(), 1);
@@ -151,7 +105,8 @@ TEST_F(TrashTest, ANameThatIsNotUtf8MovesAndOnlyThatOne) {
     EXPECT_TRUE(exists(twin));
     EXPECT_TRUE(exists(trashFolder() + "/files/dato\xfe.bin"));
     EXPECT_EQ(recordedPath("dato\xfe.bin"), doomed);
-    EXPECT_NE(gioTrashList().find("trash:///dato%FE.bin\t"), std::string::npos);
+    EXPECT_NE(gioTrash({QStringLiteral("--list")}).find("trash:///dato%FE.bin\t"),
+              std::string::npos);
     ASSERT_EQ(store.fileCount(), 1);
     EXPECT_EQ(store.files().pathAt(0), twin);
 }

@@ -3,6 +3,8 @@
 
 #include "TempTree.h"
 
+#include "Gate.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -141,27 +143,6 @@ TEST(MountedVolumes, TheRootComesFirstWithItsCapacity) {
     EXPECT_FALSE(volumes.front()->availableCapacityForImportantUsage.has_value());
 }
 
-// A query that blocks until the test lets it go, as statvfs does on a dead network mount.
-class Gate {
-public:
-    void open() {
-        {
-            std::lock_guard lock(mutex_);
-            open_ = true;
-        }
-        cv_.notify_all();
-    }
-    void pass() {
-        std::unique_lock lock(mutex_);
-        cv_.wait(lock, [this] { return open_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool open_ = false;
-};
-
 TEST(CapacityQuery, AnAnswerInTimeIsReturned) {
     const auto pending = startCapacityQuery("/test/answers", [] {
         return std::optional<Capacity>(Capacity{10, 4});
@@ -171,7 +152,7 @@ TEST(CapacityQuery, AnAnswerInTimeIsReturned) {
 }
 
 TEST(CapacityQuery, AHangingQueryIsGivenUpAndNotStartedAgainUntilItAnswers) {
-    auto gate = std::make_shared<Gate>();
+    auto gate = std::make_shared<test::Gate>();
     auto started = std::make_shared<std::atomic<int>>(0);
     const auto query = [gate, started] {
         ++*started;

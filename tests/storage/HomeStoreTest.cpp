@@ -1,5 +1,7 @@
 #include "storage/HomeStore.h"
 
+#include "ScriptedOverviewScanner.h"
+
 #include "app/Formatters.h"
 #include "IsolatedAccount.h"
 #include "storage/StorageOverviewScanner.h"
@@ -16,55 +18,6 @@
 namespace moravik {
 namespace {
 
-// Holds the background measurement until the test lets it finish.
-class Gate {
-public:
-    void open() {
-        {
-            std::lock_guard lock(mutex_);
-            open_ = true;
-        }
-        cv_.notify_all();
-    }
-    void pass() {
-        std::unique_lock lock(mutex_);
-        cv_.wait(lock, [this] { return open_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool open_ = false;
-};
-
-struct FakeScanner {
-    std::vector<VolumeInfo> volumes{{"/", "", 500'000'000'000, 80'000'000'000},
-                                    {"/media/ana/USB", "USB", 64'000'000'000, 64'000'000'000}};
-    std::vector<std::int64_t> sizes{1, 2, 3, 4, 5, 6, 7};
-    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
-    std::shared_ptr<std::atomic<int>> volumeCalls = std::make_shared<std::atomic<int>>(0);
-    std::shared_ptr<std::atomic<int>> measureCalls = std::make_shared<std::atomic<int>>(0);
-    std::shared_ptr<std::optional<VolumeInfo>> lastMain =
-        std::make_shared<std::optional<VolumeInfo>>();
-
-    HomeStore::Scanner scanner() const {
-        return {[v = volumes, calls = volumeCalls] {
-                    ++*calls;
-                    return v;
-                },
-                [s = sizes, gate = gate, calls = measureCalls,
-                 last = lastMain](const std::optional<VolumeInfo> &main) {
-                    ++*calls;
-                    *last = main;
-                    gate->pass();
-                    std::vector<StorageCategory> out;
-                    for (std::size_t i = 0; i < kAllStorageKinds.size(); ++i)
-                        out.push_back({kAllStorageKinds[i], s[i]});
-                    return out;
-                }};
-    }
-};
-
 void waitUntilIdle(const HomeStore &store) {
     while (store.isScanning())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
@@ -78,7 +31,7 @@ std::vector<std::int64_t> sizes(const HomeStore &store) {
 }
 
 TEST(HomeStore, ANewStoreHasNoVolumesSevenEmptyCategoriesAndIsIdle) {
-    FakeScanner fake;
+    test::ScriptedOverviewScanner fake;
     HomeStore store(fake.scanner());
     EXPECT_TRUE(store.volumeList().empty());
     EXPECT_TRUE(store.volumes().isEmpty());
@@ -100,7 +53,7 @@ TEST(HomeStore, ANewStoreHasNoVolumesSevenEmptyCategoriesAndIsIdle) {
 }
 
 TEST(HomeStore, RefreshPublishesVolumesAtOnceAndCategoriesBeforeScanningEnds) {
-    FakeScanner fake;
+    test::ScriptedOverviewScanner fake;
     HomeStore store(fake.scanner());
     std::vector<std::string> events;
     QObject::connect(&store, &HomeStore::volumesChanged, [&] {
@@ -140,7 +93,7 @@ TEST(HomeStore, RefreshPublishesVolumesAtOnceAndCategoriesBeforeScanningEnds) {
 }
 
 TEST(HomeStore, ShowingTheScreenMeasuresOnlyWhileNoVolumesAreKnown) {
-    FakeScanner fake;
+    test::ScriptedOverviewScanner fake;
     fake.gate->open();
     HomeStore store(fake.scanner());
     store.refreshIfEmpty();
@@ -151,7 +104,7 @@ TEST(HomeStore, ShowingTheScreenMeasuresOnlyWhileNoVolumesAreKnown) {
 }
 
 TEST(HomeStore, VolumesAndCategoriesCarryReadyTexts) {
-    FakeScanner fake;
+    test::ScriptedOverviewScanner fake;
     fake.gate->open();
     HomeStore store(fake.scanner());
     store.refresh();
@@ -180,7 +133,7 @@ TEST(HomeStore, VolumesAndCategoriesCarryReadyTexts) {
 }
 
 TEST(HomeStore, SegmentsFollowTheBarWidthAndTheCategories) {
-    FakeScanner fake;
+    test::ScriptedOverviewScanner fake;
     fake.sizes = {100, 0, 100, 0, 0, 0, 200};
     fake.gate->open();
     HomeStore store(fake.scanner());
@@ -214,7 +167,7 @@ TEST(HomeStore, WithNoVolumesSystemEndsAtZero) {
 }
 
 TEST(HomeStore, ADroppedStoresMeasurementFinishesUnseen) {
-    FakeScanner fake;
+    test::ScriptedOverviewScanner fake;
     auto *store = new HomeStore(fake.scanner());
     store->refresh();
     delete store; // the screen went away while its measurement runs

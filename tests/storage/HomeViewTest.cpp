@@ -6,6 +6,8 @@
 #include "app/MoravikApp.h"
 #include "storage/HomeStore.h"
 
+#include "ScriptedOverviewScanner.h"
+
 #include "FakeDesktopServices.h"
 #include "IsolatedAccount.h"
 #include "TempTree.h"
@@ -269,46 +271,12 @@ TEST_F(HomeWindowTest, LeavingAndComingBackMeasuresAgainWithANewStore) {
 // ---------------------------------------------------------------------------------------------
 // The view on its own, with a scripted store.
 
-// Holds a measurement until the test lets it finish.
-class Gate {
-public:
-    void open() {
-        {
-            std::lock_guard lock(mutex_);
-            open_ = true;
-        }
-        cv_.notify_all();
-    }
-    void pass() {
-        std::unique_lock lock(mutex_);
-        cv_.wait(lock, [this] { return open_; });
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    bool open_ = false;
-};
-
-struct Script {
-    std::vector<VolumeInfo> volumes{{"/", "", 500'000'000'000, 80'000'000'000},
-                                    {"/media/ana/USB", "USB", 64'000'000'000, 16'000'000'000}};
-    std::vector<std::int64_t> sizes{1, 2, 3, 4, 5, 6, 7};
-    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
-    std::shared_ptr<std::atomic<int>> measurements = std::make_shared<std::atomic<int>>(0);
-
-    HomeStore::Scanner scanner() const {
-        return {[v = volumes] { return v; },
-                [s = sizes, gate = gate, calls = measurements](const std::optional<VolumeInfo> &) {
-                    ++*calls;
-                    gate->pass();
-                    std::vector<StorageCategory> out;
-                    for (std::size_t i = 0; i < kAllStorageKinds.size(); ++i)
-                        out.push_back({kAllStorageKinds[i], s[i]});
-                    return out;
-                }};
-    }
-};
+// A second volume three quarters full, so its card shows non-trivial figures.
+test::ScriptedOverviewScanner scripted() {
+    test::ScriptedOverviewScanner s;
+    s.volumes[1].available = 16'000'000'000;
+    return s;
+}
 
 class HomeViewTest : public ::testing::Test {
 protected:
@@ -342,7 +310,7 @@ protected:
     QQuickItem *root() const { return view->rootObject(); }
 
     QQmlEngine engine;
-    Script script;
+    test::ScriptedOverviewScanner script = scripted();
     std::unique_ptr<QQuickView> view;
 };
 
@@ -351,10 +319,10 @@ TEST_F(HomeViewTest, ShowingTheScreenWhileItsStoreHasVolumesStartsNoMeasurement)
     HomeStore store(script.scanner());
     store.refresh();
     waitIdle(store);
-    ASSERT_EQ(*script.measurements, 1);
+    ASSERT_EQ(*script.measureCalls, 1);
     show(store);
     EXPECT_FALSE(store.isScanning());
-    EXPECT_EQ(*script.measurements, 1);
+    EXPECT_EQ(*script.measureCalls, 1);
     EXPECT_FALSE(find(root(), "measuring")->isVisible());
     EXPECT_TRUE(find(root(), "refresh")->isEnabled());
 }
@@ -374,7 +342,7 @@ TEST_F(HomeViewTest, ShowingTheScreenWithAnEmptyStoreMeasures) {
                   Formatters::size(0));
     script.gate->open();
     waitIdle(store);
-    EXPECT_EQ(*script.measurements, 1);
+    EXPECT_EQ(*script.measureCalls, 1);
     EXPECT_FALSE(find(root(), "measuring")->isVisible());
     EXPECT_TRUE(find(root(), "refresh")->isEnabled());
 }
@@ -419,7 +387,7 @@ TEST_F(HomeViewTest, WithNoVolumesThereIsNoCardButTheRestOfTheScreen) {
     HomeStore store(script.scanner());
     show(store);
     waitIdle(store);
-    EXPECT_EQ(*script.measurements, 1);
+    EXPECT_EQ(*script.measureCalls, 1);
     EXPECT_EQ(find(root(), "volumeCard0"), nullptr);
     for (const char *name : {"homeTitle", "homeSubtitle", "refresh", "homeHeading", "categoryBar",
                              "legend", "homeNote", "categoryCard6"})

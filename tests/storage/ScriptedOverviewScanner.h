@@ -1,0 +1,43 @@
+#pragma once
+// A home store's scanner with scripted volumes and sizes, whose measurement waits at a gate.
+
+#include "storage/HomeStore.h"
+
+#include "Gate.h"
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace moravik::test {
+
+struct ScriptedOverviewScanner {
+    std::vector<VolumeInfo> volumes{{"/", "", 500'000'000'000, 80'000'000'000},
+                                    {"/media/ana/USB", "USB", 64'000'000'000, 64'000'000'000}};
+    std::vector<std::int64_t> sizes{1, 2, 3, 4, 5, 6, 7};
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    std::shared_ptr<std::atomic<int>> volumeCalls = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<int>> measureCalls = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::optional<VolumeInfo>> lastMain =
+        std::make_shared<std::optional<VolumeInfo>>();
+
+    HomeStore::Scanner scanner() const {
+        return {[v = volumes, calls = volumeCalls] {
+                    ++*calls;
+                    return v;
+                },
+                [s = sizes, gate = gate, calls = measureCalls,
+                 last = lastMain](const std::optional<VolumeInfo> &main) {
+                    ++*calls;
+                    *last = main;
+                    gate->pass();
+                    std::vector<StorageCategory> out;
+                    for (std::size_t i = 0; i < kAllStorageKinds.size(); ++i)
+                        out.push_back({kAllStorageKinds[i], s[i]});
+                    return out;
+                }};
+    }
+};
+
+} // namespace moravik::test
