@@ -9,6 +9,8 @@
 #include "IsolatedAccount.h"
 #include "TempTree.h"
 #include "app/Formatters.h"
+#include "EventLoop.h"
+#include "QuickProbe.h"
 
 #include <QAbstractItemModelTester>
 #include <QQmlContext>
@@ -26,26 +28,12 @@
 namespace moravik {
 namespace {
 
+using test::collect;
+using test::text;
+using test::waitUntil;
+
 using test::FakeDesktopServices;
 using test::TempTree;
-
-bool waitUntil(const std::function<bool()> &done) {
-    QDeadlineTimer deadline(30000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
-QString text(const QObject *item) {
-    return item ? item->property("text").toString() : QString();
-}
-
-// The visual tree below `root`: delegates made by repeaters and views are found only this way.
-void collect(QQuickItem *root, std::vector<QQuickItem *> &out) {
-    out.push_back(root);
-    for (QQuickItem *child : root->childItems())
-        collect(child, out);
-}
 
 class WindowTest : public ::testing::Test {
 protected:

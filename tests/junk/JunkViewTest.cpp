@@ -10,6 +10,8 @@
 #include "FakeDesktopServices.h"
 #include "IsolatedAccount.h"
 #include "JunkAccount.h"
+#include "EventLoop.h"
+#include "QuickProbe.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -27,37 +29,13 @@
 namespace moravik {
 namespace {
 
+using test::accessible;
+using test::collect;
+using test::text;
+using test::themeColor;
+using test::waitUntil;
+
 constexpr std::int64_t kDay = 24 * 3600;
-
-bool waitUntil(const std::function<bool()> &done) {
-    QDeadlineTimer deadline(30000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
-QString text(const QObject *item) {
-    return item ? item->property("text").toString() : QString();
-}
-
-void collect(QQuickItem *root, std::vector<QQuickItem *> &out) {
-    out.push_back(root);
-    for (QQuickItem *child : root->childItems())
-        collect(child, out);
-}
-
-// What a screen reader is told: the Accessible attached properties (the offscreen platform has
-// no accessibility bridge to ask).
-QVariant accessible(QQuickItem *item, const char *property) {
-    QQmlExpression e(qmlContext(item), item, QStringLiteral("Accessible.") + property);
-    return e.evaluate();
-}
-
-// A colour of the theme, as the item's own file sees it.
-QColor themeColor(QQuickItem *item, const char *name) {
-    QQmlExpression e(qmlContext(item), item, QStringLiteral("Theme.") + name);
-    return e.evaluate().value<QColor>();
-}
 
 class JunkViewTest : public ::testing::Test {
 protected:

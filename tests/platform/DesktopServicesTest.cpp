@@ -2,6 +2,7 @@
 // manager of the test's own, and the modal alert as the user answers it.
 #include "platform/LinuxDesktopServices.h"
 
+#include "EventLoop.h"
 #include "TrashInspection.h"
 #include "platform/PathBytes.h"
 
@@ -20,6 +21,8 @@
 namespace moravik {
 namespace {
 
+using test::waitUntil;
+
 class FakeFileManager : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
@@ -28,13 +31,6 @@ public:
 public Q_SLOTS:
     void ShowItems(const QStringList &uris, const QString &) { shown.push_back(uris); }
 };
-
-template <typename Pred> bool waitUntil(Pred done, int ms = 30000) {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 class RevealTest : public ::testing::Test {
 protected:

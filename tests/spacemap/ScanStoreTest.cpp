@@ -4,6 +4,7 @@
 #include "IsolatedAccount.h"
 #include "TempTree.h"
 #include "app/Formatters.h"
+#include "EventLoop.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
@@ -15,16 +16,10 @@
 namespace moravik {
 namespace {
 
+using test::waitUntil;
+
 using test::FakeDesktopServices;
 using test::TempTree;
-
-// Runs the event loop until `done` holds; the deadline only keeps a broken build from hanging.
-template <typename Pred> bool waitUntil(Pred done) {
-    QDeadlineTimer deadline(30000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 // Every change signal of the store, recorded in emission order.
 class SignalLog {

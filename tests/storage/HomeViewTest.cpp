@@ -11,6 +11,8 @@
 #include "FakeDesktopServices.h"
 #include "IsolatedAccount.h"
 #include "TempTree.h"
+#include "EventLoop.h"
+#include "QuickProbe.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -37,28 +39,16 @@
 namespace moravik {
 namespace {
 
-using test::TempTree;
+using test::collect;
+using test::text;
+using test::themeColor;
+using test::waitUntil;
 
-bool waitUntil(const std::function<bool()> &done) {
-    QDeadlineTimer deadline(30000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
+using test::TempTree;
 
 void settle() {
     QCoreApplication::processEvents();
     QTest::qWait(20);
-}
-
-QString text(const QObject *item) {
-    return item ? item->property("text").toString() : QString();
-}
-
-void collect(QQuickItem *root, std::vector<QQuickItem *> &out) {
-    out.push_back(root);
-    for (QQuickItem *child : root->childItems())
-        collect(child, out);
 }
 
 // Items below `root` by object name; delegates are found only in the visual tree.
@@ -77,12 +67,6 @@ QQuickItem *find(QQuickItem *root, const char *name) {
 
 QQuickItem *child(QQuickItem *card, const char *name) {
     return card ? find(card, name) : nullptr;
-}
-
-// A Theme colour by name, as the view's own context sees it.
-QColor themeColor(QQuickItem *inView, const QString &name) {
-    QQmlExpression e(qmlContext(inView), inView, QStringLiteral("Theme.") + name);
-    return e.evaluate().value<QColor>();
 }
 
 // The seven kinds in their fixed order, with the colour each must have.

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <functional>
+
+namespace moravik::test {
+
+// Runs the event loop until `done` holds; the deadline only keeps a broken build from hanging.
+bool waitUntil(const std::function<bool()> &done, int milliseconds = 30000);
+
+} // namespace moravik::test

@@ -1,0 +1,30 @@
+#include "QuickProbe.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
+#include <QQuickItem>
+
+namespace moravik::test {
+
+QString text(const QObject *item) {
+    return item ? item->property("text").toString() : QString();
+}
+
+void collect(QQuickItem *root, std::vector<QQuickItem *> &out) {
+    out.push_back(root);
+    for (QQuickItem *child : root->childItems())
+        collect(child, out);
+}
+
+QVariant accessible(QQuickItem *item, const char *property) {
+    QQmlExpression e(qmlContext(item), item, QStringLiteral("Accessible.") + property);
+    return e.evaluate();
+}
+
+QColor themeColor(QQuickItem *item, const QString &name) {
+    QQmlExpression e(qmlContext(item), item, QStringLiteral("Theme.") + name);
+    return e.evaluate().value<QColor>();
+}
+
+} // namespace moravik::test

@@ -1,0 +1,28 @@
+#pragma once
+// Looking into a loaded window the way a person or a screen reader meets it.
+
+#include <QColor>
+#include <QString>
+#include <QVariant>
+#include <vector>
+
+class QObject;
+class QQuickItem;
+
+namespace moravik::test {
+
+// An item's `text`, or "" for none.
+QString text(const QObject *item);
+
+// The visual tree below `root`, `root` included: delegates made by repeaters and views are
+// found only this way.
+void collect(QQuickItem *root, std::vector<QQuickItem *> &out);
+
+// What a screen reader is told: an Accessible attached property (the offscreen platform has no
+// accessibility bridge to ask).
+QVariant accessible(QQuickItem *item, const char *property);
+
+// A Theme colour by name, as the item's own file sees it.
+QColor themeColor(QQuickItem *item, const QString &name);
+
+} // namespace moravik::test
