@@ -8,6 +8,8 @@
 #include "junk/JunkScanner.h"
 #include "platform/FolderWalker.h"
 
+#include "BenchSupport.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +27,10 @@
 extern char **environ;
 
 namespace {
+
+using moravik::bench::median;
+using moravik::bench::runDu;
+using moravik::bench::seconds;
 
 using Clock = std::chrono::steady_clock;
 constexpr const char *kMarker = ".bench-junk-complete";
@@ -90,35 +96,6 @@ void buildAccount(const std::string &root, long files) {
         }
     makeFolder(root + "/system/applications");
     writeFile(root + "/" + kMarker, 0);
-}
-
-double seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-int runDu(const std::vector<std::string> &folders) {
-    std::vector<std::string> args{"du", "-s"};
-    args.insert(args.end(), folders.begin(), folders.end());
-    std::vector<char *> argv;
-    for (auto &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "du", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return -1;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace

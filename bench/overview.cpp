@@ -9,6 +9,8 @@
 #include "platform/FolderWalker.h"
 #include "storage/StorageOverviewScanner.h"
 
+#include "BenchSupport.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -26,6 +28,10 @@
 extern char **environ;
 
 namespace {
+
+using moravik::bench::median;
+using moravik::bench::runDu;
+using moravik::bench::seconds;
 
 namespace scanner = moravik::StorageOverviewScanner;
 
@@ -76,35 +82,6 @@ void buildTree(const std::string &home, long files) {
         }
     }
     std::fprintf(stderr, "built %ld files under %s\n", made, home.c_str());
-}
-
-double seconds(std::chrono::steady_clock::duration d) {
-    return std::chrono::duration<double>(d).count();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// du -s FOLDERS, its output thrown away; true when it ran.
-bool runDu(const std::vector<std::string> &folders) {
-    std::vector<char *> argv{const_cast<char *>("du"), const_cast<char *>("-s")};
-    for (const auto &f : folders)
-        argv.push_back(const_cast<char *>(f.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "du", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
-        return false;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status);
 }
 
 int usage() {
@@ -161,7 +138,7 @@ int main(int argc, char **argv) {
     };
     const auto timeDu = [&] {
         const auto start = std::chrono::steady_clock::now();
-        if (!runDu(existing))
+        if (runDu(existing) < 0)
             return -1.0;
         return seconds(std::chrono::steady_clock::now() - start);
     };

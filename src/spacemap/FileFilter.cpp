@@ -207,24 +207,27 @@ std::vector<std::uint32_t> keepInOrder(std::size_t count, Candidate candidate, K
     return out;
 }
 
+// Whether the file at table index i is of `category` (any for `all`) and its name matches.
+auto passes(const FileTable &files, FileCategory category, const NameMatcher &matcher) {
+    const auto wanted = static_cast<std::uint32_t>(category);
+    const bool anyCategory = category == FileCategory::all;
+    return [&files, &matcher, wanted, anyCategory](std::uint32_t i) {
+        if (!anyCategory &&
+            (files.records()[i].folderAndCategory >> FileTable::kCategoryShift) != wanted)
+            return false;
+        return matcher.matches(files.nameAt(i));
+    };
+}
+
 } // namespace
 
 FilteredFiles FileFilter::run(const FileTable &files, const FilterQuery &query) const {
     const NameMatcher matcher(query.search, locale_);
     if (query.category == FileCategory::all && matcher.matchesEverything())
         return FilteredFiles::everything(files.size());
-    const auto &records = files.records();
-    const auto wanted = static_cast<std::uint32_t>(query.category);
-    const bool anyCategory = query.category == FileCategory::all;
     return FilteredFiles(keepInOrder(
         files.size(), [](std::size_t k) { return static_cast<std::uint32_t>(k); },
-        [&](std::uint32_t i) {
-            if (!anyCategory &&
-                (records[i].folderAndCategory >> FileTable::kCategoryShift) != wanted)
-                return false;
-            return matcher.matches(files.nameAt(i));
-        },
-        threads_));
+        passes(files, query.category, matcher), threads_));
 }
 
 FilteredFiles FileFilter::run(const FileTable &files, const FilterQuery &query,
@@ -237,18 +240,9 @@ FilteredFiles FileFilter::run(const FileTable &files, const FilterQuery &query,
         matcher.isNarrowerThan(before);
     if (!narrower || previous.isEverything())
         return run(files, query);
-    const auto &records = files.records();
-    const auto wanted = static_cast<std::uint32_t>(query.category);
-    const bool anyCategory = query.category == FileCategory::all;
     return FilteredFiles(keepInOrder(
         previous.size(), [&](std::size_t k) { return static_cast<std::uint32_t>(previous[k]); },
-        [&](std::uint32_t i) {
-            if (!anyCategory &&
-                (records[i].folderAndCategory >> FileTable::kCategoryShift) != wanted)
-                return false;
-            return matcher.matches(files.nameAt(i));
-        },
-        threads_));
+        passes(files, query.category, matcher), threads_));
 }
 
 } // namespace moravik
