@@ -12,7 +12,7 @@ namespace {
 class IsolatedAccount : public ::testing::Environment {
 public:
     void SetUp() override {
-        std::string pattern = "/tmp/moravik-account-XXXXXX";
+        std::string pattern = testFolderBase() + "/moravik-account-XXXXXX";
         if (!::mkdtemp(pattern.data()))
             std::abort();
         root_ = pattern;
@@ -49,6 +49,12 @@ private:
 
 ::testing::Environment *isolatedAccount() {
     return new IsolatedAccount;
+}
+
+std::string testFolderBase() {
+    if (const char *base = std::getenv("MORAVIK_TEST_TMP"); base && *base)
+        return base;
+    return ::access("/var/tmp", W_OK | X_OK) == 0 ? "/var/tmp" : "/tmp";
 }
 
 } // namespace moravik::test

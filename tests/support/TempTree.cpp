@@ -1,5 +1,7 @@
 #include "TempTree.h"
 
+#include "IsolatedAccount.h"
+
 #include <cerrno>
 #include <dirent.h>
 #include <vector>
@@ -95,8 +97,7 @@ void removeTree(const std::string &root) {
 } // namespace
 
 TempTree::TempTree() {
-    const char *base = std::getenv("MORAVIK_TEST_TMP");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/moravik-test-XXXXXX";
+    std::string pattern = testFolderBase() + "/moravik-test-XXXXXX";
     if (!::mkdtemp(pattern.data()))
         fail("mkdtemp");
     root_ = pattern;

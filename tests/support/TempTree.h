@@ -1,5 +1,5 @@
 #pragma once
-// A folder of the test's own under the system's temporary folder, removed with everything in it
+// A folder of the test's own under testFolderBase(), removed with everything in it
 // when the test ends. Paths are bytes, so names that are not UTF-8 work.
 
 #include <cstdint>
