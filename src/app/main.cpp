@@ -7,6 +7,9 @@
 #include <cstdlib>
 
 int main(int argc, char *argv[]) {
+    // Moravik keeps nothing between runs, Qt's shader and QML caches under ~/.cache included.
+    QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+    qputenv("QML_DISABLE_DISK_CACHE", "1");
     QApplication app(argc, argv); // the chooser and the alerts are Qt Widgets dialogs
     moravik::MoravikApp::prepareApplication();
     moravik::LinuxDesktopServices desktop;
