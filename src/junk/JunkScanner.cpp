@@ -1,11 +1,9 @@
 #include "junk/JunkScanner.h"
 
-// GIO before Qt: it names a struct member "signals".
-#include <gio/gdesktopappinfo.h>
-
 #include "platform/FileAttributes.h"
 #include "platform/FolderListing.h"
 #include "platform/FolderWalker.h"
+#include "platform/InstalledApplications.h"
 #include "platform/PathBytes.h"
 #include "platform/Places.h"
 
@@ -15,7 +13,6 @@
 #include <array>
 #include <cstdlib>
 #include <ctime>
-#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,7 +24,6 @@ constexpr std::string_view kLeftoverOrigin = "Aplicaci\u00f3n no encontrada: ";
 constexpr int kTemporaryAgeDays = 2;
 constexpr qsizetype kShortestProgramToken = 3;
 constexpr qsizetype kShortestLeftoverName = 4;
-constexpr int kDeepestApplicationsFolder = 8;
 
 // The desktop's own entries in ~/.local/share and ~/.config on fresh GNOME and KDE accounts (and
 // the freedesktop services both use). Matched like application names, in both directions, so
@@ -147,93 +143,10 @@ std::string_view lastDotPiece(std::string_view text) {
     return dot == std::string_view::npos ? text : text.substr(dot + 1);
 }
 
-void addToken(std::vector<QString> &tokens, const char *text) {
-    if (text)
-        tokens.push_back(normalized(text));
-}
-
 void addProgramToken(std::vector<QString> &tokens, std::string_view program) {
     QString token = normalized(path::lastComponent(program));
     if (perceivedLength(token) >= kShortestProgramToken)
         tokens.push_back(std::move(token));
-}
-
-// The folders that hold desktop entries, in lookup order. Flatpak and snap exports are added
-// when XDG_DATA_DIRS does not name them (sessions started without their profile scripts).
-std::vector<std::string> applicationFolders() {
-    std::vector<std::string> dataFolders{places::dataHome()};
-    for (auto &d : places::dataDirs())
-        dataFolders.push_back(std::move(d));
-    for (const std::string &exports : {std::string("/var/lib/flatpak/exports/share"),
-                                       path::appending(places::dataHome(), "flatpak/exports/share"),
-                                       std::string("/var/lib/snapd/desktop")})
-        if (std::find(dataFolders.begin(), dataFolders.end(), exports) == dataFolders.end())
-            dataFolders.push_back(exports);
-    for (auto &d : dataFolders)
-        d = path::appending(d, "applications");
-    return dataFolders;
-}
-
-// Desktop-entry ids are paths below an applications folder with "/" read as "-"; the first
-// folder that has an id wins, as in the desktop-entry lookup. Not g_app_info_get_all(): GLib
-// reads XDG_DATA_DIRS once per process, so it would miss the exports added above and any
-// change of the environment after its first call.
-void collectDesktopEntries(const std::string &folder, const std::string &idPrefix, int depth,
-                           std::set<std::string> &seenIds, std::vector<QString> &tokens) {
-    const auto listing = fs::listChildren(folder, true);
-    if (!listing)
-        return;
-    for (const auto &child : *listing) {
-        const std::string name(path::lastComponent(child.path));
-        if (child.attributes && child.attributes->isDirectory) {
-            if (depth < kDeepestApplicationsFolder)
-                collectDesktopEntries(child.path, idPrefix + name + "-", depth + 1, seenIds,
-                                      tokens);
-            continue;
-        }
-        if (path::extension(name) != "desktop")
-            continue;
-        const std::string id = idPrefix + name;
-        if (!seenIds.insert(id).second)
-            continue;
-        // GLib would block for good opening a FIFO; links to entries (flatpak and snap exports)
-        // are read through.
-        struct stat target {};
-        if (::stat(child.path.c_str(), &target) != 0 || !S_ISREG(target.st_mode))
-            continue;
-        // GDesktopAppInfo parses the entry and refuses one whose program is not installed.
-        GDesktopAppInfo *info = g_desktop_app_info_new_from_filename(child.path.c_str());
-        if (!info)
-            continue;
-        if (!g_desktop_app_info_get_is_hidden(info)) {
-            tokens.push_back(normalized(lastDotPiece(path::deletingExtension(id))));
-            addToken(tokens, g_app_info_get_name(G_APP_INFO(info)));
-            char *untranslated = g_desktop_app_info_get_string(info, "Name");
-            addToken(tokens, untranslated);
-            g_free(untranslated);
-            if (const char *program = g_app_info_get_executable(G_APP_INFO(info)))
-                addProgramToken(tokens, program);
-        }
-        g_object_unref(info);
-    }
-}
-
-void collectPathPrograms(std::vector<QString> &tokens) {
-    const char *pathVariable = std::getenv("PATH");
-    std::string_view rest = pathVariable ? pathVariable : "";
-    while (!rest.empty()) {
-        const auto colon = rest.find(':');
-        const std::string folder(rest.substr(0, colon));
-        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-        if (folder.empty() || folder.front() != '/')
-            continue; // relative entries name wherever the program happens to run
-        const auto listing = fs::listChildren(folder, false);
-        if (!listing)
-            continue;
-        for (const auto &child : *listing)
-            if (!child.attributes || !child.attributes->isDirectory)
-                addProgramToken(tokens, child.path);
-    }
 }
 
 std::vector<JunkItem> orphanedSupportIn(const std::string &folder, std::span<const QString> tokens,
@@ -321,10 +234,16 @@ std::vector<JunkItem> orphanedSupport(const std::string &folder, std::span<const
 
 std::vector<QString> installedAppTokens() {
     std::vector<QString> tokens;
-    std::set<std::string> seenIds;
-    for (const std::string &folder : applicationFolders())
-        collectDesktopEntries(folder, "", 0, seenIds, tokens);
-    collectPathPrograms(tokens);
+    for (const auto &entry : installedApps::desktopEntries()) {
+        tokens.push_back(normalized(lastDotPiece(path::deletingExtension(entry.id))));
+        for (const std::string &name : {entry.name, entry.untranslatedName})
+            if (!name.empty())
+                tokens.push_back(normalized(name));
+        if (!entry.program.empty())
+            addProgramToken(tokens, entry.program);
+    }
+    for (const std::string &program : installedApps::pathPrograms())
+        addProgramToken(tokens, program);
     for (const std::string_view name : kInfrastructure)
         tokens.push_back(normalized(name));
     return tokens;

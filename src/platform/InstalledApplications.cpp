@@ -1,0 +1,115 @@
+// GIO before Qt: it names a struct member "signals".
+#include <gio/gdesktopappinfo.h>
+
+#include "platform/InstalledApplications.h"
+
+#include "platform/FolderListing.h"
+#include "platform/PathBytes.h"
+#include "platform/Places.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <string_view>
+#include <sys/stat.h>
+
+namespace moravik::installedApps {
+
+namespace {
+
+constexpr int kDeepestApplicationsFolder = 8;
+
+// The folders that hold desktop entries, in lookup order. Flatpak and snap exports are added
+// when XDG_DATA_DIRS does not name them (sessions started without their profile scripts).
+std::vector<std::string> applicationFolders() {
+    std::vector<std::string> dataFolders{places::dataHome()};
+    for (auto &d : places::dataDirs())
+        dataFolders.push_back(std::move(d));
+    for (const std::string &exports : {std::string("/var/lib/flatpak/exports/share"),
+                                       path::appending(places::dataHome(), "flatpak/exports/share"),
+                                       std::string("/var/lib/snapd/desktop")})
+        if (std::find(dataFolders.begin(), dataFolders.end(), exports) == dataFolders.end())
+            dataFolders.push_back(exports);
+    for (auto &d : dataFolders)
+        d = path::appending(d, "applications");
+    return dataFolders;
+}
+
+std::string owned(char *text) {
+    std::string out = text ? text : "";
+    g_free(text);
+    return out;
+}
+
+// Desktop-entry ids are paths below an applications folder with "/" read as "-"; the first
+// folder that has an id wins, as in the desktop-entry lookup. Not g_app_info_get_all(): GLib
+// reads XDG_DATA_DIRS once per process, so it would miss the exports added above and any
+// change of the environment after its first call.
+void collect(const std::string &folder, const std::string &idPrefix, int depth,
+             std::set<std::string> &seenIds, std::vector<DesktopEntry> &entries) {
+    const auto listing = fs::listChildren(folder, true);
+    if (!listing)
+        return;
+    for (const auto &child : *listing) {
+        const std::string name(path::lastComponent(child.path));
+        if (child.attributes && child.attributes->isDirectory) {
+            if (depth < kDeepestApplicationsFolder)
+                collect(child.path, idPrefix + name + "-", depth + 1, seenIds, entries);
+            continue;
+        }
+        if (path::extension(name) != "desktop")
+            continue;
+        const std::string id = idPrefix + name;
+        if (!seenIds.insert(id).second)
+            continue;
+        // GLib would block for good opening a FIFO; links to entries (flatpak and snap exports)
+        // are read through.
+        struct stat target {};
+        if (::stat(child.path.c_str(), &target) != 0 || !S_ISREG(target.st_mode))
+            continue;
+        // GDesktopAppInfo parses the entry and refuses one whose program is not installed.
+        GDesktopAppInfo *info = g_desktop_app_info_new_from_filename(child.path.c_str());
+        if (!info)
+            continue;
+        if (!g_desktop_app_info_get_is_hidden(info)) {
+            const char *localName = g_app_info_get_name(G_APP_INFO(info));
+            const char *program = g_app_info_get_executable(G_APP_INFO(info));
+            entries.push_back(DesktopEntry{id, localName ? localName : "",
+                                           owned(g_desktop_app_info_get_string(info, "Name")),
+                                           program ? program : ""});
+        }
+        g_object_unref(info);
+    }
+}
+
+} // namespace
+
+std::vector<DesktopEntry> desktopEntries() {
+    std::vector<DesktopEntry> entries;
+    std::set<std::string> seenIds;
+    for (const std::string &folder : applicationFolders())
+        collect(folder, "", 0, seenIds, entries);
+    return entries;
+}
+
+std::vector<std::string> pathPrograms() {
+    std::vector<std::string> programs;
+    const char *pathVariable = std::getenv("PATH");
+    std::string_view rest = pathVariable ? pathVariable : "";
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        const std::string folder(rest.substr(0, colon));
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        if (folder.empty() || folder.front() != '/')
+            continue; // relative entries name wherever the program happens to run
+        const auto listing = fs::listChildren(folder, false);
+        if (!listing)
+            continue;
+        for (const auto &child : *listing)
+            if (!child.attributes || !child.attributes->isDirectory)
+                programs.push_back(child.path);
+    }
+    return programs;
+}
+
+} // namespace moravik::installedApps
