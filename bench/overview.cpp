@@ -153,7 +153,7 @@ int main(int argc, char **argv) {
     }
     std::printf("{\"workers\": %u, \"folders\": %zu, \"knownBytes\": %lld, \"runs\": %d, "
                 "\"categoriesMedianSeconds\": %.3f, \"duMedianSeconds\": %.3f}\n",
-                moravik::fs::defaultWorkerCount(), existing.size(), static_cast<long long>(known),
+                moravik::fs::defaultWalkWorkers(), existing.size(), static_cast<long long>(known),
                 runs, median(ours), median(du));
     return 0;
 }

@@ -77,14 +77,18 @@ for pin in all 2; do
 done
 
 if [ -w /proc/sys/vm/drop_caches ]; then
-    printf 'cold cache (page cache dropped before each run), all cores, one run\n'
-    printf '| tool | wall s |\n|---|---|\n'
+    printf 'cold cache (page cache dropped before each run), one run each\n'
+    printf '| tool | wall s, all cores | wall s, taskset -c 0,1 |\n|---|---|---|\n'
     for t in "${tools[@]}"; do
-        sync
-        echo 3 >/proc/sys/vm/drop_caches
-        # shellcheck disable=SC2086
-        read -r s _ < <(measure all ${cmd[$t]})
-        printf '| %s | %.2f |\n' "$t" "$s"
+        cold=()
+        for pin in all 2; do
+            sync
+            echo 3 >/proc/sys/vm/drop_caches
+            # shellcheck disable=SC2086
+            read -r s _ < <(measure "$pin" ${cmd[$t]})
+            cold+=("$s")
+        done
+        printf '| %s | %.2f | %.2f |\n' "$t" "${cold[0]}" "${cold[1]}"
     done
 else
     echo "cold cache: not measured (cannot write /proc/sys/vm/drop_caches)"

@@ -391,6 +391,10 @@ unsigned defaultWorkerCount() {
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
+unsigned defaultWalkWorkers() {
+    return std::max(8u, defaultWorkerCount());
+}
+
 WalkSummary walk(const std::string &root, const WalkOptions &options,
                  std::span<WalkReceiver *const> receivers) {
     WalkSummary summary;
@@ -423,7 +427,7 @@ WalkSummary walk(const std::string &root, const WalkOptions &options,
 }
 
 std::int64_t totalAllocatedSize(const std::string &root, const WalkOptions &options) {
-    std::vector<SumReceiver> sums(defaultWorkerCount());
+    std::vector<SumReceiver> sums(defaultWalkWorkers());
     std::vector<WalkReceiver *> receivers;
     for (auto &s : sums)
         receivers.push_back(&s);

@@ -55,8 +55,13 @@ struct WalkSummary {
     FolderId folderCount = 0; // ids handed out, the root included
 };
 
-// Workers to use by default: the cores this process may run on.
+// The cores this process may run on: the workers for work that only computes.
 unsigned defaultWorkerCount();
+
+// Workers for a walk: the cores, but at least 8. A walk waits on the disk as much as it
+// computes; more workers than cores keep more folder reads in flight on a small machine (a cold
+// scan on 2 cores is a quarter faster) and cost nothing once the cache is warm.
+unsigned defaultWalkWorkers();
 
 // Walks `root`.
 WalkSummary walk(const std::string &root, const WalkOptions &options,

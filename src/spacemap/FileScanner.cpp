@@ -111,7 +111,7 @@ private:
 } // namespace
 
 ScanResult scan(const std::string &root, const Progress &progress) {
-    return scan(root, progress, fs::defaultWorkerCount());
+    return scan(root, progress, fs::defaultWalkWorkers());
 }
 
 ScanResult scan(const std::string &root, const Progress &progress, unsigned workers) {
@@ -159,7 +159,9 @@ ScanResult scan(const std::string &root, const Progress &progress, unsigned work
         }
     }
     collectors.clear();
-    FileTable::sortBySizeDescending(records, std::max(1u, workers));
+    // Sorting only computes: as many threads as cores.
+    FileTable::sortBySizeDescending(records,
+                                    std::max(1u, std::min(workers, fs::defaultWorkerCount())));
     result.files = FileTable(std::move(names), std::move(folders), std::move(records));
     return result;
 }
