@@ -10,9 +10,8 @@ QString rowName(const JunkItem &item) {
 }
 
 QString rowDetail(const JunkItem &item) {
-    return QString::fromUtf8(junkKind::rawValue(item.kind).data(),
-                             static_cast<qsizetype>(junkKind::rawValue(item.kind).size())) +
-           QStringLiteral(" \u00b7 ") + displayText(item.origin);
+    return textOf(junkKind::rawValue(item.kind)) + QStringLiteral(" \u00b7 ") +
+           displayText(item.origin);
 }
 
 QString confirmationMessage(std::size_t count) {

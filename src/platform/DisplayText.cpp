@@ -31,6 +31,10 @@ std::size_t decodeUtf8(std::string_view s, std::size_t i, char32_t &cp) {
     return len;
 }
 
+QString textOf(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
 QString displayText(std::string_view bytes) {
     QString out;
     out.reserve(static_cast<qsizetype>(bytes.size()));

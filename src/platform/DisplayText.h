@@ -10,6 +10,9 @@ namespace moravik {
 // tab in a name) become visible symbols, so a name can never break a row or fake another line.
 QString displayText(std::string_view bytes);
 
+// The program's own texts (labels, symbol names), which are UTF-8 by construction.
+QString textOf(std::string_view utf8);
+
 // The length of the valid UTF-8 sequence at bytes[i], with its code point in `cp`; 0 when the
 // byte there starts none (overlong forms and surrogates included). displayText decodes so.
 std::size_t decodeUtf8(std::string_view bytes, std::size_t i, char32_t &cp);

@@ -31,10 +31,8 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const {
         return Formatters::size(files.sizeAt(i));
     case SizeRole:
         return QVariant::fromValue<qint64>(files.sizeAt(i));
-    case IconRole: {
-        const auto icon = fileCategory::icon(files.categoryAt(i));
-        return QString::fromUtf8(icon.data(), static_cast<qsizetype>(icon.size()));
-    }
+    case IconRole:
+        return textOf(fileCategory::icon(files.categoryAt(i)));
     case RankRole:
         return index.row() + 1;
     case IndexRole:

@@ -12,10 +12,6 @@
 namespace moravik {
 
 namespace {
-QString fromUtf8(std::string_view s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 std::int64_t sumOfSizes(const FileTable &files) {
     std::int64_t sum = 0;
     for (const auto &r : files.records())
@@ -128,7 +124,7 @@ QVariantMap ScanStore::selectedData() const {
         {QStringLiteral("parent"), displayText(selected_->parent())},
         {QStringLiteral("path"), displayText(selected_->path)},
         {QStringLiteral("sizeText"), Formatters::size(selected_->size)},
-        {QStringLiteral("icon"), fromUtf8(fileCategory::icon(selected_->category))},
+        {QStringLiteral("icon"), textOf(fileCategory::icon(selected_->category))},
     };
 }
 
@@ -219,8 +215,8 @@ QVariantList ScanStore::categories() const {
     for (const FileCategory c : fileCategory::allCases) {
         out.push_back(QVariantMap{
             {QStringLiteral("category"), QVariant::fromValue(static_cast<Category>(c))},
-            {QStringLiteral("text"), fromUtf8(fileCategory::rawValue(c))},
-            {QStringLiteral("icon"), fromUtf8(fileCategory::icon(c))},
+            {QStringLiteral("text"), textOf(fileCategory::rawValue(c))},
+            {QStringLiteral("icon"), textOf(fileCategory::icon(c))},
         });
     }
     return out;

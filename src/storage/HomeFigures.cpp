@@ -74,13 +74,9 @@ int occupiedPercent(const VolumeInfo &volume) {
     return static_cast<int>(std::clamp<__int128>(percent, 0, 100));
 }
 
-QString text(std::string_view utf8) {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
-
 QString volumeName(const VolumeInfo &volume) {
     if (volume.name.empty())
-        return text(kFallbackVolumeName);
+        return textOf(kFallbackVolumeName);
     return displayText(volume.name);
 }
 

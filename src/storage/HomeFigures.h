@@ -64,6 +64,4 @@ QString usedOfTotal(const VolumeInfo &volume, const QLocale &locale = QLocale())
 // "80 GB disponibles · 84% ocupado".
 QString availableAndOccupied(const VolumeInfo &volume, const QLocale &locale = QLocale());
 
-QString text(std::string_view utf8);
-
 } // namespace moravik::HomeFigures

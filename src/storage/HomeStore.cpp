@@ -1,6 +1,7 @@
 #include "storage/HomeStore.h"
 
 #include "app/Formatters.h"
+#include "platform/DisplayText.h"
 #include "platform/WorkQueues.h"
 #include "storage/HomeFigures.h"
 #include "storage/StorageOverviewScanner.h"
@@ -26,10 +27,6 @@ std::vector<StorageCategory> zeroCategories() {
     return out;
 }
 
-QString utf8(std::string_view s) {
-    return HomeFigures::text(s);
-}
-
 } // namespace
 
 HomeStore::HomeStore(QObject *parent) : HomeStore(realScanner(), parent) {}
@@ -44,7 +41,7 @@ QVariantList HomeStore::volumes() const {
     for (const auto &v : volumes_) {
         out.append(QVariantMap{
             {"name", HomeFigures::volumeName(v)},
-            {"icon", utf8(HomeFigures::volumeIcon(v))},
+            {"icon", textOf(HomeFigures::volumeIcon(v))},
             {"usedText", HomeFigures::usedOfTotal(v)},
             {"availableText", HomeFigures::availableAndOccupied(v)},
             {"fill", HomeFigures::usageFill(v)},
@@ -60,12 +57,12 @@ QVariantList HomeStore::categories() const {
     for (std::size_t i = 0; i < categories_.size(); ++i) {
         const auto &c = categories_[i];
         out.append(QVariantMap{
-            {"kind", utf8(rawValue(c.kind))},
-            {"label", utf8(rawValue(c.kind))},
-            {"icon", utf8(icon(c.kind))},
+            {"kind", textOf(rawValue(c.kind))},
+            {"label", textOf(rawValue(c.kind))},
+            {"icon", textOf(icon(c.kind))},
             {"sizeText", Formatters::size(c.size)},
             {"colorIndex", static_cast<int>(HomeFigures::colorIndex(i))},
-            {"colorName", utf8(HomeFigures::colorName(i))},
+            {"colorName", textOf(HomeFigures::colorName(i))},
         });
     }
     return out;
@@ -88,7 +85,7 @@ QVariantList HomeStore::segments() const {
             {"x", offsets[i]},
             {"width", widths[i]},
             {"colorIndex", static_cast<int>(HomeFigures::colorIndex(i))},
-            {"colorName", utf8(HomeFigures::colorName(i))},
+            {"colorName", textOf(HomeFigures::colorName(i))},
         });
     }
     return out;
@@ -97,19 +94,19 @@ QVariantList HomeStore::segments() const {
 QStringList HomeStore::palette() const {
     QStringList out;
     for (std::size_t i = 0; i < kAllStorageKinds.size(); ++i)
-        out.append(utf8(HomeFigures::colorName(i)));
+        out.append(textOf(HomeFigures::colorName(i)));
     return out;
 }
 
 QVariantMap HomeStore::texts() const {
     return {
-        {"title", utf8(HomeFigures::kTitle)},
-        {"subtitle", utf8(HomeFigures::kSubtitle)},
-        {"refresh", utf8(HomeFigures::kRefresh)},
-        {"refreshIcon", utf8(HomeFigures::kRefreshIcon)},
-        {"progress", utf8(HomeFigures::kProgress)},
-        {"heading", utf8(HomeFigures::kHeading)},
-        {"note", utf8(HomeFigures::kNote)},
+        {"title", textOf(HomeFigures::kTitle)},
+        {"subtitle", textOf(HomeFigures::kSubtitle)},
+        {"refresh", textOf(HomeFigures::kRefresh)},
+        {"refreshIcon", textOf(HomeFigures::kRefreshIcon)},
+        {"progress", textOf(HomeFigures::kProgress)},
+        {"heading", textOf(HomeFigures::kHeading)},
+        {"note", textOf(HomeFigures::kNote)},
     };
 }
 
