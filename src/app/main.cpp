@@ -1,8 +1,8 @@
+#include "platform/WorkQueues.h"
 #include "app/MoravikApp.h"
 #include "platform/LinuxDesktopServices.h"
 
 #include <QApplication>
-#include <QThreadPool>
 #include <cstdio>
 #include <cstdlib>
 
@@ -20,7 +20,7 @@ int main(int argc, char *argv[]) {
     const int code = app.exec();
     // Scans cannot be cancelled and nothing is saved: quitting must not wait minutes for one
     // still walking a large disk, as the thread pool's teardown would.
-    if (QThreadPool::globalInstance()->activeThreadCount() > 0) {
+    if (moravik::queues::backgroundTasks() > 0) {
         std::fflush(nullptr);
         std::_Exit(code);
     }

@@ -125,7 +125,8 @@ bool isLater(const timespec &a, const timespec &b) {
     return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
 }
 
-std::int64_t measured(const std::string &path, const std::optional<fs::FileAttributes> &a) {
+std::int64_t measured(const std::string &path, const std::optional<fs::FileAttributes> &a,
+                      std::stop_token stop = {}) {
     if (!a || a->isSymbolicLink)
         return 0;
     if (a->isRegularFile)
@@ -133,6 +134,7 @@ std::int64_t measured(const std::string &path, const std::optional<fs::FileAttri
     if (a->isDirectory) {
         fs::WalkOptions options;
         options.followRootLink = false;
+        options.stop = stop;
         return fs::totalAllocatedSize(path, options);
     }
     return 0;
@@ -150,7 +152,8 @@ void addProgramToken(std::vector<QString> &tokens, std::string_view program) {
 }
 
 std::vector<JunkItem> orphanedSupportIn(const std::string &folder, std::span<const QString> tokens,
-                                        std::span<const std::string> accountFolders) {
+                                        std::span<const std::string> accountFolders,
+                                        std::stop_token stop = {}) {
     const auto listing = fs::listChildren(folder, true);
     if (!listing)
         return {};
@@ -167,43 +170,16 @@ std::vector<JunkItem> orphanedSupportIn(const std::string &folder, std::span<con
         });
         if (installed)
             continue;
-        items.push_back(JunkItem{child.path, measured(child.path, child.attributes),
+        items.push_back(JunkItem{child.path, measured(child.path, child.attributes, stop),
                                  JunkKind::leftover,
                                  std::string(kLeftoverOrigin) + std::string(name), false});
     }
     return items;
 }
 
-void append(std::vector<JunkItem> &to, std::vector<JunkItem> &&from) {
-    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
-}
-
-} // namespace
-
-std::vector<JunkItem> scan() {
-    const AccountPlaces account = accountPlaces();
-    std::vector<JunkItem> items;
-    if (isOwnPlace(account.cache, account))
-        append(items, children(account.cache, JunkKind::cache, true, std::nullopt));
-    if (isOwnPlace(account.logs, account))
-        append(items, children(account.logs, JunkKind::log, true, std::nullopt));
-    if (isOwnPlace(account.temporary, account))
-        append(items, children(account.temporary, JunkKind::temporary, true, kTemporaryAgeDays,
-                               static_cast<std::uint32_t>(::getuid())));
-    const std::vector<QString> tokens = installedAppTokens();
-    for (const std::string &support : {account.data, account.config})
-        if (!isSameOrInside(account.all.front(), resolved(support))) // all.front() is the home
-            append(items, orphanedSupportIn(support, tokens, account.all));
-
-    std::erase_if(items, [](const JunkItem &i) { return i.size <= 0; });
-    std::stable_sort(items.begin(), items.end(),
-                     [](const JunkItem &a, const JunkItem &b) { return a.size > b.size; });
-    return items;
-}
-
-std::vector<JunkItem> children(const std::string &folder, JunkKind kind, bool safe,
-                               std::optional<int> olderThanDays,
-                               std::optional<std::uint32_t> ownedBy) {
+std::vector<JunkItem> childrenIn(const std::string &folder, JunkKind kind, bool safe,
+                                 std::optional<int> olderThanDays,
+                                 std::optional<std::uint32_t> ownedBy, std::stop_token stop) {
     const auto listing = fs::listChildren(folder, true);
     if (!listing)
         return {};
@@ -218,10 +194,45 @@ std::vector<JunkItem> children(const std::string &folder, JunkKind kind, bool sa
         if (olderThanDays && a && a->modificationDate &&
             isLater(*a->modificationDate, daysBeforeNow(*olderThanDays)))
             continue;
-        items.push_back(JunkItem{child.path, measured(child.path, a), kind,
+        items.push_back(JunkItem{child.path, measured(child.path, a, stop), kind,
                                  originName(path::lastComponent(child.path), fallback), safe});
     }
     return items;
+}
+
+void append(std::vector<JunkItem> &to, std::vector<JunkItem> &&from) {
+    to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+}
+
+} // namespace
+
+std::vector<JunkItem> scan(std::stop_token stop) {
+    const AccountPlaces account = accountPlaces();
+    std::vector<JunkItem> items;
+    if (isOwnPlace(account.cache, account))
+        append(items,
+               childrenIn(account.cache, JunkKind::cache, true, std::nullopt, std::nullopt, stop));
+    if (isOwnPlace(account.logs, account))
+        append(items,
+               childrenIn(account.logs, JunkKind::log, true, std::nullopt, std::nullopt, stop));
+    if (isOwnPlace(account.temporary, account))
+        append(items, childrenIn(account.temporary, JunkKind::temporary, true, kTemporaryAgeDays,
+                                 static_cast<std::uint32_t>(::getuid()), stop));
+    const std::vector<QString> tokens = installedAppTokens();
+    for (const std::string &support : {account.data, account.config})
+        if (!isSameOrInside(account.all.front(), resolved(support))) // all.front() is the home
+            append(items, orphanedSupportIn(support, tokens, account.all, stop));
+
+    std::erase_if(items, [](const JunkItem &i) { return i.size <= 0; });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const JunkItem &a, const JunkItem &b) { return a.size > b.size; });
+    return items;
+}
+
+std::vector<JunkItem> children(const std::string &folder, JunkKind kind, bool safe,
+                               std::optional<int> olderThanDays,
+                               std::optional<std::uint32_t> ownedBy) {
+    return childrenIn(folder, kind, safe, olderThanDays, ownedBy, {});
 }
 
 std::vector<JunkItem> orphanedSupport(const std::string &folder) {

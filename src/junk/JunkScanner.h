@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,8 +19,9 @@
 namespace moravik::JunkScanner {
 
 // Every candidate of size > 0, largest first; equal sizes keep collection order (caches, logs,
-// temporary entries, leftovers of the data folder, leftovers of the config folder).
-std::vector<JunkItem> scan();
+// temporary entries, leftovers of the data folder, leftovers of the config folder). Once `stop`
+// is requested no further folder is entered: the result is incomplete, for nobody to show.
+std::vector<JunkItem> scan(std::stop_token stop = {});
 
 // The visible, non-link entries directly inside `folder`, each measured with allocatedSize.
 // With `olderThanDays`, entries modified less than that many calendar days ago are left out

@@ -16,6 +16,10 @@ namespace moravik {
 JunkStore::JunkStore(DesktopServices &desktop, QObject *parent)
     : QObject(parent), desktop_(desktop), model_(new JunkItemsModel(*this, this)) {}
 
+JunkStore::~JunkStore() {
+    stop_.request_stop(); // a scan nobody will see stops entering folders
+}
+
 QString JunkStore::foundCountText() const {
     return Formatters::count(foundCount());
 }
@@ -52,8 +56,10 @@ void JunkStore::scan() {
     // outlives every store) and the guard, read on the main thread, drops it if the screen
     // dropped the store meanwhile.
     QPointer<JunkStore> self(this);
-    queues::background([self, generation] {
-        std::vector<JunkItem> found = JunkScanner::scan();
+    stop_.request_stop(); // a scan this one replaces is never shown
+    stop_ = std::stop_source();
+    queues::background([self, generation, stop = stop_.get_token()] {
+        std::vector<JunkItem> found = JunkScanner::scan(stop);
         queues::onThreadOf(QCoreApplication::instance(),
                            [self, generation, found = std::move(found)]() mutable {
                                if (self)

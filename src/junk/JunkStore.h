@@ -11,6 +11,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -40,6 +41,7 @@ class JunkStore : public QObject {
 public:
     // `desktop` must outlive the store.
     explicit JunkStore(DesktopServices &desktop, QObject *parent = nullptr);
+    ~JunkStore() override;
 
     const std::vector<JunkItem> &items() const { return items_; }
     const std::unordered_set<std::string> &selected() const { return selected_; }
@@ -92,6 +94,7 @@ private:
     std::unordered_set<std::string> selected_;
     bool isScanning_ = false;
     std::optional<QString> message_;
+    std::stop_source stop_; // the running scan's
     std::uint64_t scanGeneration_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/FolderWalker.h"
 
+#include "platform/Saturating.h"
 #include "platform/VirtualFileSystems.h"
 
 #include <algorithm>
@@ -102,6 +103,7 @@ public:
     }
 
     FolderId folderCount() const { return nextFolder_.load(); }
+    bool stopped() const { return stopped_.load(); }
 
 private:
     // `counted`: a new worker was already counted idle when it was started.
@@ -120,6 +122,12 @@ private:
                     return;
                 item = std::move(stack_.back());
                 stack_.pop_back();
+            }
+            if (options_.stop.stop_requested()) {
+                stopped_.store(true, std::memory_order_relaxed);
+                releaseOpen(item.parent);
+                finish(nullptr, batch, receiver);
+                continue;
             }
             process(std::move(item), receiver, batch);
         }
@@ -357,6 +365,7 @@ private:
     int keepBudget_ = 0;
     std::atomic<int> keptFds_{0};
     std::atomic<FolderId> nextFolder_{1};
+    std::atomic<bool> stopped_{false};
 
     std::mutex mutex_;
     std::condition_variable cv_;
@@ -371,9 +380,7 @@ private:
 class SumReceiver final : public WalkReceiver {
 public:
     void file(FolderId, std::string_view, const FileAttributes &a) override {
-        const std::int64_t size = onDiskSize(a);
-        if (__builtin_add_overflow(sum, size, &sum))
-            sum = std::numeric_limits<std::int64_t>::max();
+        sum = saturatingAdd(sum, onDiskSize(a));
     }
     std::int64_t sum = 0;
 };
@@ -423,20 +430,28 @@ WalkSummary walk(const std::string &root, const WalkOptions &options,
     if (anchorFd >= 0)
         ::close(anchorFd);
     summary.folderCount = walk.folderCount();
+    summary.stopped = walk.stopped();
     return summary;
 }
 
 std::int64_t totalAllocatedSize(const std::string &root, const WalkOptions &options) {
+    return totalAllocatedSizeUnlessStopped(root, options).value_or(0);
+}
+
+std::optional<std::int64_t> totalAllocatedSizeUnlessStopped(const std::string &root,
+                                                            const WalkOptions &options) {
     std::vector<SumReceiver> sums(defaultWalkWorkers());
     std::vector<WalkReceiver *> receivers;
     for (auto &s : sums)
         receivers.push_back(&s);
-    if (!walk(root, options, receivers).started)
+    const WalkSummary summary = walk(root, options, receivers);
+    if (summary.stopped)
+        return std::nullopt;
+    if (!summary.started)
         return 0;
     std::int64_t total = 0;
     for (const auto &s : sums)
-        if (__builtin_add_overflow(total, s.sum, &total))
-            return std::numeric_limits<std::int64_t>::max();
+        total = saturatingAdd(total, s.sum);
     return total;
 }
 

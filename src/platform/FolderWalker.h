@@ -20,7 +20,9 @@
 #include "platform/FileAttributes.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -35,6 +37,9 @@ struct WalkOptions {
     // A link at the root itself is followed when the user named it; a root found by a scan
     // (an entry already seen not to be a link) must not become one in the meantime.
     bool followRootLink = true;
+    // Checked between folders: once requested, no further folder is entered and the walk ends
+    // with what it has (WalkSummary::stopped).
+    std::stop_token stop;
 };
 
 class WalkReceiver {
@@ -53,6 +58,7 @@ public:
 struct WalkSummary {
     bool started = false;     // false when the root could not be opened as a folder
     FolderId folderCount = 0; // ids handed out, the root included
+    bool stopped = false;     // a stop was requested: folders were left out
 };
 
 // The cores this process may run on: the workers for work that only computes.
@@ -70,5 +76,9 @@ WalkSummary walk(const std::string &root, const WalkOptions &options,
 // Sum of the on-disk sizes of the regular files below `root`, hidden entries skipped, links
 // never followed; 0 when nothing can be walked there. Saturates instead of overflowing.
 std::int64_t totalAllocatedSize(const std::string &root, const WalkOptions &options = {});
+
+// The same, or nothing when the walk was stopped before it ended.
+std::optional<std::int64_t> totalAllocatedSizeUnlessStopped(const std::string &root,
+                                                            const WalkOptions &options);
 
 } // namespace moravik::fs

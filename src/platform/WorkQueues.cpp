@@ -1,16 +1,101 @@
 #include "platform/WorkQueues.h"
 
 #include <QMetaObject>
-#include <QThreadPool>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace moravik::queues {
 
+namespace {
+
+// Idle threads wait this long for another task before they end.
+constexpr auto kIdleLife = std::chrono::seconds(10);
+
+class Threads {
+public:
+    void start(std::function<void()> task) {
+        std::unique_lock lock(mutex_);
+        waiting_.push_back(std::move(task));
+        ++unfinished_;
+        // Every waiting task needs a thread of its own that is idle now or about to wake.
+        if (idle_ >= static_cast<int>(waiting_.size())) {
+            wake_.notify_one();
+            return;
+        }
+        try {
+            std::thread([this] { run(); }).detach();
+        } catch (const std::system_error &) {
+            // No thread to be had: a running one takes the task when it is free.
+        }
+    }
+
+    int unfinished() {
+        std::lock_guard lock(mutex_);
+        return unfinished_;
+    }
+
+    void waitUntilIdle() {
+        std::unique_lock lock(mutex_);
+        done_.wait(lock, [this] { return unfinished_ == 0; });
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            while (waiting_.empty()) {
+                ++idle_;
+                const bool woken =
+                    wake_.wait_for(lock, kIdleLife, [this] { return !waiting_.empty(); });
+                --idle_;
+                if (!woken)
+                    return;
+            }
+            std::function<void()> task = std::move(waiting_.front());
+            waiting_.pop_front();
+            lock.unlock();
+            task();
+            task = nullptr; // what it holds goes before the task counts as finished
+            lock.lock();
+            if (--unfinished_ == 0)
+                done_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    std::deque<std::function<void()>> waiting_;
+    int idle_ = 0;
+    int unfinished_ = 0;
+};
+
+// Never destroyed: detached threads may still run while the process exits.
+Threads &threads() {
+    static Threads *instance = new Threads;
+    return *instance;
+}
+
+} // namespace
+
 void background(std::function<void()> task) {
-    QThreadPool::globalInstance()->start(std::move(task), QThread::HighPriority);
+    threads().start(std::move(task));
 }
 
 void onThreadOf(QObject *context, std::function<void()> task) {
     QMetaObject::invokeMethod(context, std::move(task), Qt::QueuedConnection);
+}
+
+int backgroundTasks() {
+    return threads().unfinished();
+}
+
+void waitForBackgroundTasks() {
+    threads().waitUntilIdle();
 }
 
 } // namespace moravik::queues

@@ -114,7 +114,8 @@ ScanResult scan(const std::string &root, const Progress &progress) {
     return scan(root, progress, fs::defaultWalkWorkers());
 }
 
-ScanResult scan(const std::string &root, const Progress &progress, unsigned workers) {
+ScanResult scan(const std::string &root, const Progress &progress, unsigned workers,
+                std::stop_token stop) {
     auto names = std::make_shared<NameArena>();
     ProgressGate gate(progress);
     std::vector<std::unique_ptr<Collector>> collectors;
@@ -126,6 +127,7 @@ ScanResult scan(const std::string &root, const Progress &progress, unsigned work
     fs::WalkOptions options;
     options.skipHidden = true;
     options.skipPackages = true;
+    options.stop = stop;
     const fs::WalkSummary summary = fs::walk(root, options, receivers);
     gate.finish();
 

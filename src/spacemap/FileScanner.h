@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <stop_token>
 #include <string>
 
 namespace moravik {
@@ -24,8 +25,10 @@ using Progress = std::function<void(std::int64_t filesSoFar)>;
 // left out) with its on-disk size and category. Never fails: problems end up in `skipped`.
 ScanResult scan(const std::string &root, const Progress &progress = {});
 
-// The same with a chosen number of workers (tests and benchmarks).
-ScanResult scan(const std::string &root, const Progress &progress, unsigned workers);
+// The same with a chosen number of workers (tests and benchmarks). Once `stop` is requested no
+// further folder is entered: the result is incomplete, for nobody to show.
+ScanResult scan(const std::string &root, const Progress &progress, unsigned workers,
+                std::stop_token stop = {});
 
 } // namespace FileScanner
 } // namespace moravik

@@ -4,6 +4,7 @@
 #include "platform/DisplayText.h"
 #include "platform/WorkQueues.h"
 #include "spacemap/FileListModel.h"
+#include "platform/FolderWalker.h"
 #include "spacemap/FileScanner.h"
 
 #include <limits>
@@ -56,6 +57,7 @@ ScanStore::ScanStore(DesktopServices &services, QObject *parent)
       bubbles_(new FileListModel(*this, kBubbles, this)) {}
 
 ScanStore::~ScanStore() {
+    stop_.request_stop(); // a scan nobody will see stops entering folders
     std::lock_guard lock(link_->mutex);
     link_->store = nullptr;
 }
@@ -242,11 +244,13 @@ void ScanStore::start() {
     setSkippedCount(0);
     setErrorMessage({});
 
-    queues::background([root = *rootPath_, link = link_] {
-        auto result =
-            std::make_shared<ScanResult>(FileScanner::scan(root, [&link](std::int64_t found) {
-                link->post([found](ScanStore &store) { store.setScannedCount(found); });
-            }));
+    stop_ = std::stop_source();
+    queues::background([root = *rootPath_, link = link_, stop = stop_.get_token()] {
+        const FileScanner::Progress progress = [&link](std::int64_t found) {
+            link->post([found](ScanStore &store) { store.setScannedCount(found); });
+        };
+        auto result = std::make_shared<ScanResult>(
+            FileScanner::scan(root, progress, fs::defaultWalkWorkers(), stop));
         // Every keystroke in the search reads all names: lay them out in the order it reads.
         result->files = result->files.withNamesInRecordOrder();
         link->post([result](ScanStore &store) {

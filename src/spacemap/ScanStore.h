@@ -40,6 +40,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,7 @@ private:
 
     DesktopServices &services_;
     std::shared_ptr<Link> link_; // lets a running scan find out that the store is gone
+    std::stop_source stop_;      // the running scan's
 
     Mode mode_ = Mode::Home;
     std::optional<std::string> rootPath_;

@@ -15,8 +15,8 @@ namespace {
 
 HomeStore::Scanner realScanner() {
     return {[] { return StorageOverviewScanner::volumes(); },
-            [](const std::optional<VolumeInfo> &main) {
-                return StorageOverviewScanner::categories(main);
+            [](const std::optional<VolumeInfo> &main, std::stop_token stop) {
+                return StorageOverviewScanner::categories(main, stop);
             }};
 }
 
@@ -34,7 +34,10 @@ HomeStore::HomeStore(QObject *parent) : HomeStore(realScanner(), parent) {}
 HomeStore::HomeStore(Scanner scanner, QObject *parent)
     : QObject(parent), scanner_(std::move(scanner)), categories_(zeroCategories()) {}
 
-HomeStore::~HomeStore() = default;
+HomeStore::~HomeStore() {
+    // A measurement nobody will see stops entering folders.
+    stop_.request_stop();
+}
 
 QVariantList HomeStore::volumes() const {
     QVariantList out;
@@ -135,14 +138,16 @@ void HomeStore::refresh() {
         main = volumes_.front();
     QPointer<HomeStore> guard(this);
     auto measure = scanner_.categories;
-    queues::background([guard, main = std::move(main), measure = std::move(measure)] {
-        auto result = measure(main);
-        queues::onThreadOf(QCoreApplication::instance(),
-                           [guard, result = std::move(result)]() mutable {
-                               if (guard)
-                                   guard->publishCategories(std::move(result));
-                           });
-    });
+    stop_ = std::stop_source();
+    queues::background(
+        [guard, main = std::move(main), measure = std::move(measure), stop = stop_.get_token()] {
+            auto result = measure(main, stop);
+            queues::onThreadOf(QCoreApplication::instance(),
+                               [guard, result = std::move(result)]() mutable {
+                                   if (guard)
+                                       guard->publishCategories(std::move(result));
+                               });
+        });
 }
 
 void HomeStore::publishCategories(std::vector<StorageCategory> categories) {

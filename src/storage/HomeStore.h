@@ -12,6 +12,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace moravik {
@@ -36,10 +37,13 @@ class HomeStore : public QObject {
     Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
 
 public:
-    // The two halves of a measurement; tests give their own.
+    // The two halves of a measurement; tests give their own. The measurement is asked to stop
+    // when the store goes: what it returns then is dropped.
     struct Scanner {
         std::function<std::vector<VolumeInfo>()> volumes;
-        std::function<std::vector<StorageCategory>(const std::optional<VolumeInfo> &)> categories;
+        std::function<std::vector<StorageCategory>(const std::optional<VolumeInfo> &,
+                                                   std::stop_token)>
+            categories;
     };
 
     explicit HomeStore(QObject *parent = nullptr);
@@ -81,6 +85,7 @@ private:
     std::vector<StorageCategory> categories_;
     bool isScanning_ = false;
     double barWidth_ = 0;
+    std::stop_source stop_; // the running measurement's
 };
 
 } // namespace moravik

@@ -4,6 +4,8 @@
 #include "platform/FolderWalker.h"
 #include "platform/PathBytes.h"
 #include "platform/Places.h"
+#include "platform/Saturating.h"
+#include "storage/FolderMeasurement.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -31,11 +33,15 @@ bool hiddenBetween(const std::string &inner, const std::string &outer) {
     return false;
 }
 
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
-        return std::numeric_limits<std::int64_t>::max();
-    return sum;
+// What allocatedSize gives, or nothing once stopped.
+std::optional<std::int64_t> measuredSize(const std::string &folder, std::stop_token stop) {
+    return FolderMeasurement::measure(folder, stop, [&folder](std::stop_token walkStop) {
+        if (!fs::pathExists(folder))
+            return std::optional<std::int64_t>(0);
+        fs::WalkOptions options;
+        options.stop = walkStop;
+        return fs::totalAllocatedSizeUnlessStopped(folder, options);
+    });
 }
 
 std::size_t indexOf(StorageKind kind) {
@@ -84,13 +90,15 @@ std::vector<MeasuredFolder> measuredFolders() {
     return folders;
 }
 
-std::vector<StorageCategory> categories(const std::optional<VolumeInfo> &mainVolume) {
+std::vector<StorageCategory> categories(const std::optional<VolumeInfo> &mainVolume,
+                                        std::stop_token stop) {
     const auto folders = measuredFolders();
-    return categories(folders, mainVolume);
+    return categories(folders, mainVolume, stop);
 }
 
 std::vector<StorageCategory> categories(std::span<const MeasuredFolder> folders,
-                                        const std::optional<VolumeInfo> &mainVolume) {
+                                        const std::optional<VolumeInfo> &mainVolume,
+                                        std::stop_token stop) {
     const std::string home = fs::canonicalPath(places::homeFolder()).value_or(places::homeFolder());
 
     struct Measured {
@@ -108,7 +116,10 @@ std::vector<StorageCategory> categories(std::span<const MeasuredFolder> folders,
                                       [&](const Measured &m) { return m.where == *where; });
         if (seen)
             continue;
-        measured.push_back({folder.kind, *where, allocatedSize(*where), 0});
+        const auto size = measuredSize(*where, stop);
+        if (!size)
+            break; // stopped: nobody reads the rest
+        measured.push_back({folder.kind, *where, *size, 0});
     }
     // Each nested folder is taken out of the nearest measured folder that holds it, once: that
     // one's whole size already includes anything nested deeper.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,11 @@ std::vector<MeasuredFolder> measuredFolders();
 
 // Exactly seven categories in kind order: each of the six groups the sum of its folders, and
 // "system" the main volume's used space minus that sum (0 without a main volume, never
-// negative). Slow: walks every folder tree.
-std::vector<StorageCategory> categories(const std::optional<VolumeInfo> &mainVolume);
+// negative). Slow: walks every folder tree. A folder already being measured by another caller
+// is not walked twice at once: its answer is shared (see FolderMeasurement). Once `stop` is
+// requested no further folder is entered and what comes back is incomplete, for nobody to show.
+std::vector<StorageCategory> categories(const std::optional<VolumeInfo> &mainVolume,
+                                        std::stop_token stop = {});
 
 // The same over the given folders. Links at a folder itself are followed (a ~/Music on another
 // disk is measured there); links inside never are. Each byte counts at most once:
@@ -46,7 +50,8 @@ std::vector<StorageCategory> categories(const std::optional<VolumeInfo> &mainVol
 //   outer one (unless the outer walk never reached it, under a hidden folder);
 // - a folder that is the home folder or holds it weighs 0, or one role would take everything.
 std::vector<StorageCategory> categories(std::span<const MeasuredFolder> folders,
-                                        const std::optional<VolumeInfo> &mainVolume);
+                                        const std::optional<VolumeInfo> &mainVolume,
+                                        std::stop_token stop = {});
 
 // Bytes the regular files under `folder` take on disk, hidden entries skipped, links never
 // followed; 0 when nothing is there.

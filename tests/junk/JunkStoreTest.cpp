@@ -2,6 +2,7 @@
 // publication order, selection, the confirmation and result texts, cleaning failures, odd names,
 // a large cleaning, a store dropped mid-scan, and the rows model.
 
+#include "platform/WorkQueues.h"
 #include "FakeDesktopServices.h"
 #include "IsolatedAccount.h"
 #include "JunkAccount.h"
@@ -15,7 +16,6 @@
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QSignalSpy>
-#include <QThreadPool>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -152,7 +152,7 @@ TEST_F(JunkStoreTest, OnlyTheLatestOfTwoScansPublishes) {
     store.scan();
     store.scan();
     waitForScan(store);
-    QThreadPool::globalInstance()->waitForDone();
+    queues::waitForBackgroundTasks();
     QCoreApplication::processEvents();
     EXPECT_EQ(flags.count(), 2); // on once, off once
     EXPECT_EQ(store.foundCount(), 5);
@@ -162,7 +162,7 @@ TEST_F(JunkStoreTest, AStoreDroppedWhileItsScanRunsIsNeverWritten) {
     auto *store = new JunkStore(desktop);
     store->scan();
     delete store;
-    QThreadPool::globalInstance()->waitForDone();
+    queues::waitForBackgroundTasks();
     QCoreApplication::processEvents(); // the posted result finds no store and is dropped
     EXPECT_TRUE(desktop.alerts.empty());
     EXPECT_TRUE(desktop.trashed.empty());

@@ -13,6 +13,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <stop_token>
 #include <sys/resource.h>
 
 namespace moravik {
@@ -215,6 +216,42 @@ TEST(FolderWalker, PassesOverFoldersItMayNotReadAndCountsEntriesItMayNotStat) {
     EXPECT_EQ(out.find("secret"), std::string::npos) << out;
     EXPECT_NE(out.find("unreadable listonly/a.txt\n"), std::string::npos) << out;
     EXPECT_NE(out.find("unreadable listonly/b.txt\n"), std::string::npos) << out;
+}
+
+// A receiver that asks the walk to stop once it has seen `after` files.
+class StoppingReceiver final : public fs::WalkReceiver {
+public:
+    StoppingReceiver(std::stop_source &stop, int after) : stop_(stop), after_(after) {}
+    void file(fs::FolderId, std::string_view, const fs::FileAttributes &) override {
+        if (++files == after_)
+            stop_.request_stop();
+    }
+    int files = 0;
+
+private:
+    std::stop_source &stop_;
+    int after_;
+};
+
+TEST(FolderWalker, AStopRequestedMidWalkEntersNoFurtherFolderAndSaysSo) {
+    test::TempTree t;
+    for (int k = 0; k < 40; ++k)
+        t.file("f" + std::to_string(k) + "/x.bin", 1);
+    std::stop_source stop;
+    StoppingReceiver one(stop, 3);
+    fs::WalkOptions options;
+    options.stop = stop.get_token();
+    std::vector<fs::WalkReceiver *> receivers{&one};
+    const fs::WalkSummary summary = fs::walk(t.root(), options, receivers);
+    EXPECT_TRUE(summary.started);
+    EXPECT_TRUE(summary.stopped);
+    EXPECT_EQ(one.files, 3); // each folder holds one file: the walk entered no fourth folder
+    EXPECT_EQ(fs::totalAllocatedSizeUnlessStopped(t.root(), options), std::nullopt);
+
+    StoppingReceiver all(stop, -1);
+    const fs::WalkSummary whole = fs::walk(t.root(), {}, std::vector<fs::WalkReceiver *>{&all});
+    EXPECT_FALSE(whole.stopped);
+    EXPECT_EQ(all.files, 40);
 }
 
 TEST(TotalAllocatedSize, SumsBlocksOfRegularFilesOnly) {

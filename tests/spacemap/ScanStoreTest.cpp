@@ -1,3 +1,4 @@
+#include "platform/WorkQueues.h"
 #include "spacemap/ScanStore.h"
 
 #include "FakeDesktopServices.h"
@@ -10,7 +11,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QSignalSpy>
-#include <QThreadPool>
 #include <gtest/gtest.h>
 
 namespace moravik {
@@ -364,7 +364,7 @@ TEST(ScanStoreLifetime, AStoreDroppedDuringAScanIsNotWrittenTo) {
         QCoreApplication::processEvents(); // some progress may be queued, some not yet sent
         store.reset();
     }
-    QThreadPool::globalInstance()->waitForDone();
+    queues::waitForBackgroundTasks();
     QCoreApplication::processEvents();
     SUCCEED();
 }

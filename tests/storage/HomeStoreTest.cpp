@@ -1,3 +1,4 @@
+#include "platform/WorkQueues.h"
 #include "storage/HomeStore.h"
 
 #include "ScriptedOverviewScanner.h"
@@ -10,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QThread>
-#include <QThreadPool>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -155,10 +155,11 @@ TEST(HomeStore, SegmentsFollowTheBarWidthAndTheCategories) {
 }
 
 TEST(HomeStore, WithNoVolumesSystemEndsAtZero) {
-    HomeStore store(HomeStore::Scanner{[] { return std::vector<VolumeInfo>{}; },
-                                       [](const std::optional<VolumeInfo> &main) {
-                                           return StorageOverviewScanner::categories(main);
-                                       }});
+    HomeStore store(
+        HomeStore::Scanner{[] { return std::vector<VolumeInfo>{}; },
+                           [](const std::optional<VolumeInfo> &main, std::stop_token stop) {
+                               return StorageOverviewScanner::categories(main, stop);
+                           }});
     store.refresh();
     EXPECT_TRUE(store.volumeList().empty());
     waitUntilIdle(store);
@@ -172,10 +173,11 @@ TEST(HomeStore, ADroppedStoresMeasurementFinishesUnseen) {
     store->refresh();
     delete store; // the screen went away while its measurement runs
     fake.gate->open();
-    QThreadPool::globalInstance()->waitForDone();
+    queues::waitForBackgroundTasks();
     QCoreApplication::processEvents(); // the result is posted and must reach nobody
     QCoreApplication::processEvents();
     EXPECT_EQ(*fake.measureCalls, 1);
+    EXPECT_TRUE(*fake.stopSeen); // told to stop entering folders once the store went
 }
 
 TEST(HomeStore, TheRealScannerFillsTheStore) {

@@ -2,6 +2,7 @@
 // home folder and the real measurement, and on its own with a scripted store (no volumes, a
 // store that already holds volumes, the bar's pixels, the legend's columns).
 
+#include "platform/WorkQueues.h"
 #include "app/Formatters.h"
 #include "app/MoravikApp.h"
 #include "storage/HomeStore.h"
@@ -23,7 +24,6 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
-#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -105,7 +105,7 @@ protected:
         // Every measurement finishes before the folders go.
         if (app.window())
             app.window()->close();
-        QThreadPool::globalInstance()->waitForDone();
+        queues::waitForBackgroundTasks();
         QCoreApplication::processEvents();
         ::setenv("HOME", savedHome.c_str(), 1);
     }
@@ -246,7 +246,7 @@ TEST_F(HomeWindowTest, LeavingAndComingBackMeasuresAgainWithANewStore) {
     EXPECT_TRUE(second->isScanning());
     EXPECT_FALSE(second->volumeList().empty());
     ASSERT_TRUE(waitUntil([&] { return !second->isScanning(); }));
-    QThreadPool::globalInstance()->waitForDone();
+    queues::waitForBackgroundTasks();
     settle();
     EXPECT_EQ(homeStore(), second);
     EXPECT_FALSE(find(root(), "measuring")->isVisible());
@@ -268,7 +268,7 @@ protected:
     ~HomeViewTest() override {
         script.gate->open();
         view.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        queues::waitForBackgroundTasks();
         QCoreApplication::processEvents();
     }
 

@@ -19,6 +19,8 @@ struct ScriptedOverviewScanner {
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
     std::shared_ptr<std::atomic<int>> volumeCalls = std::make_shared<std::atomic<int>>(0);
     std::shared_ptr<std::atomic<int>> measureCalls = std::make_shared<std::atomic<int>>(0);
+    // Whether the measurement had been asked to stop when its gate opened.
+    std::shared_ptr<std::atomic<bool>> stopSeen = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::optional<VolumeInfo>> lastMain =
         std::make_shared<std::optional<VolumeInfo>>();
 
@@ -27,11 +29,12 @@ struct ScriptedOverviewScanner {
                     ++*calls;
                     return v;
                 },
-                [s = sizes, gate = gate, calls = measureCalls,
-                 last = lastMain](const std::optional<VolumeInfo> &main) {
+                [s = sizes, gate = gate, calls = measureCalls, last = lastMain,
+                 stopped = stopSeen](const std::optional<VolumeInfo> &main, std::stop_token stop) {
                     ++*calls;
                     *last = main;
                     gate->pass();
+                    *stopped = stop.stop_requested();
                     std::vector<StorageCategory> out;
                     for (std::size_t i = 0; i < kAllStorageKinds.size(); ++i)
                         out.push_back({kAllStorageKinds[i], s[i]});

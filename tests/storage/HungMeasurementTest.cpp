@@ -1,0 +1,95 @@
+// A measurement stuck on a mount that stopped answering holds back nothing else: the home screen
+// shown again and again while it hangs, then a space-map scan and a junk scan that both finish,
+// and, once the mount answers again, the last screen's measurement ends with the whole size.
+
+#include "junk/JunkStore.h"
+#include "platform/FolderWalker.h"
+#include "platform/WorkQueues.h"
+#include "spacemap/ScanStore.h"
+#include "storage/HomeStore.h"
+
+#include "EventLoop.h"
+#include "FakeDesktopServices.h"
+#include "IsolatedAccount.h"
+#include "StuckMount.h"
+#include "TempTree.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sys/stat.h>
+
+namespace moravik {
+namespace {
+
+using test::waitUntil;
+
+std::int64_t musicSize(const HomeStore &store) {
+    for (const auto &c : store.categoryList())
+        if (c.kind == StorageKind::music)
+            return c.size;
+    return -1;
+}
+
+TEST(HungMeasurementTest, AMeasurementStuckOnADeadMountHoldsBackNoOtherScan) {
+    const std::string music = std::string(std::getenv("HOME")) + "/Music";
+    const std::string disk = music + "/Disco";
+    ::mkdir(music.c_str(), 0755);
+    ::mkdir(disk.c_str(), 0755);
+    std::ofstream(music + "/own.ogg") << std::string(50'000, 'm');
+    test::TempTree tree;
+    const std::string song = tree.file("disk/album/song.flac", 300'000);
+    const std::string scanned = tree.file("scanned/a.bin", 20'000);
+    tree.file("scanned/b/c.bin", 30'000);
+    const std::int64_t wholeMusic =
+        test::allocatedBytes(music + "/own.ogg") + test::allocatedBytes(song);
+
+    test::FakeDesktopServices services;
+    std::unique_ptr<HomeStore> last;
+    test::StuckMount mount(tree.path("disk"), disk);
+    if (!mount.mounted())
+        GTEST_SKIP() << "cannot mount a FUSE file system here: " << mount.why();
+    mount.stick();
+
+    // More showings than a fixed pool of one thread per core would have threads.
+    const unsigned showings = fs::defaultWalkWorkers() + 1;
+    for (unsigned k = 0; k < showings; ++k) {
+        last = std::make_unique<HomeStore>();
+        last->refresh();
+        ASSERT_TRUE(last->isScanning());
+        QCoreApplication::processEvents();
+    }
+
+    ScanStore scan(services);
+    services.nextFolder = tree.path("scanned");
+    scan.chooseFolder();
+    ASSERT_TRUE(waitUntil([&] { return !scan.isScanning(); }));
+    EXPECT_EQ(scan.fileCount(), 2);
+    EXPECT_EQ(scan.skippedCount(), 0);
+
+    JunkStore junk(services);
+    junk.scan();
+    ASSERT_TRUE(waitUntil([&] { return !junk.isScanning(); }));
+
+    EXPECT_TRUE(last->isScanning()); // the mount still holds its measurement
+    mount.release();
+    ASSERT_TRUE(waitUntil([&] { return !last->isScanning(); }));
+    EXPECT_EQ(musicSize(*last), wholeMusic); // a complete walk, not what a stopped one had
+    last.reset();
+    queues::waitForBackgroundTasks();
+}
+
+} // namespace
+} // namespace moravik
+
+int main(int argc, char **argv) {
+    // Before any thread starts, so the whole process shares the private namespace.
+    moravik::test::enterPrivateMountNamespace();
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(moravik::test::isolatedAccount());
+    return RUN_ALL_TESTS();
+}
