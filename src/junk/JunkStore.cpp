@@ -58,7 +58,7 @@ void JunkStore::scan() {
     QPointer<JunkStore> self(this);
     stop_.request_stop(); // a scan this one replaces is never shown
     stop_ = std::stop_source();
-    queues::background([self, generation, stop = stop_.get_token()] {
+    const bool started = queues::background([self, generation, stop = stop_.get_token()] {
         std::vector<JunkItem> found = JunkScanner::scan(stop);
         queues::onThreadOf(QCoreApplication::instance(),
                            [self, generation, found = std::move(found)]() mutable {
@@ -66,6 +66,8 @@ void JunkStore::scan() {
                                    self->publish(generation, std::move(found));
                            });
     });
+    if (!started)
+        setScanning(false); // no thread to be had: nothing found, nothing preselected
 }
 
 void JunkStore::publish(std::uint64_t generation, std::vector<JunkItem> found) {

@@ -15,11 +15,13 @@
 #include <linux/openat2.h>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/vfs.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -89,7 +91,7 @@ public:
         // The calling thread lists the root and is a worker itself; further workers start only
         // when folders wait for one, so a small tree costs no thread at all.
         std::vector<WorkItem> batch;
-        list(root, *receivers[0], batch);
+        listGuarded(root, *receivers[0], batch);
         finish(root, batch, *receivers[0]);
         work(*receivers[0]);
         // No folder is pending now, so no worker can start any more.
@@ -104,6 +106,7 @@ public:
 
     FolderId folderCount() const { return nextFolder_.load(); }
     bool stopped() const { return stopped_.load(); }
+    bool outOfMemory() const { return outOfMemory_.load(); }
 
 private:
     // `counted`: a new worker was already counted idle when it was started.
@@ -123,8 +126,9 @@ private:
                 item = std::move(stack_.back());
                 stack_.pop_back();
             }
-            if (options_.stop.stop_requested()) {
-                stopped_.store(true, std::memory_order_relaxed);
+            if (outOfMemory_.load(std::memory_order_relaxed) || options_.stop.stop_requested()) {
+                if (!outOfMemory_.load(std::memory_order_relaxed))
+                    stopped_.store(true, std::memory_order_relaxed);
                 releaseOpen(item.parent);
                 finish(nullptr, batch, receiver);
                 continue;
@@ -142,7 +146,16 @@ private:
             finish(nullptr, batch, receiver);
             return;
         }
-        auto *node = new Node;
+        Node *node = nullptr;
+        try {
+            node = new Node;
+        } catch (const std::bad_alloc &) {
+            ::close(fd);
+            outOfMemory_ = true;
+            releaseOpen(item.parent);
+            finish(nullptr, batch, receiver);
+            return;
+        }
         node->parent = item.parent;
         // Taken before the parent's open hold is given back, which may be its last one.
         item.parent->refs.fetch_add(1, std::memory_order_relaxed);
@@ -150,19 +163,35 @@ private:
         node->name = std::move(item.name);
         node->id = item.id;
         node->fd = fd;
-        list(node, receiver, batch);
+        listGuarded(node, receiver, batch);
         finish(node, batch, receiver);
+    }
+
+    // Memory that runs out while a folder is read (by the walk or a receiver) ends the walk:
+    // what was listed so far is finished, nothing further is entered.
+    void listGuarded(Node *node, WalkReceiver &receiver, std::vector<WorkItem> &batch) {
+        try {
+            list(node, receiver, batch);
+        } catch (const std::bad_alloc &) {
+            outOfMemory_ = true;
+        }
     }
 
     // Ends one work item: hands out the folders still in `batch` and gives back the node's own
     // hold on its descriptor.
     void finish(Node *node, std::vector<WorkItem> &batch, WalkReceiver &receiver) {
-        receiver.batchDone();
+        try {
+            receiver.batchDone();
+        } catch (const std::bad_alloc &) {
+            outOfMemory_ = true;
+        }
         if (node) {
             keepOrClose(node);
             releaseOpen(node);
         }
         std::lock_guard lock(mutex_);
+        if (!reserveLocked(batch))
+            dropLocked(batch);
         outstanding_ += static_cast<std::int64_t>(batch.size()) - 1;
         pushLocked(batch);
         if (outstanding_ == 0)
@@ -171,8 +200,31 @@ private:
 
     void flush(std::vector<WorkItem> &batch) {
         std::lock_guard lock(mutex_);
+        if (!reserveLocked(batch)) {
+            dropLocked(batch);
+            return;
+        }
         outstanding_ += static_cast<std::int64_t>(batch.size());
         pushLocked(batch);
+    }
+
+    // Room on the stack for the whole batch before anything is counted, so that running out of
+    // memory there loses no count.
+    bool reserveLocked(const std::vector<WorkItem> &batch) {
+        try {
+            stack_.reserve(stack_.size() + batch.size());
+            return true;
+        } catch (const std::bad_alloc &) {
+            outOfMemory_ = true;
+            return false;
+        }
+    }
+
+    // Folders that will not be entered give back their hold on the parent.
+    void dropLocked(std::vector<WorkItem> &batch) {
+        for (auto &item : batch)
+            releaseOpen(item.parent);
+        batch.clear();
     }
 
     void pushLocked(std::vector<WorkItem> &batch) {
@@ -188,9 +240,18 @@ private:
         else
             cv_.notify_all();
         // More folders wait than idle workers can take: add a worker while there is room.
-        while (stack_.size() > idle_ && threads_.size() + 1 < receivers_.size()) {
+        while (stack_.size() > idle_ && threads_.size() + 1 < receivers_.size() &&
+               !noMoreThreads_) {
             WalkReceiver *receiver = receivers_[threads_.size() + 1];
-            threads_.emplace_back([this, receiver] { work(*receiver, true); });
+            try {
+                threads_.reserve(threads_.size() + 1);
+                threads_.emplace_back([this, receiver] { work(*receiver, true); });
+            } catch (const std::exception &) {
+                // No thread (std::system_error) or no memory for one: the workers there are
+                // walk it all, down to the calling thread alone.
+                noMoreThreads_ = true;
+                break;
+            }
             ++idle_; // counted as idle until it takes its first folder
         }
     }
@@ -242,8 +303,8 @@ private:
                    std::vector<WorkItem> &batch) {
         const FolderId id = nextFolder_.fetch_add(1, std::memory_order_relaxed);
         receiver.folder(id, node->id, name);
-        node->pendingOpens.fetch_add(1, std::memory_order_relaxed);
         batch.push_back(WorkItem{node, id, std::string(name)});
+        node->pendingOpens.fetch_add(1, std::memory_order_relaxed); // once the item exists
         if (batch.size() >= kBatch)
             flush(batch);
     }
@@ -366,6 +427,7 @@ private:
     std::atomic<int> keptFds_{0};
     std::atomic<FolderId> nextFolder_{1};
     std::atomic<bool> stopped_{false};
+    std::atomic<bool> outOfMemory_{false};
 
     std::mutex mutex_;
     std::condition_variable cv_;
@@ -375,6 +437,7 @@ private:
     std::size_t idle_ = 0;         // workers waiting for a folder, or started and not yet waiting
     std::span<WalkReceiver *const> receivers_;
     std::vector<std::thread> threads_;
+    bool noMoreThreads_ = false;
 };
 
 class SumReceiver final : public WalkReceiver {
@@ -431,6 +494,7 @@ WalkSummary walk(const std::string &root, const WalkOptions &options,
         ::close(anchorFd);
     summary.folderCount = walk.folderCount();
     summary.stopped = walk.stopped();
+    summary.outOfMemory = walk.outOfMemory();
     return summary;
 }
 

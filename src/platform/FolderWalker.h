@@ -2,9 +2,11 @@
 // The recursive folder walk, on all cores.
 //
 // Contract between the walker and its receivers:
-// - walk() runs `receivers.size()` workers (fewer when the open-file limit is low); the calling
-//   thread is one of them. Worker k calls only receivers[k], so a receiver needs no locking, and
-//   walk() returns only after every worker has stopped: then the caller reads the receivers.
+// - walk() runs `receivers.size()` workers (fewer when the open-file limit is low or no thread
+//   can be started); the calling thread is one of them. Worker k calls only receivers[k], so a
+//   receiver needs no locking, and walk() returns only after every worker has stopped: then the
+//   caller reads the receivers. A receiver may throw std::bad_alloc: the walk then enters no
+//   further folder and says so (WalkSummary::outOfMemory).
 // - Folders get ids: the root is kRootFolder, every other folder that will be entered gets a new
 //   id, announced by folder(id, parent, name) from the worker that found it. Entries inside a
 //   folder are reported after its announcement, possibly by another worker.
@@ -59,6 +61,7 @@ struct WalkSummary {
     bool started = false;     // false when the root could not be opened as a folder
     FolderId folderCount = 0; // ids handed out, the root included
     bool stopped = false;     // a stop was requested: folders were left out
+    bool outOfMemory = false; // memory ran out (in the walk or a receiver): folders were left out
 };
 
 // The cores this process may run on: the workers for work that only computes.

@@ -17,20 +17,29 @@ constexpr auto kIdleLife = std::chrono::seconds(10);
 
 class Threads {
 public:
-    void start(std::function<void()> task) {
+    bool start(std::function<void()> task) {
         std::unique_lock lock(mutex_);
         waiting_.push_back(std::move(task));
         ++unfinished_;
         // Every waiting task needs a thread of its own that is idle now or about to wake.
         if (idle_ >= static_cast<int>(waiting_.size())) {
             wake_.notify_one();
-            return;
+            return true;
         }
         try {
             std::thread([this] { run(); }).detach();
+            ++threads_;
         } catch (const std::system_error &) {
-            // No thread to be had: a running one takes the task when it is free.
+            if (threads_ == 0) {
+                // Nobody would ever take it.
+                waiting_.pop_back();
+                if (--unfinished_ == 0)
+                    done_.notify_all();
+                return false;
+            }
+            // A running thread takes it when it is free.
         }
+        return true;
     }
 
     int unfinished() {
@@ -52,8 +61,10 @@ private:
                 const bool woken =
                     wake_.wait_for(lock, kIdleLife, [this] { return !waiting_.empty(); });
                 --idle_;
-                if (!woken)
+                if (!woken) {
+                    --threads_;
                     return;
+                }
             }
             std::function<void()> task = std::move(waiting_.front());
             waiting_.pop_front();
@@ -71,6 +82,7 @@ private:
     std::condition_variable done_;
     std::deque<std::function<void()>> waiting_;
     int idle_ = 0;
+    int threads_ = 0; // started and not yet ended
     int unfinished_ = 0;
 };
 
@@ -82,8 +94,8 @@ Threads &threads() {
 
 } // namespace
 
-void background(std::function<void()> task) {
-    threads().start(std::move(task));
+bool background(std::function<void()> task) {
+    return threads().start(std::move(task));
 }
 
 void onThreadOf(QObject *context, std::function<void()> task) {

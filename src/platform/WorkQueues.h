@@ -9,8 +9,8 @@ namespace moravik::queues {
 // Runs `task` once, soon, off the main thread. A task that blocks (a walk on a mount that
 // stopped answering) holds only its own thread: every task gets an idle thread or a new one,
 // never a place in line behind others. When no new thread can be had, the task waits for the
-// next thread that finishes its task.
-void background(std::function<void()> task);
+// next thread that finishes its task; false, and the task dropped, when there is none at all.
+[[nodiscard]] bool background(std::function<void()> task);
 
 // Runs `task` once on the thread of `context` (the main thread for a store) after the current
 // event, in posting order. Dropped if `context` is destroyed first.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <system_error>
 #include <thread>
 
 namespace moravik {
@@ -190,9 +191,14 @@ std::vector<std::uint32_t> keepInOrder(std::size_t count, Candidate candidate, K
     };
     const unsigned helpers = static_cast<unsigned>(std::min<std::size_t>(threads, chunkCount) - 1);
     std::vector<std::thread> pool;
-    pool.reserve(helpers);
-    for (unsigned t = 0; t < helpers; ++t)
-        pool.emplace_back(work);
+    try {
+        pool.reserve(helpers);
+        for (unsigned t = 0; t < helpers; ++t)
+            pool.emplace_back(work);
+    } catch (const std::system_error &) {
+        // No more threads to be had: chunks are taken from a shared counter, so the ones there
+        // are (this one at least) cover them all.
+    }
     work();
     for (auto &t : pool)
         t.join();

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <new>
 
 namespace moravik::FileScanner {
 
@@ -108,6 +109,9 @@ private:
     std::int64_t unreported_ = 0;
 };
 
+ScanResult scanOrThrow(const std::string &root, const Progress &progress, unsigned workers,
+                       std::stop_token stop);
+
 } // namespace
 
 ScanResult scan(const std::string &root, const Progress &progress) {
@@ -116,6 +120,19 @@ ScanResult scan(const std::string &root, const Progress &progress) {
 
 ScanResult scan(const std::string &root, const Progress &progress, unsigned workers,
                 std::stop_token stop) {
+    try {
+        return scanOrThrow(root, progress, workers, stop);
+    } catch (const std::bad_alloc &) {
+        ScanResult failed;
+        failed.outOfMemory = true;
+        return failed;
+    }
+}
+
+namespace {
+
+ScanResult scanOrThrow(const std::string &root, const Progress &progress, unsigned workers,
+                       std::stop_token stop) {
     auto names = std::make_shared<NameArena>();
     ProgressGate gate(progress);
     std::vector<std::unique_ptr<Collector>> collectors;
@@ -132,6 +149,10 @@ ScanResult scan(const std::string &root, const Progress &progress, unsigned work
     gate.finish();
 
     ScanResult result;
+    if (summary.outOfMemory) {
+        result.outOfMemory = true;
+        return result;
+    }
     if (!summary.started) {
         result.skipped = 1;
         return result;
@@ -167,5 +188,7 @@ ScanResult scan(const std::string &root, const Progress &progress, unsigned work
     result.files = FileTable(std::move(names), std::move(folders), std::move(records));
     return result;
 }
+
+} // namespace
 
 } // namespace moravik::FileScanner

@@ -13,6 +13,7 @@ struct ScanResult {
     FileTable files; // every regular file, largest first
     std::int64_t skipped =
         0; // entries whose attributes failed to read; 1 when nothing could be walked
+    bool outOfMemory = false; // the scan could not be completed: the rest means nothing
 };
 
 namespace FileScanner {
@@ -22,7 +23,8 @@ namespace FileScanner {
 using Progress = std::function<void(std::int64_t filesSoFar)>;
 
 // Walks `root` on all cores and returns every regular file below it (hidden entries and links
-// left out) with its on-disk size and category. Never fails: problems end up in `skipped`.
+// left out) with its on-disk size and category. Problems with entries end up in `skipped`; only
+// memory running out ends the scan early, and then says so (`outOfMemory`).
 ScanResult scan(const std::string &root, const Progress &progress = {});
 
 // The same with a chosen number of workers (tests and benchmarks). Once `stop` is requested no

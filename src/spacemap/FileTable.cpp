@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -133,8 +134,6 @@ std::optional<std::size_t> FileTable::indexOf(std::string_view path) const {
     return std::nullopt;
 }
 
-
-
 FileTable FileTable::withNamesInRecordOrder() const {
     auto names = std::make_shared<NameArena>();
     NameArena::Cursor cursor(*names);
@@ -176,9 +175,16 @@ void sortRange(Record *begin, Record *end, int depth) {
         std::partition(begin, end, [&](const Record &r) { return r.size > pivot; });
     Record *equalEnd =
         std::partition(equalBegin, end, [&](const Record &r) { return r.size == pivot; });
-    std::thread left([=] { sortRange(begin, equalBegin, depth - 1); });
+    std::thread left;
+    try {
+        left = std::thread([=] { sortRange(begin, equalBegin, depth - 1); });
+    } catch (const std::system_error &) {
+        // No thread to be had: this one sorts both halves, to the same order.
+        sortRange(begin, equalBegin, depth - 1);
+    }
     sortRange(equalEnd, end, depth - 1);
-    left.join();
+    if (left.joinable())
+        left.join();
 }
 } // namespace
 

@@ -9,6 +9,7 @@
 
 #include <limits>
 #include <mutex>
+#include <new>
 
 namespace moravik {
 
@@ -27,7 +28,8 @@ void dropInBackground(std::unique_ptr<FileTable> table) {
     if (!table || table->empty())
         return;
     std::shared_ptr<FileTable> owner(std::move(table));
-    queues::background([owner]() mutable { owner.reset(); });
+    if (!queues::background([owner]() mutable { owner.reset(); }))
+        owner.reset(); // no thread to be had: here, then
 }
 } // namespace
 
@@ -245,22 +247,44 @@ void ScanStore::start() {
     setErrorMessage({});
 
     stop_ = std::stop_source();
-    queues::background([root = *rootPath_, link = link_, stop = stop_.get_token()] {
-        const FileScanner::Progress progress = [&link](std::int64_t found) {
-            link->post([found](ScanStore &store) { store.setScannedCount(found); });
-        };
-        auto result = std::make_shared<ScanResult>(
-            FileScanner::scan(root, progress, fs::defaultWalkWorkers(), stop));
-        // Every keystroke in the search reads all names: lay them out in the order it reads.
-        result->files = result->files.withNamesInRecordOrder();
-        link->post([result](ScanStore &store) {
-            const auto count = static_cast<qint64>(result->files.size());
-            store.setFiles(std::move(result->files));
-            store.setScannedCount(count);
-            store.setSkippedCount(result->skipped);
-            store.setIsScanning(false);
-        });
+    const bool started = queues::background([root = *rootPath_, link = link_,
+                                             stop = stop_.get_token()] {
+        bool outOfMemory = false;
+        try {
+            const FileScanner::Progress progress = [&link](std::int64_t found) {
+                link->post([found](ScanStore &store) { store.setScannedCount(found); });
+            };
+            auto result = std::make_shared<ScanResult>(
+                FileScanner::scan(root, progress, fs::defaultWalkWorkers(), stop));
+            outOfMemory = result->outOfMemory;
+            if (!outOfMemory) {
+                // Every keystroke in the search reads all names: lay them out in the order it
+                // reads.
+                result->files = result->files.withNamesInRecordOrder();
+                link->post([result](ScanStore &store) {
+                    const auto count = static_cast<qint64>(result->files.size());
+                    store.setFiles(std::move(result->files));
+                    store.setScannedCount(count);
+                    store.setSkippedCount(result->skipped);
+                    store.setIsScanning(false);
+                });
+            }
+        } catch (const std::bad_alloc &) {
+            outOfMemory = true;
+        }
+        // What the scan held is freed by now; the store keeps what it showed before the end.
+        if (outOfMemory)
+            link->post([](ScanStore &store) {
+                store.setErrorMessage(QStringLiteral(
+                    "No hay memoria suficiente para terminar el an\u00e1lisis de esta carpeta."));
+                store.setIsScanning(false);
+            });
     });
+    if (!started) {
+        setErrorMessage(
+            QStringLiteral("No se pudo analizar la carpeta: el sistema no tiene recursos libres."));
+        setIsScanning(false);
+    }
 }
 
 void ScanStore::reveal(int filteredIndex) {

@@ -139,7 +139,7 @@ void HomeStore::refresh() {
     QPointer<HomeStore> guard(this);
     auto measure = scanner_.categories;
     stop_ = std::stop_source();
-    queues::background(
+    const bool started = queues::background(
         [guard, main = std::move(main), measure = std::move(measure), stop = stop_.get_token()] {
             auto result = measure(main, stop);
             queues::onThreadOf(QCoreApplication::instance(),
@@ -148,6 +148,11 @@ void HomeStore::refresh() {
                                        guard->publishCategories(std::move(result));
                                });
         });
+    if (!started) {
+        // No thread to be had: the measurement ends, the sizes shown stay as they were.
+        isScanning_ = false;
+        Q_EMIT isScanningChanged();
+    }
 }
 
 void HomeStore::publishCategories(std::vector<StorageCategory> categories) {
