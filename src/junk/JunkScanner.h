@@ -17,8 +17,9 @@
 
 namespace moravik::JunkScanner {
 
-// Every candidate of size > 0, largest first; equal sizes keep collection order (caches, logs,
-// temporary entries, leftovers of the data folder, leftovers of the config folder).
+// Every candidate of size > 0 that the Trash can take (GIO's access::can-trash), largest first;
+// equal sizes keep collection order (caches, logs, temporary entries, leftovers of the data folder,
+// leftovers of the config folder).
 std::vector<JunkItem> scan();
 
 // The visible, non-link entries directly inside `folder`, each measured with allocatedSize.
