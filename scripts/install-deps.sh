@@ -14,8 +14,10 @@ packages=(
     libglib2.0-dev fonts-dejavu-core bootstrap-icons
 )
 if [ "$purpose" = test ]; then
-    # Tests: GoogleTest, a virtual display, a private session bus, GIO's trash tools.
-    packages+=(libgtest-dev libgmock-dev qml6-module-qttest xvfb xauth dbus libglib2.0-bin gvfs)
+    # Tests: GoogleTest, a virtual display, a private session bus, GIO's trash tools, a FUSE
+    # file system that stops answering.
+    packages+=(libgtest-dev libgmock-dev qml6-module-qttest xvfb xauth dbus libglib2.0-bin gvfs
+               fuse3 python3-fusepy)
 fi
 
 missing=()

@@ -1,0 +1,45 @@
+#pragma once
+// A FUSE file system that shows a backing folder, answers normally until the test calls
+// stick(), then holds every call until release(). It lives in the test process's private mount
+// namespace (enterPrivateMountNamespace, called by main while the process has one thread), so
+// nothing outside the test sees it.
+//
+// Declare it after anything whose destruction may wait on a held call: its destructor releases
+// the calls, unmounts and ends the file system's process, so nothing stays blocked.
+
+#include <string>
+#include <sys/types.h>
+
+namespace moravik::test {
+
+// unshare(CLONE_NEWNS) with no propagation back. Call from main before any thread starts;
+// false where the process lacks the privilege.
+bool enterPrivateMountNamespace();
+
+class StuckMount {
+public:
+    // Mounts a view of `backing` (an existing folder) over `mountPoint` (an existing empty
+    // folder). On failure mounted() is false and why() says what is missing, for GTEST_SKIP.
+    StuckMount(std::string backing, std::string mountPoint);
+    ~StuckMount();
+    StuckMount(const StuckMount &) = delete;
+    StuckMount &operator=(const StuckMount &) = delete;
+
+    bool mounted() const { return pid_ > 0; }
+    const std::string &why() const { return why_; }
+    const std::string &mountPoint() const { return mountPoint_; }
+
+    // From now on every call on the mount waits.
+    void stick();
+    // Held calls and later ones are answered again.
+    void release();
+
+private:
+    std::string backing_;
+    std::string mountPoint_;
+    std::string flag_;
+    std::string why_;
+    pid_t pid_ = -1;
+};
+
+} // namespace moravik::test
