@@ -18,9 +18,10 @@
 
 namespace moravik::JunkScanner {
 
-// Every candidate of size > 0, largest first; equal sizes keep collection order (caches, logs,
-// temporary entries, leftovers of the data folder, leftovers of the config folder). Once `stop`
-// is requested no further folder is entered: the result is incomplete, for nobody to show.
+// Every candidate of size > 0 that the Trash can take (GIO's access::can-trash), largest first;
+// equal sizes keep collection order (caches, logs, temporary entries, leftovers of the data folder,
+// leftovers of the config folder). Once `stop` is requested no further folder is entered: the
+// result is incomplete, for nobody to show.
 std::vector<JunkItem> scan(std::stop_token stop = {});
 
 // The visible, non-link entries directly inside `folder`, each measured with allocatedSize.

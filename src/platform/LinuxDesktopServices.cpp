@@ -3,7 +3,9 @@
 
 #include "platform/LinuxDesktopServices.h"
 
+#include "platform/DisplayText.h"
 #include "platform/PathBytes.h"
+#include "platform/TrashOrphans.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -98,6 +100,14 @@ void LinuxDesktopServices::reveal(const std::string &path) {
 }
 
 TrashOutcome LinuxDesktopServices::moveToTrash(const std::string &path) {
+    // GIO would rename over an entry that sits in files/ without its info file. Looked at just
+    // before the call: an entry that appears in between is still replaced.
+    if (const auto taken = fs::trashEntryInTheWay(path)) {
+        return TrashOutcome{false, QStringLiteral("No se ha movido a la Papelera: ya guarda otro "
+                                                  "elemento llamado \u201c") +
+                                       displayText(path::lastComponent(*taken)) +
+                                       QStringLiteral("\u201d, que se perder\u00eda.")};
+    }
     // g_file_trash moves a link itself, never its target, and fails (never deletes) when the
     // file system has no Trash it can use.
     GFile *file = g_file_new_for_path(path.c_str());

@@ -10,6 +10,7 @@
 #include <limits>
 #include <set>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace moravik::fs {
 
@@ -44,7 +45,40 @@ int hexValue(char c) {
 
 } // namespace
 
-std::optional<std::vector<MountEntry>> mountTable() {
+bool shouldDisplay(const MountEntry &e, const MountViewer &viewer) {
+    if (e.systemInternal)
+        return false;
+    const std::string_view p = e.mountPath;
+    if (p.find("/.") != std::string_view::npos)
+        return false;
+    constexpr std::string_view kMedia = "/media/";
+    if (p.starts_with(kMedia)) {
+        const std::string_view below = p.substr(kMedia.size());
+        const auto slash = below.find('/');
+        if (slash == std::string_view::npos || viewer.readsEveryFolder)
+            return true;
+        return below.substr(0, slash) == viewer.userName;
+    }
+    if (!viewer.userName.empty()) {
+        const std::string runtime = "/run/media/" + viewer.userName + "/";
+        if (p.starts_with(runtime))
+            return true;
+    }
+    const std::string &home = viewer.homeFolder;
+    return !home.empty() && p.size() > home.size() && p.starts_with(home) && p[home.size()] == '/';
+}
+
+MountViewer currentViewer() {
+    MountViewer v;
+    if (const char *name = g_get_user_name())
+        v.userName = name;
+    if (const char *home = g_get_home_dir())
+        v.homeFolder = home;
+    v.readsEveryFolder = ::getuid() == 0;
+    return v;
+}
+
+std::optional<std::vector<MountEntry>> mountTable(const MountViewer &viewer) {
     GList *mounts = g_unix_mounts_get(nullptr);
     if (!mounts)
         return std::nullopt;
@@ -58,7 +92,8 @@ std::optional<std::vector<MountEntry>> mountTable() {
             e.source = d;
         if (const char *t = g_unix_mount_get_fs_type(m))
             e.fsType = t;
-        e.shouldDisplay = g_unix_mount_guess_should_display(m);
+        e.systemInternal = g_unix_mount_is_system_internal(m);
+        e.shouldDisplay = shouldDisplay(e, viewer);
         if (!e.mountPath.empty())
             table.push_back(std::move(e));
     }

@@ -16,13 +16,35 @@ struct MountEntry {
     std::string mountPath;
     std::string source; // what is mounted: "/dev/sda2", "host:/export", "//server/share", "tmpfs"
     std::string fsType;
-    bool shouldDisplay = false; // GIO's rule for the mounts a desktop shows
+    bool shouldDisplay = false; // the display rule below
+    // GIO's mark for mounts of the system's own (virtual file systems, /boot, /var, bind mounts
+    // of a subtree...), made from the table's text alone.
+    bool systemInternal = false;
     bool operator==(const MountEntry &) const = default;
 };
 
-// The mount table as GIO reads it (/proc/self/mountinfo), in its order. It reads no mounted file
-// system, so a dead network mount cannot make it hang. Absent when the table cannot be read.
-std::optional<std::vector<MountEntry>> mountTable();
+// Whose desktop the mounts are shown on.
+struct MountViewer {
+    std::string userName;
+    std::string homeFolder;
+    bool readsEveryFolder = false; // root
+};
+
+// GIO's rule for the mounts a desktop shows (g_unix_mount_guess_should_display), decided from
+// the table's text alone: no mount of the system's own, none below a folder whose name begins
+// with "."; mounts under /media, /run/media/<user>/ and the home folder. GIO also asks access()
+// about the mount point and its folder, which waits as long as a stuck FUSE or network mount
+// does; instead, a mount deeper than /media/<folder>/ shows only when <folder> is the viewer's
+// own name (udisks opens /media/<user> to that user alone) or the viewer reads every folder.
+bool shouldDisplay(const MountEntry &entry, const MountViewer &viewer);
+
+// The current user, as GIO names them.
+MountViewer currentViewer();
+
+// The mount table as GIO reads it (/proc/self/mountinfo), in its order, with the display rule
+// applied for `viewer`. It reads no mounted file system, so a mount that does not answer cannot
+// make it hang. Absent when the table cannot be read.
+std::optional<std::vector<MountEntry>> mountTable(const MountViewer &viewer = currentViewer());
 
 // The mounts to list, from a mount table: "/" first and always (GIO's rule hides it; it is
 // made up when the table lacks it), then the displayed mounts in the table's order. A file

@@ -228,6 +228,8 @@ TEST_F(JunkScan, TemporaryEntriesOfOtherUsersAreNeverCandidates) {
     account.tree.age(at(kTmp, "mine"), 3 * kDay);
     account.tree.age(at(kTmp, "theirs"), 3 * kDay);
     ASSERT_EQ(::lchown(theirs.c_str(), 65534, 65534), 0);
+    // Like the real /tmp, every user may add to it: each could trash their own entries there.
+    account.tree.setMode("tmp", 01777);
 
     const auto asRoot = JunkScanner::scan();
     EXPECT_NE(find(asRoot, "mine"), nullptr);

@@ -178,18 +178,19 @@ private:
 };
 
 TEST_F(JunkTrashTest, AnItemWhereNoTrashCanBeMadeFailsIsCountedAndStays) {
-    // The temporary folder becomes a tmpfs, where GIO makes no Trash and must not delete.
-    TmpfsMount tmpfs(account.temporary());
-    if (!tmpfs.mounted())
-        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(tmpfs.error());
-    const std::string old = account.tree.file("tmp/old-build", 0);
-    const std::string contents = pattern(12000, 7);
-    test::JunkAccount::writeFile(old, contents);
+    const std::string old = account.tree.file("tmp/old-build", 12000);
     account.tree.age("tmp/old-build", 3 * kDay);
     account.tree.file("home/.cache/com.example.Viewer/blob", 20000);
     scan();
     ASSERT_EQ(store.items().size(), 2u);
     ASSERT_NE(item("old-build"), nullptr);
+    // Between the scan and the cleaning the temporary folder becomes a tmpfs, where GIO makes no
+    // Trash and must not delete.
+    TmpfsMount tmpfs(account.temporary());
+    if (!tmpfs.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(tmpfs.error());
+    const std::string contents = pattern(12000, 7);
+    test::JunkAccount::writeFile(old, contents);
     services.answers = {true};
     store.cleanAllSafe();
 
@@ -208,6 +209,26 @@ TEST_F(JunkTrashTest, AnItemWhereNoTrashCanBeMadeFailsIsCountedAndStays) {
     const std::string list = gioTrash({QStringLiteral("--list")});
     EXPECT_NE(list.find("trash:///com.example.Viewer\t"), std::string::npos) << list;
     EXPECT_EQ(list.find("old-build"), std::string::npos) << list;
+}
+
+TEST_F(JunkTrashTest, OldTemporaryEntriesOnATmpfsAreNotOffered) {
+    // GIO refuses to trash on a tmpfs, so such entries could never be cleaned.
+    TmpfsMount tmpfs(account.temporary());
+    if (!tmpfs.mounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(tmpfs.error());
+    account.tree.file("tmp/old-build", 12000);
+    account.tree.file("tmp/old-session/state", 8000);
+    account.tree.age("tmp/old-build", 3 * kDay);
+    account.tree.age("tmp/old-session", 3 * kDay);
+    account.tree.file("home/.cache/com.example.Viewer/blob", 20000);
+    scan();
+
+    ASSERT_EQ(store.items().size(), 1u);
+    EXPECT_EQ(store.items()[0].path, account.cache("com.example.Viewer"));
+    services.answers = {true};
+    store.cleanAllSafe();
+    EXPECT_TRUE(services.errors.empty());
+    EXPECT_TRUE(exists(account.temporary("old-build")));
 }
 
 } // namespace

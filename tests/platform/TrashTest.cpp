@@ -1,6 +1,7 @@
 // Moving to the real freedesktop Trash of the test's own account (XDG_DATA_HOME in a temp
 // folder), through the store as the user meets it.
 #include "platform/LinuxDesktopServices.h"
+#include "platform/TrashOrphans.h"
 #include "spacemap/ScanStore.h"
 
 #include "FakeDesktopServices.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -148,6 +151,111 @@ TEST_F(TrashTest, ACancelledConfirmationMovesNothing) {
     EXPECT_FALSE(exists(trashFolder() + "/files/quedarse.txt"));
     EXPECT_TRUE(store.selected());
     EXPECT_EQ(store.fileCount(), 1);
+}
+
+// Puts `text` at `path` in the test account's Trash, making its folders as needed.
+void putInTrash(const std::string &relative, const std::string &text) {
+    ::mkdir(trashFolder().c_str(), 0700);
+    ::mkdir((trashFolder() + "/files").c_str(), 0700);
+    ::mkdir((trashFolder() + "/info").c_str(), 0700);
+    std::ofstream(trashFolder() + "/" + relative, std::ios::binary) << text;
+}
+
+TEST_F(TrashTest, AnEntryOfTheTrashWithoutItsInfoFileIsNeverReplaced) {
+    // Left by a tool that stopped between moving an item and writing its info file.
+    const std::string orphan = trashFolder() + "/files/acta.odt";
+    putInTrash("files/acta.odt", "lo que ya estaba en la Papelera");
+    const std::string file = tree.file("documentos/acta.odt", 3 * 4096);
+    const std::string contents = test::readFile(file);
+    scan();
+    selectNamed("acta.odt");
+    const FileItem chosen = *store.selected();
+    services.answers = {true};
+    store.moveSelectedToTrash();
+
+    EXPECT_TRUE(store.errorMessage().contains(QStringLiteral("acta.odt")))
+        << store.errorMessage().toStdString();
+    EXPECT_TRUE(store.errorMessage().contains(QStringLiteral("Papelera")));
+    EXPECT_EQ(test::readFile(file), contents);
+    EXPECT_EQ(test::readFile(orphan), "lo que ya estaba en la Papelera");
+    EXPECT_FALSE(exists(trashFolder() + "/info/acta.odt.trashinfo"));
+    EXPECT_EQ(store.selected(), chosen);
+    EXPECT_EQ(store.fileCount(), 1);
+}
+
+struct TakenCase {
+    const char *what;
+    std::string name;                     // of the file to move
+    std::vector<std::string> withInfo;    // items in the Trash with their info file
+    std::vector<std::string> withoutInfo; // entries of files/ with none
+    std::optional<std::string> landsAs;   // its name in the Trash; absent: refused
+};
+
+void PrintTo(const TakenCase &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class TrashNameTaken : public ::testing::TestWithParam<TakenCase> {};
+
+TEST_P(TrashNameTaken, TheMoveReplacesNothingInTheTrash) {
+    const TakenCase &c = GetParam();
+    std::map<std::string, std::string> before;
+    for (const std::string &n : c.withInfo) {
+        putInTrash("files/" + n, "guardado " + n);
+        putInTrash("info/" + n + ".trashinfo", "[Trash Info]\nPath=/x/" + n + "\n");
+        before["files/" + n] = "guardado " + n;
+    }
+    for (const std::string &n : c.withoutInfo) {
+        putInTrash("files/" + n, "huérfano " + n);
+        before["files/" + n] = "huérfano " + n;
+    }
+    TempTree tree;
+    const std::string file = tree.file(c.name, 4096);
+    const TrashOutcome outcome = LinuxDesktopServices().moveToTrash(file);
+
+    for (const auto &[relative, text] : before)
+        EXPECT_EQ(test::readFile(trashFolder() + "/" + relative), text) << relative;
+    if (c.landsAs) {
+        EXPECT_TRUE(outcome.moved) << outcome.error.toStdString();
+        EXPECT_FALSE(exists(file));
+        EXPECT_EQ(recordedPath(*c.landsAs), file);
+    } else {
+        EXPECT_FALSE(outcome.moved);
+        EXPECT_FALSE(outcome.error.isEmpty());
+        EXPECT_TRUE(exists(file));
+        EXPECT_EQ(test::allocatedBytes(file), 4096);
+        for (const std::string &n : c.withoutInfo)
+            EXPECT_FALSE(exists(trashFolder() + "/info/" + n + ".trashinfo")) << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrashNameTaken,
+    ::testing::Values(
+        TakenCase{"an entry without info under the same name", "uno.txt", {}, {"uno.txt"}, {}},
+        TakenCase{"the same name taken, the next one left without info",
+                  "dos.tar.gz",
+                  {"dos.tar.gz"},
+                  {"dos.2.tar.gz"},
+                  {}},
+        TakenCase{"a folder without info under the same name", "tres", {}, {"tres"}, {}},
+        TakenCase{"the same name taken properly: the next free one",
+                  "cuatro.txt",
+                  {"cuatro.txt"},
+                  {},
+                  "cuatro.2.txt"},
+        TakenCase{"an entry without info under another name only",
+                  "cinco.txt",
+                  {},
+                  {"cinco.2.txt"},
+                  "cinco.txt"}));
+
+TEST(TrashName, GioNumbersBeforeTheFirstDot) {
+    EXPECT_EQ(fs::trashName("notas", 1), "notas");
+    EXPECT_EQ(fs::trashName("notas", 2), "notas.2");
+    EXPECT_EQ(fs::trashName("copia.tar.gz", 3), "copia.3.tar.gz");
+    EXPECT_EQ(fs::trashName(".oculto", 2), ".2.oculto");
+    EXPECT_EQ(fs::trashName("dato\xff.bin", 12), "dato\xff.12.bin");
 }
 
 TEST(LinuxTrash, ALinkGoesToTheTrashNotItsTarget) {

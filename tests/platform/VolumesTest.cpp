@@ -1,3 +1,5 @@
+#include <gio/gunixmounts.h>
+
 #include "platform/CapacityQuery.h"
 #include "platform/Volumes.h"
 
@@ -88,6 +90,78 @@ TEST(DisplayedMountsTopmost, PathMountedOverKeepsTheTopmostMount) {
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].source, "/dev/vda");
     EXPECT_EQ(shown[1].source, "/dev/sdd1");
+}
+
+struct RuleCase {
+    const char *what;
+    MountEntry entry;
+    bool shown;
+};
+
+void PrintTo(const RuleCase &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class DisplayRule : public ::testing::TestWithParam<RuleCase> {};
+
+const MountViewer kAna{"ana", "/home/ana", false};
+
+TEST_P(DisplayRule, DecidesFromTheTableAlone) {
+    EXPECT_EQ(shouldDisplay(GetParam().entry, kAna), GetParam().shown) << GetParam().what;
+}
+
+// None of these mount points exists here: a rule that looked at the disk would hide them all.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DisplayRule,
+    ::testing::Values(
+        RuleCase{"a disk udisks mounted for the user", kUsb, true},
+        RuleCase{"a FUSE disk for the user", {"/media/ana/NTFS", "/dev/sdb2", "fuseblk"}, true},
+        RuleCase{"a mount right in /media", {"/media/cdrom0", "/dev/sr0", "iso9660"}, true},
+        RuleCase{"another user's disk", {"/media/luis/USB", "/dev/sdb1", "vfat"}, false},
+        RuleCase{"deeper in the user's folder", {"/media/ana/a/b", "/dev/sdb3", "ext4"}, true},
+        RuleCase{
+            "under /run/media of the user", {"/run/media/ana/Card", "/dev/sdc1", "exfat"}, true},
+        RuleCase{"under /run/media of another user",
+                 {"/run/media/luis/Card", "/dev/sdc1", "vfat"},
+                 false},
+        RuleCase{"under /run/media of a user whose name begins the same",
+                 {"/run/media/anabel/Card", "/dev/sdc1", "vfat"},
+                 false},
+        RuleCase{"a network share in the home folder", {"/home/ana/nas", "nas:/x", "nfs4"}, true},
+        RuleCase{"the home folder itself", {"/home/ana", "/dev/sda3", "ext4"}, false},
+        RuleCase{"a folder beside the home whose name begins the same",
+                 {"/home/anabel/x", "/dev/sda4", "ext4"},
+                 false},
+        RuleCase{"below a hidden folder", {"/home/ana/.cache/doc", "portal", "fuse.portal"}, false},
+        RuleCase{"a hidden mount in /media", {"/media/ana/.snap", "/dev/sdb1", "ext4"}, false},
+        RuleCase{"elsewhere", {"/srv/data", "/dev/sdd1", "xfs"}, false},
+        RuleCase{"the root (listed by displayedMounts anyway)", kRoot, false},
+        RuleCase{"a mount of the system's own in /media",
+                 {"/media/ana/sys", "sysfs", "sysfs", false, true},
+                 false}));
+
+TEST(DisplayRuleViewer, WhoReadsEveryFolderSeesOtherUsersDisks) {
+    const MountEntry other{"/media/luis/USB", "/dev/sdb1", "vfat"};
+    EXPECT_TRUE(shouldDisplay(other, MountViewer{"root", "/root", true}));
+    EXPECT_FALSE(shouldDisplay(other, MountViewer{"root", "/root", false}));
+}
+
+// On this machine's mounts, none of them stuck, the rule and GIO's own agree.
+TEST(MountTable, AgreesWithGioOnThisMachinesMounts) {
+    const auto table = mountTable();
+    ASSERT_TRUE(table.has_value());
+    std::map<std::string, bool> gio;
+    GList *mounts = g_unix_mounts_get(nullptr);
+    for (GList *l = mounts; l; l = l->next) {
+        auto *m = static_cast<GUnixMountEntry *>(l->data);
+        gio[g_unix_mount_get_mount_path(m)] = g_unix_mount_guess_should_display(m);
+    }
+    g_list_free_full(mounts, reinterpret_cast<GDestroyNotify>(g_unix_mount_free));
+    ASSERT_FALSE(gio.empty());
+    for (const auto &e : *table) {
+        ASSERT_TRUE(gio.contains(e.mountPath)) << e.mountPath;
+        EXPECT_EQ(e.shouldDisplay, gio[e.mountPath]) << e.mountPath;
+    }
 }
 
 TEST(MayHang, NetworkAndFuseButNotLocalFileSystems) {

@@ -55,7 +55,7 @@ bool enterPrivateMountNamespace() {
     return privateMounts;
 }
 
-StuckMount::StuckMount(std::string backing, std::string mountPoint)
+StuckMount::StuckMount(std::string backing, std::string mountPoint, std::string source)
     : backing_(std::move(backing)), mountPoint_(std::move(mountPoint)) {
     if (!privateMounts) {
         why_ = "no private mount namespace (needs CAP_SYS_ADMIN)";
@@ -91,7 +91,7 @@ StuckMount::StuckMount(std::string backing, std::string mountPoint)
         ::dup2(out[1], STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
         ::execl(kPython, kPython, "-W", "ignore", script.c_str(), backing_.c_str(),
-                mountPoint_.c_str(), flag_.c_str(), static_cast<char *>(nullptr));
+                mountPoint_.c_str(), flag_.c_str(), source.c_str(), static_cast<char *>(nullptr));
         ::_exit(127);
     }
     ::close(out[1]);

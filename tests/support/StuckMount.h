@@ -19,8 +19,9 @@ bool enterPrivateMountNamespace();
 class StuckMount {
 public:
     // Mounts a view of `backing` (an existing folder) over `mountPoint` (an existing empty
-    // folder). On failure mounted() is false and why() says what is missing, for GTEST_SKIP.
-    StuckMount(std::string backing, std::string mountPoint);
+    // folder), with `source` as the mount table's source. On failure mounted() is false and
+    // why() says what is missing, for GTEST_SKIP.
+    StuckMount(std::string backing, std::string mountPoint, std::string source = "moravik-stuck");
     ~StuckMount();
     StuckMount(const StuckMount &) = delete;
     StuckMount &operator=(const StuckMount &) = delete;

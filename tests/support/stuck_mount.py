@@ -2,7 +2,7 @@
 # A read-only FUSE view of a backing folder that answers normally until a flag file exists,
 # then holds every call until the flag is gone again. Used by StuckMount.h.
 #
-# Usage: stuck_mount.py BACKING MOUNTPOINT FLAG
+# Usage: stuck_mount.py BACKING MOUNTPOINT FLAG [SOURCE]
 # Prints "ready" on stdout once the kernel has the mount. Names travel as latin-1 so that any
 # byte sequence maps to itself.
 
@@ -49,6 +49,11 @@ class Stuck(Operations):
         out["st_ctime"] = out.pop("st_ctime_ns")
         return out
 
+    def access(self, path, amode):
+        # access() on the mount reaches here, not getattr: a stuck driver holds it too.
+        self._hold()
+        return 0
+
     def readdir(self, path, fh):
         try:
             names = os.listdir(self._real(path))
@@ -86,10 +91,12 @@ class Stuck(Operations):
 
 def main():
     backing, mountpoint, flag = (os.fsencode(a) for a in sys.argv[1:4])
+    # What the mount table names as mounted: a device path makes it look like a USB disk.
+    source = sys.argv[4] if len(sys.argv) > 4 else "moravik-stuck"
     # No kernel caching: every lookup and listing reaches this process, so a flipped flag
     # holds the very next call.
     FUSE(Stuck(backing, flag), os.fsdecode(mountpoint), foreground=True, ro=True,
-         fsname="moravik-stuck", attr_timeout=0, entry_timeout=0, negative_timeout=0,
+         fsname=source, attr_timeout=0, entry_timeout=0, negative_timeout=0,
          direct_io=True, encoding=ENC)
 
 

@@ -1,0 +1,146 @@
+// A USB disk whose FUSE driver stops answering, mounted where the desktop shows removable
+// disks (/media/<user>/, on a tmpfs over /media private to this process): listing the volumes
+// and refreshing the home screen do not wait for it.
+
+#include "platform/Volumes.h"
+#include "storage/HomeStore.h"
+
+#include "IsolatedAccount.h"
+#include "StuckMount.h"
+#include "TempTree.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
+
+namespace moravik {
+namespace {
+
+// Far beyond any wait the program allows itself; only a call that waits for the mount reaches it.
+constexpr auto kGenerousBound = std::chrono::seconds(30);
+
+bool lists(const std::vector<std::optional<fs::VolumeAttributes>> &volumes,
+           const std::string &path) {
+    for (const auto &v : volumes)
+        if (v && v->path == path)
+            return true;
+    return false;
+}
+
+class StuckDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        struct stat st {};
+        if (::stat("/media", &st) != 0 || !S_ISDIR(st.st_mode))
+            GTEST_SKIP() << "no /media folder here";
+        if (::mount("moravik-media", "/media", "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs over /media: " << std::strerror(errno);
+        overMedia_ = true;
+        at_ = "/media/" + fs::currentViewer().userName + "/USB";
+        ::mkdir(at_.substr(0, at_.rfind('/')).c_str(), 0750);
+        ::mkdir(at_.c_str(), 0755);
+        // What the mount table shows for ntfs-3g or exfat-fuse: a device node as the source.
+        const std::string device = tree_.path("sdz1");
+        if (::mknod(device.c_str(), S_IFBLK | 0600, ::makedev(7, 250)) != 0)
+            GTEST_SKIP() << "cannot make a device node: " << std::strerror(errno);
+        tree_.file("backing/fotos/playa.jpg", 5000);
+        disk_ = std::make_unique<test::StuckMount>(tree_.path("backing"), at_, device);
+        if (!disk_->mounted())
+            GTEST_SKIP() << "cannot mount a FUSE file system here: " << disk_->why();
+    }
+    void TearDown() override {
+        disk_.reset();
+        if (overMedia_)
+            ::umount2("/media", MNT_DETACH);
+    }
+
+    // Runs `work` here while a watchdog waits for it; past kGenerousBound the watchdog lets
+    // the disk answer, so a `work` that waits for it still ends. True when it ended on its own.
+    bool endsWhileTheDiskIsStuck(const std::function<void()> &work) {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool done = false;
+        bool released = false;
+        std::thread watchdog([&] {
+            std::unique_lock lock(mutex);
+            if (!cv.wait_for(lock, kGenerousBound, [&] { return done; })) {
+                released = true;
+                disk_->release();
+            }
+        });
+        work();
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+        }
+        cv.notify_all();
+        watchdog.join();
+        return !released;
+    }
+
+    test::TempTree tree_;
+    std::string at_;
+    bool overMedia_ = false;
+    std::unique_ptr<test::StuckMount> disk_; // after the tree: it ends first
+};
+
+TEST_F(StuckDisk, TheVolumeListLeavesItOutInsteadOfWaiting) {
+    // Answering, it is listed with its capacity: it lies where removable disks are shown.
+    ASSERT_TRUE(lists(fs::mountedVolumes(), at_));
+
+    disk_->stick();
+    std::vector<std::optional<fs::VolumeAttributes>> volumes;
+    EXPECT_TRUE(endsWhileTheDiskIsStuck([&] { volumes = fs::mountedVolumes(); }));
+    ASSERT_FALSE(volumes.empty());
+    ASSERT_TRUE(volumes.front().has_value());
+    EXPECT_EQ(volumes.front()->path, "/");
+    EXPECT_FALSE(lists(volumes, at_));
+}
+
+TEST_F(StuckDisk, TheHomeScreenShowsTheOtherVolumesAndRefreshesAgain) {
+    disk_->stick();
+    auto waitForTheMeasurement = [](HomeStore &home) {
+        QSignalSpy spy(&home, &HomeStore::isScanningChanged);
+        while (home.isScanning())
+            ASSERT_TRUE(spy.wait(30000)) << "the measurement never ended";
+    };
+    // Start-up, then "Actualizar", then a return to "Inicio" with a new store.
+    HomeStore first;
+    EXPECT_TRUE(endsWhileTheDiskIsStuck([&] { first.refresh(); }));
+    ASSERT_FALSE(first.volumeList().empty());
+    EXPECT_EQ(first.volumeList().front().path, "/");
+    for (const auto &v : first.volumeList())
+        EXPECT_NE(v.path, at_);
+    waitForTheMeasurement(first);
+    EXPECT_TRUE(endsWhileTheDiskIsStuck([&] { first.refresh(); }));
+    waitForTheMeasurement(first);
+
+    HomeStore again;
+    EXPECT_TRUE(endsWhileTheDiskIsStuck([&] { again.refresh(); }));
+    EXPECT_EQ(again.volumeList().front().path, "/");
+    waitForTheMeasurement(again);
+}
+
+} // namespace
+} // namespace moravik
+
+int main(int argc, char **argv) {
+    // Before any thread starts, so the whole process shares the private namespace.
+    moravik::test::enterPrivateMountNamespace();
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(moravik::test::isolatedAccount());
+    return RUN_ALL_TESTS();
+}
