@@ -3,6 +3,7 @@
 
 #include "platform/LinuxDesktopServices.h"
 
+#include "platform/DisplayText.h"
 #include "platform/PathBytes.h"
 
 #include <QDBusConnection>
@@ -22,6 +23,9 @@ namespace {
 // A file manager that has to start first may take a while; the call is asynchronous, so the
 // window never waits for it.
 constexpr int kRevealTimeoutMs = 15000;
+// A name or path in an alert is cut in the middle past this length, so the alert and its buttons
+// stay on the screen.
+constexpr qsizetype kLongestAlertText = 600;
 } // namespace
 
 LinuxDesktopServices::LinuxDesktopServices() : opener_(&LinuxDesktopServices::openWithDefaultApp) {}
@@ -54,8 +58,8 @@ bool LinuxDesktopServices::confirm(const AlertRequest &request) {
     box.setIcon(QMessageBox::Warning);
     box.setWindowModality(Qt::ApplicationModal);
     box.setTextFormat(Qt::PlainText); // a file name must never be read as markup
-    box.setText(request.message);
-    box.setInformativeText(request.informative);
+    box.setText(shortenedInTheMiddle(request.message, kLongestAlertText));
+    box.setInformativeText(shortenedInTheMiddle(request.informative, kLongestAlertText));
     std::vector<QPushButton *> buttons;
     // ActionRole for all, so the style keeps the given order instead of its own.
     for (const QString &title : request.buttons)

@@ -58,22 +58,16 @@ ItemDelegate {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Label {
+            PlainLabel {
                 objectName: "name"
                 text: row.name
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                maximumLineCount: 1
                 Layout.fillWidth: true
             }
-            Label {
+            PlainLabel {
                 objectName: "detail"
                 text: row.detail
-                textFormat: Text.PlainText
                 font.pixelSize: Theme.caption
                 color: Theme.secondary
-                elide: Text.ElideRight
-                maximumLineCount: 1
                 Layout.fillWidth: true
             }
         }

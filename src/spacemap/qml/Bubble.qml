@@ -26,9 +26,11 @@ AbstractButton {
     Accessible.name: bubble.name
     Accessible.description: bubble.sizeText
 
-    ToolTip.visible: bubble.hovered && bubble.Window.window !== null
-    ToolTip.delay: 500
-    ToolTip.text: bubble.model.id
+    PlainToolTip {
+        objectName: "bubbleTip"
+        visible: bubble.hovered && bubble.Window.window !== null
+        text: bubble.model.id
+    }
 
     background: Rectangle {
         radius: width / 2
@@ -60,15 +62,14 @@ AbstractButton {
                 symbol: bubble.model.icon
                 color: Theme.white
             }
-            Label {
+            PlainLabel {
+                objectName: "bubbleName"
                 visible: bubble.showsName
                 Layout.fillWidth: true
                 text: bubble.name
                 color: Theme.white
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 maximumLineCount: 2
-                elide: Text.ElideRight
             }
             Label {
                 Layout.alignment: Qt.AlignHCenter

@@ -100,14 +100,12 @@ Card {
             Layout.fillWidth: true
             spacing: Theme.spacing
 
-            Label {
+            PlainLabel {
                 objectName: "detailName"
                 Layout.fillWidth: true
                 text: card.store.hasSelection ? texts.selectedName : "Selecciona un archivo"
                 color: card.store.hasSelection ? Theme.primary : Theme.secondary
                 font.pixelSize: Theme.caption
-                elide: Text.ElideRight
-                maximumLineCount: 1
             }
             PushButton {
                 objectName: "reveal"

@@ -57,17 +57,17 @@ ItemDelegate {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Label {
+            PlainLabel {
+                objectName: "rowName"
                 text: row.name
-                elide: Text.ElideRight
-                maximumLineCount: 1
                 Layout.fillWidth: true
             }
-            Label {
+            PlainLabel {
+                objectName: "rowFolder"
                 text: row.model.parent
                 font.pixelSize: Theme.caption2
                 color: Theme.secondary
-                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 Layout.fillWidth: true
             }
         }
