@@ -11,6 +11,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
@@ -56,6 +57,9 @@ std::optional<std::string> LinuxDesktopServices::chooseFolder(const QString &con
 bool LinuxDesktopServices::confirm(const AlertRequest &request) {
     QMessageBox box;
     box.setIcon(QMessageBox::Warning);
+    // The warning sign is a picture: screen readers get its meaning as a name.
+    if (auto *icon = box.findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label")))
+        icon->setAccessibleName(QStringLiteral("Advertencia"));
     box.setWindowModality(Qt::ApplicationModal);
     box.setTextFormat(Qt::PlainText); // a file name must never be read as markup
     box.setText(shortenedInTheMiddle(request.message, kLongestAlertText));

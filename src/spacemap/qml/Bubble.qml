@@ -24,7 +24,7 @@ AbstractButton {
     hoverEnabled: true
     Accessible.role: Accessible.Button
     Accessible.name: bubble.name
-    Accessible.description: bubble.sizeText
+    Accessible.description: bubble.model.category + ", " + bubble.sizeText
 
     PlainToolTip {
         objectName: "bubbleTip"
@@ -50,6 +50,19 @@ AbstractButton {
         border.width: 1
         border.color: Theme.tint(Theme.white, 0.35)
         antialiasing: true
+
+        // The keyboard's ring, just outside the circle.
+        Rectangle {
+            objectName: "focusRing"
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: width / 2
+            color: "transparent"
+            visible: bubble.visualFocus
+            border.width: 2
+            border.color: Theme.blue
+            antialiasing: true
+        }
     }
 
     contentItem: Item {
