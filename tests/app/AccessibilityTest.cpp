@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace moravik {
 namespace {
 
@@ -222,6 +224,40 @@ TEST_F(AccessibilityTest, ACategoryAndWhatTheBadgeCountsAreReadable) {
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("2"));
     EXPECT_TRUE(a->text(QAccessible::Description).contains(QStringLiteral("Archivos")));
+}
+
+TEST_F(AccessibilityTest, OneNameInTwoPlacesIsToldApartByItsFolder) {
+    account.tree.file("home/.local/share/Zorblax/state.db", 300000);
+    account.tree.file("home/.config/Zorblax/settings.ini", 4000);
+    app.store().setMode(ScanStore::Mode::Junk);
+    std::vector<QQuickItem *> rows;
+    ASSERT_TRUE(waitUntil([&] {
+        rows.clear();
+        for (QQuickItem *item : items())
+            if (item->property("isSafeForBulk").isValid() && item->isVisible())
+                rows.push_back(item);
+        return rows.size() == 2;
+    }));
+    // The rows' own texts stay as for any row: the same name and detail.
+    EXPECT_EQ(rows[0]->property("name"), rows[1]->property("name"));
+    EXPECT_EQ(rows[0]->property("detail"), rows[1]->property("detail"));
+    EXPECT_NE(descriptionOf(rows[0]), descriptionOf(rows[1]));
+    std::set<QString> folders;
+    for (QQuickItem *row : rows) {
+        auto *tip = row->findChild<QObject *>(QStringLiteral("folderTip"));
+        ASSERT_NE(tip, nullptr);
+        folders.insert(tip->property("text").toString());
+        EXPECT_TRUE(descriptionOf(row).contains(tip->property("text").toString()));
+    }
+    EXPECT_EQ(folders,
+              (std::set<QString>{QStringLiteral("~/.local/share"), QStringLiteral("~/.config")}));
+
+    // Hovering a row shows where it is.
+    QQuickItem *row = rows.front();
+    auto *tip = row->findChild<QObject *>(QStringLiteral("folderTip"));
+    QTest::mouseMove(app.window(),
+                     row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return tip->property("opened").toBool(); }));
 }
 
 TEST(AlertAccessibility, TheWarningSignIsNamed) {
