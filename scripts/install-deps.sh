@@ -12,6 +12,7 @@ packages=(
     qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
     qml6-module-qt5compat-graphicaleffects qml6-module-qtqml libqt6svg6
     libglib2.0-dev fonts-dejavu-core bootstrap-icons
+    qt6-translations-l10n
 )
 if [ "$purpose" = test ]; then
     # Tests: GoogleTest, a virtual display, a private session bus, GIO's trash tools, a FUSE

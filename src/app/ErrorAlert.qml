@@ -13,6 +13,8 @@ Dialog {
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: Math.min(420, parent ? parent.width - 40 : 420)
+    // However long the text, the alert stays inside the window with "Aceptar" in view.
+    height: Math.min(alert.implicitHeight, parent ? parent.height - 40 : alert.implicitHeight)
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape
@@ -41,11 +43,22 @@ Dialog {
         onActivated: alert.accept()
     }
 
-    contentItem: Label {
-        objectName: "errorText"
-        text: alert.store.errorMessage
-        textFormat: Text.PlainText
-        wrapMode: Text.Wrap
+    SpaceMapTexts {
+        id: texts
+        store: alert.store
+    }
+
+    contentItem: ScrollView {
+        objectName: "errorScroll"
+        contentWidth: availableWidth
+        clip: true
+
+        PlainLabel {
+            objectName: "errorText"
+            width: parent.width
+            text: texts.errorText
+            maximumLineCount: 1000
+        }
     }
 
     footer: Item {

@@ -1,5 +1,7 @@
 #include "app/MoravikApp.h"
 
+#include "app/ToolkitTranslations.h"
+
 #include <QApplication>
 #include <QIcon>
 #include <QQuickStyle>
@@ -14,6 +16,13 @@ void MoravikApp::prepareApplication() {
     QGuiApplication::setDesktopFileName(QStringLiteral("moravik"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/Moravik/Theme/AppIcon21.svg")));
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    if (auto *app = QCoreApplication::instance()) {
+        const QStringList missing = installToolkitTranslations(*app);
+        if (!missing.isEmpty())
+            qWarning("Moravik: Qt's Spanish texts (%s) are not installed; the chooser stays in "
+                     "English. Debian installs them with qt6-translations-l10n.",
+                     qPrintable(missing.join(QStringLiteral(", "))));
+    }
 }
 
 MoravikApp::MoravikApp(DesktopServices &services) : store_(services), screens_(services) {

@@ -14,7 +14,8 @@ namespace moravik {
 
 class MoravikApp {
 public:
-    // Application-wide settings that must precede the first window: names, icon, Fusion style.
+    // Application-wide settings that must precede the first window: names, icon, Fusion style,
+    // Qt's own texts in Spanish.
     // Call once, right after creating the QApplication.
     static void prepareApplication();
 

@@ -18,11 +18,18 @@ AbstractButton {
     topPadding: 8
     bottomPadding: 8
     focusPolicy: Qt.StrongFocus
-    checkable: false
+    // The button's own checked state, not only the Accessible one: when a screen reader starts,
+    // Qt copies the control's state over the Accessible properties, and the current screen and
+    // category would read as unchecked until they changed.
+    checkable: true
+    checked: button.isCurrent
     Accessible.role: Accessible.Button
     Accessible.name: button.text
     Accessible.checkable: true
     Accessible.checked: button.isCurrent
+
+    // A click toggles a checkable button; the store decides what is current.
+    onToggled: button.checked = Qt.binding(() => button.isCurrent)
 
     contentItem: RowLayout {
         spacing: 8

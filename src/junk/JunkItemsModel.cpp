@@ -36,6 +36,8 @@ QVariant JunkItemsModel::data(const QModelIndex &index, int role) const {
         return item.isSafeForBulk;
     case IsSelectedRole:
         return store_.isSelected(item);
+    case FolderRole:
+        return JunkTexts::rowFolder(item);
     default:
         return {};
     }

@@ -23,6 +23,7 @@ public:
         KindIconRole,              // the kind's symbol name
         IsSafeForBulkRole,
         IsSelectedRole,
+        FolderRole, // JunkTexts::rowFolder
     };
     Q_ENUM(Role)
 

@@ -1,9 +1,9 @@
 #include "junk/JunkScanner.h"
 
+#include "junk/InstalledNames.h"
 #include "platform/FileAttributes.h"
 #include "platform/FolderListing.h"
 #include "platform/FolderWalker.h"
-#include "platform/InstalledApplications.h"
 #include "platform/PathBytes.h"
 #include "platform/Places.h"
 #include "platform/TrashAccess.h"
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,7 +24,6 @@ namespace {
 
 constexpr std::string_view kLeftoverOrigin = "Aplicaci\u00f3n no encontrada: ";
 constexpr int kTemporaryAgeDays = 2;
-constexpr qsizetype kShortestProgramToken = 3;
 constexpr qsizetype kShortestLeftoverName = 4;
 
 // The desktop's own entries in ~/.local/share and ~/.config on fresh GNOME and KDE accounts (and
@@ -146,13 +146,8 @@ std::string_view lastDotPiece(std::string_view text) {
     return dot == std::string_view::npos ? text : text.substr(dot + 1);
 }
 
-void addProgramToken(std::vector<QString> &tokens, std::string_view program) {
-    QString token = normalized(path::lastComponent(program));
-    if (perceivedLength(token) >= kShortestProgramToken)
-        tokens.push_back(std::move(token));
-}
-
-std::vector<JunkItem> orphanedSupportIn(const std::string &folder, std::span<const QString> tokens,
+std::vector<JunkItem> orphanedSupportIn(const std::string &folder,
+                                        const std::function<bool(std::string_view)> &isInstalled,
                                         std::span<const std::string> accountFolders,
                                         std::stop_token stop = {}) {
     const auto listing = fs::listChildren(folder, true);
@@ -166,10 +161,7 @@ std::vector<JunkItem> orphanedSupportIn(const std::string &folder, std::span<con
             continue;
         if (holdsAny(resolved(child.path), accountFolders))
             continue;
-        const bool installed = std::any_of(tokens.begin(), tokens.end(), [&](const QString &t) {
-            return !t.isEmpty() && (t.contains(key) || key.contains(t));
-        });
-        if (installed)
+        if (isInstalled(name))
             continue;
         items.push_back(JunkItem{child.path, measured(child.path, child.attributes, stop),
                                  JunkKind::leftover,
@@ -219,10 +211,11 @@ std::vector<JunkItem> scan(std::stop_token stop) {
     if (isOwnPlace(account.temporary, account))
         append(items, childrenIn(account.temporary, JunkKind::temporary, true, kTemporaryAgeDays,
                                  static_cast<std::uint32_t>(::getuid()), stop));
-    const std::vector<QString> tokens = installedAppTokens();
+    const junk::InstalledNames installed = junk::InstalledNames::ofThisDesktop();
+    const auto isInstalled = [&](std::string_view name) { return installed.protects(name); };
     for (const std::string &support : {account.data, account.config})
         if (!isSameOrInside(account.all.front(), resolved(support))) // all.front() is the home
-            append(items, orphanedSupportIn(support, tokens, account.all, stop));
+            append(items, orphanedSupportIn(support, isInstalled, account.all, stop));
 
     // Offered only what the Trash can take: on a tmpfs temporary folder or a read-only mount
     // every cleaning would end partial, and "Limpiar todo lo seguro" could never succeed.
@@ -239,28 +232,24 @@ std::vector<JunkItem> children(const std::string &folder, JunkKind kind, bool sa
 }
 
 std::vector<JunkItem> orphanedSupport(const std::string &folder) {
-    return orphanedSupport(folder, installedAppTokens());
+    const junk::InstalledNames installed = junk::InstalledNames::ofThisDesktop();
+    return orphanedSupportIn(
+        folder, [&](std::string_view name) { return installed.protects(name); },
+        accountPlaces().all);
 }
 
 std::vector<JunkItem> orphanedSupport(const std::string &folder, std::span<const QString> tokens) {
-    return orphanedSupportIn(folder, tokens, accountPlaces().all);
+    const auto isInstalled = [&](std::string_view name) {
+        const QString key = normalized(name);
+        return std::any_of(tokens.begin(), tokens.end(), [&](const QString &t) {
+            return !t.isEmpty() && (t.contains(key) || key.contains(t));
+        });
+    };
+    return orphanedSupportIn(folder, isInstalled, accountPlaces().all);
 }
 
 std::vector<QString> installedAppTokens() {
-    std::vector<QString> tokens;
-    for (const auto &entry : installedApps::desktopEntries()) {
-        tokens.push_back(normalized(lastDotPiece(path::deletingExtension(entry.id))));
-        for (const std::string &name : {entry.name, entry.untranslatedName})
-            if (!name.empty())
-                tokens.push_back(normalized(name));
-        if (!entry.program.empty())
-            addProgramToken(tokens, entry.program);
-    }
-    for (const std::string &program : installedApps::pathPrograms())
-        addProgramToken(tokens, program);
-    for (const std::string_view name : kInfrastructure)
-        tokens.push_back(normalized(name));
-    return tokens;
+    return junk::InstalledNames::ofThisDesktop().all();
 }
 
 std::span<const std::string_view> infrastructureNames() {

@@ -33,16 +33,15 @@ std::vector<JunkItem> children(const std::string &folder, JunkKind kind, bool sa
                                std::optional<std::uint32_t> ownedBy = std::nullopt);
 
 // The visible entries directly inside `folder` whose normalised name (more than 3 perceived
-// characters) is inside no token and holds no token. Entries that are or hold one of the
-// account's places (home, caches, logs, ...) are never leftovers.
+// characters) belongs to nothing installed (junk::InstalledNames says what does). Entries that
+// are or hold one of the account's places (home, caches, logs, ...) are never leftovers. With
+// `tokens`, a name belongs to one of them when it is inside it or holds it.
 std::vector<JunkItem> orphanedSupport(const std::string &folder);
 std::vector<JunkItem> orphanedSupport(const std::string &folder, std::span<const QString> tokens);
 
-// Normalised names of what is installed: for each desktop entry (user, system, flatpak and snap
-// exports) the last dot-separated piece of its id, its Name (untranslated and translated) and
-// its program's base name; the base name of every program on PATH; and the fixed
-// desktop-infrastructure names. Program names shorter than 3 characters give no token: PATH
-// holds commands such as "w", "X" or "ip" that would sit inside nearly every name.
+// Every normalised name of what is installed (junk::InstalledNames::all): desktop entries' ids,
+// names, window classes, programs and their makers, the programs on PATH and the fixed
+// desktop-infrastructure names.
 std::vector<QString> installedAppTokens();
 
 // Names of the desktop's own folders and files in the data and config folders, never leftovers.

@@ -2,6 +2,8 @@
 
 #include "app/Formatters.h"
 #include "platform/DisplayText.h"
+#include "platform/PathBytes.h"
+#include "platform/Places.h"
 
 namespace moravik::JunkTexts {
 
@@ -12,6 +14,15 @@ QString rowName(const JunkItem &item) {
 QString rowDetail(const JunkItem &item) {
     return textOf(junkKind::rawValue(item.kind)) + QStringLiteral(" \u00b7 ") +
            displayText(item.origin);
+}
+
+QString rowFolder(const JunkItem &item) {
+    const std::string_view folder = path::parentPath(item.path);
+    const std::string home = places::homeFolder();
+    if (!home.empty() && home != "/" && folder.starts_with(home) &&
+        (folder.size() == home.size() || folder[home.size()] == '/'))
+        return QStringLiteral("~") + displayText(folder.substr(home.size()));
+    return displayText(folder);
 }
 
 QString confirmationMessage(std::size_t count) {

@@ -15,6 +15,10 @@ QString rowName(const JunkItem &item);
 // The row's second line: the kind's label, " · ", the origin ("Caché · Editor").
 QString rowDetail(const JunkItem &item);
 
+// The folder that holds the entry, the home folder written "~" ("~/.config"): what tells apart
+// two rows of one name, in the row's tooltip and for screen readers.
+QString rowFolder(const JunkItem &item);
+
 // The confirmation alert of a cleaning. The count is plain digits, with no singular form.
 QString confirmationMessage(std::size_t count);
 QString confirmationInformative(std::int64_t bytes);

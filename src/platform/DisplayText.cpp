@@ -31,6 +31,19 @@ std::size_t decodeUtf8(std::string_view s, std::size_t i, char32_t &cp) {
     return len;
 }
 
+QString shortenedInTheMiddle(const QString &text, qsizetype limit) {
+    if (text.size() <= limit || limit < 3)
+        return text;
+    qsizetype head = (limit - 1) / 2;
+    qsizetype tail = limit - 1 - head;
+    // Never cut a character given as a surrogate pair in two.
+    if (text.at(head).isLowSurrogate())
+        --head;
+    if (text.at(text.size() - tail).isLowSurrogate())
+        --tail;
+    return text.left(head) + QChar(0x2026) + text.right(tail);
+}
+
 QString textOf(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }

@@ -10,6 +10,11 @@ namespace moravik {
 // tab in a name) become visible symbols, so a name can never break a row or fake another line.
 QString displayText(std::string_view bytes);
 
+// `text` itself when it has at most `limit` characters; else its beginning and its end with "…"
+// between, `limit` characters in all. An error text names the file first and gives the reason
+// last, so both stay readable when a path thousands of characters long sits in the middle.
+QString shortenedInTheMiddle(const QString &text, qsizetype limit);
+
 // The program's own texts (labels, symbol names), which are UTF-8 by construction.
 QString textOf(std::string_view utf8);
 

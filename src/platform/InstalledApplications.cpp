@@ -3,6 +3,7 @@
 
 #include "platform/InstalledApplications.h"
 
+#include "platform/FileAttributes.h"
 #include "platform/FolderListing.h"
 #include "platform/PathBytes.h"
 #include "platform/Places.h"
@@ -41,6 +42,14 @@ std::string owned(char *text) {
     return out;
 }
 
+// The file `program` names (through PATH when it has no folder), links resolved.
+std::string realProgramPath(const char *program) {
+    if (!program || !*program)
+        return {};
+    const std::string found = owned(g_find_program_in_path(program));
+    return found.empty() ? std::string() : fs::canonicalPath(found).value_or(found);
+}
+
 // Desktop-entry ids are paths below an applications folder with "/" read as "-"; the first
 // folder that has an id wins, as in the desktop-entry lookup. Not g_app_info_get_all(): GLib
 // reads XDG_DATA_DIRS once per process, so it would miss the exports added above and any
@@ -74,9 +83,10 @@ void collect(const std::string &folder, const std::string &idPrefix, int depth,
         if (!g_desktop_app_info_get_is_hidden(info)) {
             const char *localName = g_app_info_get_name(G_APP_INFO(info));
             const char *program = g_app_info_get_executable(G_APP_INFO(info));
-            entries.push_back(DesktopEntry{id, localName ? localName : "",
-                                           owned(g_desktop_app_info_get_string(info, "Name")),
-                                           program ? program : ""});
+            const char *wmClass = g_desktop_app_info_get_startup_wm_class(info);
+            entries.push_back(DesktopEntry{
+                id, localName ? localName : "", owned(g_desktop_app_info_get_string(info, "Name")),
+                program ? program : "", realProgramPath(program), wmClass ? wmClass : ""});
         }
         g_object_unref(info);
     }

@@ -13,6 +13,8 @@ struct DesktopEntry {
     std::string name;             // Name in the user's language (UTF-8)
     std::string untranslatedName; // Name as written without a language
     std::string program;          // the executable the entry runs; "" when it names none
+    std::string programPath;      // where that executable really is, links resolved; "" unknown
+    std::string startupWmClass;   // StartupWMClass, the window class the program gives itself
 };
 
 // Every entry that is not hidden and whose program is installed: user, system, flatpak and snap

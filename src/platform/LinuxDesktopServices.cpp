@@ -12,6 +12,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
@@ -24,6 +25,9 @@ namespace {
 // A file manager that has to start first may take a while; the call is asynchronous, so the
 // window never waits for it.
 constexpr int kRevealTimeoutMs = 15000;
+// A name or path in an alert is cut in the middle past this length, so the alert and its buttons
+// stay on the screen.
+constexpr qsizetype kLongestAlertText = 600;
 } // namespace
 
 LinuxDesktopServices::LinuxDesktopServices() : opener_(&LinuxDesktopServices::openWithDefaultApp) {}
@@ -54,10 +58,13 @@ std::optional<std::string> LinuxDesktopServices::chooseFolder(const QString &con
 bool LinuxDesktopServices::confirm(const AlertRequest &request) {
     QMessageBox box;
     box.setIcon(QMessageBox::Warning);
+    // The warning sign is a picture: screen readers get its meaning as a name.
+    if (auto *icon = box.findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label")))
+        icon->setAccessibleName(QStringLiteral("Advertencia"));
     box.setWindowModality(Qt::ApplicationModal);
     box.setTextFormat(Qt::PlainText); // a file name must never be read as markup
-    box.setText(request.message);
-    box.setInformativeText(request.informative);
+    box.setText(shortenedInTheMiddle(request.message, kLongestAlertText));
+    box.setInformativeText(shortenedInTheMiddle(request.informative, kLongestAlertText));
     std::vector<QPushButton *> buttons;
     // ActionRole for all, so the style keeps the given order instead of its own.
     for (const QString &title : request.buttons)

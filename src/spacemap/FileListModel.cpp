@@ -39,6 +39,8 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const {
         return index.row();
     case IsSelectedRole:
         return store_.selectedRow() == index.row();
+    case CategoryRole:
+        return textOf(fileCategory::rawValue(files.categoryAt(i)));
     default:
         return {};
     }
@@ -55,6 +57,7 @@ QHash<int, QByteArray> FileListModel::roleNames() const {
         {RankRole, "rank"},
         {IndexRole, "filteredIndex"},
         {IsSelectedRole, "isSelected"},
+        {CategoryRole, "category"},
     };
 }
 

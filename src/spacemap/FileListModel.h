@@ -26,6 +26,7 @@ public:
         RankRole,                  // the row counted from 1
         IndexRole,      // "filteredIndex": the row from 0, the index for ScanStore::select
         IsSelectedRole, // the row is the store's selected file
+        CategoryRole,   // the category's display text, for screen readers
     };
     Q_ENUM(Role)
 

@@ -3,6 +3,8 @@
 #include "spacemap/DashboardTexts.h"
 #include "spacemap/ScanStore.h"
 
+#include "platform/DisplayText.h"
+
 namespace moravik {
 
 void SpaceMapTexts::setStore(ScanStore *store) {
@@ -14,7 +16,8 @@ void SpaceMapTexts::setStore(ScanStore *store) {
     if (store_) {
         for (const auto signal : {&ScanStore::isScanningChanged, &ScanStore::scannedCountChanged,
                                   &ScanStore::skippedCountChanged, &ScanStore::rootURLChanged,
-                                  &ScanStore::selectedChanged, &ScanStore::filesChanged})
+                                  &ScanStore::selectedChanged, &ScanStore::filesChanged,
+                                  &ScanStore::errorMessageChanged})
             connect(store_, signal, this, &SpaceMapTexts::textsChanged);
     }
     Q_EMIT storeChanged();
@@ -52,6 +55,13 @@ QString SpaceMapTexts::largestFile() const {
     if (!store_ || store_->files().size() == 0)
         return dashboardTexts::largestFile(std::nullopt);
     return dashboardTexts::largestFile(store_->files().sizeAt(0)); // largest first
+}
+
+QString SpaceMapTexts::errorText() const {
+    // About twelve lines of the alert's width: a message thousands of characters long (a move
+    // deeper than PATH_MAX) keeps its first words and the reason it ends with.
+    constexpr qsizetype kLongestErrorText = 600;
+    return store_ ? shortenedInTheMiddle(store_->errorMessage(), kLongestErrorText) : QString();
 }
 
 } // namespace moravik

@@ -22,6 +22,8 @@ class SpaceMapTexts : public QObject {
     Q_PROPERTY(QString analysedSize READ analysedSize NOTIFY textsChanged)
     Q_PROPERTY(QString fileCount READ fileCount NOTIFY textsChanged)
     Q_PROPERTY(QString largestFile READ largestFile NOTIFY textsChanged)
+    // The error alert's text: the store's error, bounded so that the alert fits the window.
+    Q_PROPERTY(QString errorText READ errorText NOTIFY textsChanged)
 
 public:
     using QObject::QObject;
@@ -36,6 +38,7 @@ public:
     QString analysedSize() const;
     QString fileCount() const;
     QString largestFile() const; // "—" with no files
+    QString errorText() const;
 
 Q_SIGNALS:
     void storeChanged();

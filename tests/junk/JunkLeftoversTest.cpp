@@ -3,11 +3,13 @@
 
 #include "JunkAccount.h"
 
+#include "junk/InstalledNames.h"
 #include "junk/JunkScanner.h"
 
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/stat.h>
 
 namespace moravik {
 namespace {
@@ -391,6 +393,177 @@ TEST_F(Leftovers, AFifoAmongTheDesktopEntriesNeitherHangsTheScanNorHidesTheOther
     const std::set<QString> set(tokens.begin(), tokens.end());
     EXPECT_TRUE(set.contains(QStringLiteral("linked")));
     EXPECT_FALSE(set.contains(QStringLiteral("pipe")));
+}
+
+// An executable at `relative` in the account's tree (a system folder such as usr/lib/x), optionally
+// linked from the PATH folder under `command`, as Debian installs programs.
+std::string installProgram(test::JunkAccount &account, const std::string &relative,
+                           const std::string &command = {}) {
+    const std::string real = account.tree.file("root/" + relative, 10);
+    ::chmod(real.c_str(), 0755);
+    if (!command.empty())
+        account.tree.symlink("bin/" + command, real);
+    return real;
+}
+
+struct MakerCase {
+    const char *what;
+    std::function<void(test::JunkAccount &)> setUp;
+    const char *entry; // in the config folder
+    bool isLeftover;
+};
+void PrintTo(const MakerCase &c, std::ostream *os) {
+    *os << c.what;
+}
+
+class MakerOrCommand : public Leftovers, public ::testing::WithParamInterface<MakerCase> {};
+
+TEST_P(MakerOrCommand, DecidesWhetherAFolderBelongsToSomethingInstalled) {
+    GetParam().setUp(account);
+    populate(account, kConfig, {GetParam().entry});
+    EXPECT_EQ(leftovers().contains(GetParam().entry), GetParam().isLeftover);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, MakerOrCommand,
+    ::testing::Values(
+        MakerCase{"Debian's Firefox keeps its profile under its maker's name",
+                  [](auto &a) {
+                      installProgram(a, "usr/lib/firefox-esr/firefox-esr", "firefox-esr");
+                      a.desktopEntry("firefox-esr", "Firefox ESR", "firefox-esr", {}, false);
+                  },
+                  "mozilla", false},
+        MakerCase{"the maker in a reverse-DNS desktop id",
+                  [](auto &a) {
+                      a.desktopEntry("com.jetbrains.IntelliJ-IDEA-Community", "IntelliJ IDEA CE",
+                                     "idea-launch");
+                  },
+                  "JetBrains", false},
+        MakerCase{"a hosting site in a reverse-DNS id is no maker",
+                  [](auto &a) { a.desktopEntry("io.github.someone.Zapper", "Zapper", "zapper"); },
+                  "GitHub Notes", true},
+        MakerCase{"the window class the program gives itself",
+                  [](auto &a) {
+                      a.desktopEntry("app7", "Thing", "thing-launch", "StartupWMClass=Wobbler\n");
+                  },
+                  "Wobbler", false},
+        MakerCase{"the folder a program is installed in",
+                  [](auto &a) {
+                      const auto p = installProgram(a, "opt/vendorco/suite/bin/run");
+                      a.desktopEntry("app8", "Suite", p, {}, false);
+                  },
+                  "VendorCo", false},
+        MakerCase{"a folder every program shares names no maker",
+                  [](auto &a) {
+                      const auto p = installProgram(a, "usr/lib/program/soffice-like");
+                      a.desktopEntry("app9", "Office", p, {}, false);
+                  },
+                  "ProgramData", true},
+        MakerCase{"a command from PATH inside a longer name", [](auto &a) { a.program("editor"); },
+                  "OldEditorData", true},
+        MakerCase{"a command from PATH as the name's first word",
+                  [](auto &a) { a.program("editor"); }, "editor-cache", false},
+        MakerCase{"a command from PATH as the whole name", [](auto &a) { a.program("editor"); },
+                  "Editor", false},
+        MakerCase{"a short command at the end of a name", [](auto &a) { a.program("man"); },
+                  "Postman", true},
+        MakerCase{"a short command inside a word", [](auto &a) { a.program("top"); },
+                  "Telegram Desktop", true},
+        MakerCase{"a name that is one of a command's words",
+                  [](auto &a) { a.program("gimp-2.10"); }, "GIMP", false},
+        MakerCase{"a desktop entry's program is a command too",
+                  [](auto &a) { a.desktopEntry("app10", "Launcher", "env"); }, "Inventory", true}));
+
+// A stock GNOME and KDE account: its programs installed where Debian puts them, the folders they
+// and the desktop make in ~/.config and ~/.local/share, Debian's alternatives on PATH. Nothing of
+// it is offered; the leftovers of programs that are gone still are.
+TEST_F(Leftovers, AStockDesktopOffersNothingOfItsProgramsAndStillFindsRealLeftovers) {
+    struct Program {
+        const char *id, *name, *command, *installedAt, *extra;
+    };
+    const Program programs[] = {
+        {"firefox-esr", "Firefox ESR", "firefox-esr", "usr/lib/firefox-esr/firefox-esr",
+         "StartupWMClass=Firefox-esr\n"},
+        {"thunderbird", "Thunderbird", "thunderbird", "usr/lib/thunderbird/thunderbird", ""},
+        {"libreoffice-writer", "LibreOffice Writer", "libreoffice",
+         "usr/lib/libreoffice/program/soffice", "StartupWMClass=libreoffice-writer\n"},
+        {"libreoffice-calc", "LibreOffice Calc", "localc", "usr/lib/libreoffice/program/localc",
+         ""},
+        {"code", "Visual Studio Code", "code", "usr/share/code/code", "StartupWMClass=Code\n"},
+        {"google-chrome", "Google Chrome", "google-chrome-stable",
+         "opt/google/chrome/google-chrome", ""},
+        {"org.gnome.Evolution", "Evolution", "evolution", "usr/bin-real/evolution", ""},
+        {"org.gnome.Nautilus", "Files", "nautilus", "usr/bin-real/nautilus", ""},
+        {"org.gnome.Terminal", "Terminal", "gnome-terminal", "usr/bin-real/gnome-terminal", ""},
+        {"org.gnome.Settings", "Settings", "gnome-control-center",
+         "usr/bin-real/gnome-control-center", ""},
+        {"org.gnome.Software", "Software", "gnome-software", "usr/bin-real/gnome-software", ""},
+        {"org.gnome.Rhythmbox3", "Rhythmbox", "rhythmbox", "usr/bin-real/rhythmbox", ""},
+        {"org.gnome.Shotwell", "Shotwell", "shotwell", "usr/bin-real/shotwell", ""},
+        {"org.kde.dolphin", "Dolphin", "dolphin", "usr/bin-real/dolphin", ""},
+        {"org.kde.konsole", "Konsole", "konsole", "usr/bin-real/konsole", ""},
+        {"org.kde.kate", "Kate", "kate", "usr/bin-real/kate", ""},
+        {"org.kde.okular", "Okular", "okular", "usr/bin-real/okular", ""},
+        {"org.kde.kdeconnect.app", "KDE Connect", "kdeconnect-app", "usr/bin-real/kdeconnect-app",
+         ""},
+        {"org.kde.elisa", "Elisa", "elisa", "usr/bin-real/elisa", ""},
+        {"gimp", "GNU Image Manipulation Program", "gimp-2.10", "usr/bin-real/gimp-2.10", ""},
+        {"vlc", "VLC media player", "vlc", "usr/bin-real/vlc", ""},
+    };
+    for (const Program &p : programs) {
+        installProgram(account, p.installedAt, p.command);
+        account.desktopEntry(p.id, p.name, p.command, p.extra, false);
+    }
+    // Debian's alternatives and the usual short commands.
+    for (const char *command : {"editor", "man", "top", "pager", "x-terminal-emulator", "w", "ip",
+                                "env", "less", "data", "old", "desktop-file-validate"})
+        account.program(command);
+
+    populate(account, kData, kGnomeData);
+    populate(account, kConfig, kGnomeConfig);
+    populate(account, kData, kKdeData);
+    populate(account, kConfig, kKdeConfig);
+    populate(account, kConfig,
+             {"mozilla",   "libreoffice", "Code",           "google-chrome", "evolution",
+              "gtk-3.0",   "pulse",       "dolphinrc",      "konsolerc",     "katerc",
+              "okularrc",  "kdeconnect",  "elisarc",        "GIMP",          "vlc",
+              "rhythmbox", "shotwell",    "gnome-software", "nautilus",      "thunderbird"});
+    populate(account, kData,
+             {"evolution", "gnome-software", "kate", "okular", "konsole", "dolphin", "elisa",
+              "rhythmbox", "shotwell", "vlc", "nautilus", "kdeconnect.app"});
+    // Leftovers of programs that are gone.
+    populate(account, kConfig, {"OldEditorData", "Postman", "Slack"});
+    populate(account, kData, {"Telegram Desktop", "Spotify"});
+
+    EXPECT_EQ(leftovers(), (std::set<std::string>{"OldEditorData", "Postman", "Slack",
+                                                  "Telegram Desktop", "Spotify"}));
+}
+
+TEST(InstalledNames, NamesSplitIntoRunsOfWordsAndFoldersIntoMakers) {
+    const auto runs = [](std::string_view name) {
+        std::set<QString> out;
+        for (const QString &r : junk::wordRuns(name))
+            out.insert(r);
+        return out;
+    };
+    EXPECT_EQ(runs("gimp-2.10"), (std::set<QString>{"gimp", "2", "10", "gimp2", "210", "gimp210"}));
+    EXPECT_EQ(runs("OldEditorData"), std::set<QString>{"oldeditordata"});
+    EXPECT_EQ(runs("Telegram Desktop"),
+              (std::set<QString>{"telegram", "desktop", "telegramdesktop"}));
+
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(junk::installFolderNames("/opt/google/chrome/google-chrome"),
+              (Names{"google", "chrome"}));
+    EXPECT_EQ(junk::installFolderNames("/usr/lib/libreoffice/program/soffice"),
+              Names{"libreoffice"});
+    EXPECT_EQ(junk::installFolderNames("/snap/firefox/4173/usr/lib/firefox/firefox"),
+              (Names{"firefox", "firefox"}));
+    EXPECT_EQ(junk::installFolderNames("/usr/bin/editor"), Names{});
+    EXPECT_EQ(junk::installFolderNames("/home/ana/.local/bin/tool"), Names{});
+    EXPECT_EQ(junk::reverseDnsMakers("org.mozilla.firefox.desktop"), Names{"mozilla"});
+    EXPECT_EQ(junk::reverseDnsMakers("io.github.someone.Zapper.desktop"), Names{"someone"});
+    EXPECT_EQ(junk::reverseDnsMakers("firefox-esr.desktop"), Names{});
+    EXPECT_EQ(junk::reverseDnsMakers("org.gnome.Nautilus.desktop"), Names{"gnome"});
 }
 
 } // namespace

@@ -53,5 +53,28 @@ TEST(DisplayText, ShowsBrokenBytesAndControlsHarmlessly) {
     EXPECT_EQ(displayText("\xF0\x9F\x98\x80"), QString::fromUtf8("\U0001F600"));
 }
 
+TEST(DisplayText, ALongTextKeepsItsBeginningAndItsReason) {
+    const QString path = QStringLiteral("/var/tmp/") + QString(31000, QLatin1Char('d'));
+    const QString message =
+        QStringLiteral("Error al mover ") + path + QStringLiteral(": File name too long");
+    const QString shown = shortenedInTheMiddle(message, 400);
+    EXPECT_EQ(shown.size(), 400);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Error al mover /var/tmp/")));
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(": File name too long")));
+    EXPECT_TRUE(shown.contains(QChar(0x2026)));
+    EXPECT_EQ(shortenedInTheMiddle(QStringLiteral("corto"), 400), QStringLiteral("corto"));
+    // A character outside the basic plane is never cut in two.
+    const QString faces = QString::fromUtf8("\U0001F600").repeated(300);
+    for (const qsizetype limit : {9, 10, 11}) {
+        const QString cut = shortenedInTheMiddle(faces, limit);
+        EXPECT_LE(cut.size(), limit);
+        EXPECT_FALSE(cut.contains(QChar(0xFFFD)));
+        EXPECT_FALSE(cut.front().isLowSurrogate());
+        EXPECT_FALSE(cut.back().isHighSurrogate());
+        const QString right = cut.mid(cut.indexOf(QChar(0x2026)) + 1);
+        EXPECT_FALSE(right.isEmpty() || right.front().isLowSurrogate()) << limit;
+    }
+}
+
 } // namespace
 } // namespace moravik

@@ -13,9 +13,12 @@ AbstractButton {
     implicitWidth: implicitContentWidth
     implicitHeight: implicitContentHeight
     hoverEnabled: true
-    ToolTip.visible: button.tip !== "" && button.hovered
-    ToolTip.delay: 600
-    ToolTip.text: button.tip
+
+    PlainToolTip {
+        visible: button.tip !== "" && button.hovered
+        delay: 600
+        text: button.tip
+    }
 
     contentItem: Icon {
         symbol: button.symbol

@@ -42,11 +42,10 @@ Dialog {
         onActivated: alert.accept()
     }
 
-    header: Label {
+    header: PlainLabel {
         objectName: "messageTitle"
         text: alert.title
-        textFormat: Text.PlainText
-        wrapMode: Text.Wrap
+        maximumLineCount: 4
         horizontalAlignment: Text.AlignHCenter
         font.pixelSize: Theme.headline
         font.weight: Theme.headlineWeight

@@ -15,6 +15,7 @@ ItemDelegate {
     required property string kindIcon
     required property bool isSafeForBulk
     required property bool isSelected
+    required property string folder
 
     signal toggleRequested
     signal revealRequested
@@ -26,8 +27,17 @@ ItemDelegate {
     focusPolicy: Qt.NoFocus
     Accessible.role: Accessible.ListItem
     Accessible.name: row.name
-    Accessible.description: row.detail + ", " + row.sizeText
+    Accessible.description: row.detail + ", " + row.folder + ", " + row.sizeText
     Accessible.selected: row.isSelected
+    hoverEnabled: true
+
+    // Where the entry is: two rows of one name (in ~/.config and in ~/.local/share) differ here.
+    PlainToolTip {
+        objectName: "folderTip"
+        visible: row.hovered
+        delay: 700
+        text: row.folder
+    }
 
     background: Rectangle {
         color: row.hovered ? Theme.tint(Theme.primary, 0.04) : "transparent"
@@ -36,15 +46,15 @@ ItemDelegate {
     contentItem: RowLayout {
         spacing: 12
 
-        JunkIconButton {
+        JunkCheckBox {
             objectName: "check"
-            symbol: row.isSelected ? "checkmark.square.fill" : "square"
-            color: row.isSelected ? Theme.red : Theme.secondary
-            Accessible.role: Accessible.CheckBox
-            Accessible.checkable: true
-            Accessible.checked: row.isSelected
+            checked: row.isSelected
             Accessible.name: "Seleccionar " + row.name
-            onClicked: row.toggleRequested()
+            onToggled: {
+                row.toggleRequested()
+                // The store's selection decides, whatever the click did to the box.
+                checked = Qt.binding(() => row.isSelected)
+            }
         }
 
         // The kind's symbol, centred in a 28-point-wide frame.
@@ -58,22 +68,16 @@ ItemDelegate {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Label {
+            PlainLabel {
                 objectName: "name"
                 text: row.name
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                maximumLineCount: 1
                 Layout.fillWidth: true
             }
-            Label {
+            PlainLabel {
                 objectName: "detail"
                 text: row.detail
-                textFormat: Text.PlainText
                 font.pixelSize: Theme.caption
                 color: Theme.secondary
-                elide: Text.ElideRight
-                maximumLineCount: 1
                 Layout.fillWidth: true
             }
         }

@@ -24,11 +24,13 @@ AbstractButton {
     hoverEnabled: true
     Accessible.role: Accessible.Button
     Accessible.name: bubble.name
-    Accessible.description: bubble.sizeText
+    Accessible.description: bubble.model.category + ", " + bubble.sizeText
 
-    ToolTip.visible: bubble.hovered && bubble.Window.window !== null
-    ToolTip.delay: 500
-    ToolTip.text: bubble.model.id
+    PlainToolTip {
+        objectName: "bubbleTip"
+        visible: bubble.hovered && bubble.Window.window !== null
+        text: bubble.model.id
+    }
 
     background: Rectangle {
         radius: width / 2
@@ -48,6 +50,19 @@ AbstractButton {
         border.width: 1
         border.color: Theme.tint(Theme.white, 0.35)
         antialiasing: true
+
+        // The keyboard's ring, just outside the circle.
+        Rectangle {
+            objectName: "focusRing"
+            anchors.fill: parent
+            anchors.margins: -3
+            radius: width / 2
+            color: "transparent"
+            visible: bubble.visualFocus
+            border.width: 2
+            border.color: Theme.blue
+            antialiasing: true
+        }
     }
 
     contentItem: Item {
@@ -60,15 +75,14 @@ AbstractButton {
                 symbol: bubble.model.icon
                 color: Theme.white
             }
-            Label {
+            PlainLabel {
+                objectName: "bubbleName"
                 visible: bubble.showsName
                 Layout.fillWidth: true
                 text: bubble.name
                 color: Theme.white
                 horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 maximumLineCount: 2
-                elide: Text.ElideRight
             }
             Label {
                 Layout.alignment: Qt.AlignHCenter

@@ -32,13 +32,11 @@ Item {
                     font.pixelSize: Theme.title2
                     font.bold: true
                 }
-                Label {
+                PlainLabel {
                     objectName: "subtitle"
                     text: texts.subtitle
                     font.pixelSize: Theme.caption
                     color: Theme.secondary
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
                     Layout.fillWidth: true
                 }
             }

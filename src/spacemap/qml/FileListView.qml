@@ -51,6 +51,9 @@ Card {
                     anchors.centerIn: parent
                     text: card.store.filteredCountText
                     font.pixelSize: Theme.caption
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: badge.text
+                    Accessible.description: "Archivos que coinciden con la categoría y la búsqueda"
                 }
             }
         }
@@ -80,6 +83,19 @@ Card {
             Keys.onUpPressed: card.store.select(Math.max(0, list.currentIndex - 1))
             Keys.onDownPressed: card.store.select(Math.min(list.count - 1, list.currentIndex + 1))
 
+            // With no current row, the keyboard's ring goes round the whole list.
+            Rectangle {
+                objectName: "listFocusRing"
+                parent: list
+                anchors.fill: parent
+                anchors.margins: 2
+                radius: 6
+                color: "transparent"
+                visible: list.activeFocus && list.currentIndex < 0
+                border.width: 2
+                border.color: Theme.tint(Theme.blue, 0.8)
+            }
+
             delegate: FileRow {
                 id: fileRow
                 width: ListView.view.width
@@ -100,14 +116,12 @@ Card {
             Layout.fillWidth: true
             spacing: Theme.spacing
 
-            Label {
+            PlainLabel {
                 objectName: "detailName"
                 Layout.fillWidth: true
                 text: card.store.hasSelection ? texts.selectedName : "Selecciona un archivo"
                 color: card.store.hasSelection ? Theme.primary : Theme.secondary
                 font.pixelSize: Theme.caption
-                elide: Text.ElideRight
-                maximumLineCount: 1
             }
             PushButton {
                 objectName: "reveal"

@@ -13,6 +13,10 @@ ItemDelegate {
     required property string sizeText
     required property int filteredIndex
     required property bool isSelected
+    required property string category
+    // The list has the keyboard and this is its current row: drawn with a focus ring.
+    readonly property bool showsFocus: row.ListView.isCurrentItem && row.ListView.view !== null
+                                       && row.ListView.view.activeFocus
 
     highlighted: row.isSelected
     leftPadding: 8
@@ -22,7 +26,7 @@ ItemDelegate {
     focusPolicy: Qt.NoFocus
     Accessible.role: Accessible.ListItem
     Accessible.name: row.name
-    Accessible.description: row.sizeText
+    Accessible.description: row.category + ", " + row.sizeText
     Accessible.selected: row.isSelected
 
     background: Rectangle {
@@ -32,6 +36,8 @@ ItemDelegate {
         radius: 6
         color: row.highlighted ? Theme.tint(Theme.blue, 0.22)
                                : row.hovered ? Theme.tint(Theme.primary, 0.04) : "transparent"
+        border.width: row.showsFocus ? 2 : 0
+        border.color: Theme.tint(Theme.blue, 0.8)
     }
 
     contentItem: RowLayout {
@@ -57,17 +63,17 @@ ItemDelegate {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Label {
+            PlainLabel {
+                objectName: "rowName"
                 text: row.name
-                elide: Text.ElideRight
-                maximumLineCount: 1
                 Layout.fillWidth: true
             }
-            Label {
+            PlainLabel {
+                objectName: "rowFolder"
                 text: row.model.parent
                 font.pixelSize: Theme.caption2
                 color: Theme.secondary
-                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 Layout.fillWidth: true
             }
         }

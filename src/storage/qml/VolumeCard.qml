@@ -43,13 +43,12 @@ Control {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: Theme.spacing
-                Label {
+                PlainLabel {
                     objectName: "volumeName"
                     text: card.volume.name
                     font.pixelSize: Theme.headline
                     font.weight: Theme.headlineWeight
                     color: Theme.primary
-                    elide: Text.ElideRight
                     Layout.fillWidth: true
                 }
                 Label {
