@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Moravik need, when missing.
-# Usage: scripts/install-deps.sh [run|test]
+# Usage: scripts/install-deps.sh [run|test|package]
 set -euo pipefail
 
 purpose=${1:-test}
@@ -10,12 +10,18 @@ packages=(
     qt6-base-dev qt6-declarative-dev qt6-tools-dev-tools
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
     qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
-    qml6-module-qt5compat-graphicaleffects qml6-module-qtqml libqt6svg6
+    qml6-module-qt5compat-graphicaleffects qml6-module-qtqml libqt6svg6 qt6-wayland
     libglib2.0-dev fonts-dejavu-core bootstrap-icons
 )
 if [ "$purpose" = test ]; then
     # Tests: GoogleTest, a virtual display, a private session bus, GIO's trash tools.
     packages+=(libgtest-dev libgmock-dev qml6-module-qttest xvfb xauth dbus libglib2.0-bin gvfs)
+    # The catalogue checks, and a headless Wayland compositor for the Wayland start.
+    packages+=(appstream desktop-file-utils sway grim)
+fi
+if [ "$purpose" = package ]; then
+    # The Debian package, the distribution's checks and a throw-away Debian for the install round.
+    packages+=(dpkg-dev file appstream desktop-file-utils lintian debootstrap xvfb xauth)
 fi
 
 missing=()
