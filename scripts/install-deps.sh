@@ -16,12 +16,12 @@ packages=(
 if [ "$purpose" = test ]; then
     # Tests: GoogleTest, a virtual display, a private session bus, GIO's trash tools.
     packages+=(libgtest-dev libgmock-dev qml6-module-qttest xvfb xauth dbus libglib2.0-bin gvfs)
-    # The catalogue checks, and a headless Wayland compositor for the Wayland start.
-    packages+=(appstream desktop-file-utils sway grim)
+    # The catalogue checks, and headless Wayland compositors (with and without a seat).
+    packages+=(appstream desktop-file-utils sway grim weston)
 fi
 if [ "$purpose" = package ]; then
     # The Debian package, the distribution's checks and a throw-away Debian for the install round.
-    packages+=(dpkg-dev file appstream desktop-file-utils lintian debootstrap xvfb xauth)
+    packages+=(dpkg-dev file appstream desktop-file-utils lintian debootstrap xvfb x11-utils sway)
 fi
 
 missing=()
