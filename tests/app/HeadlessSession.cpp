@@ -170,6 +170,26 @@ pid_t HeadlessSession::start(const std::vector<std::string> &argv,
     return pid;
 }
 
+pid_t HeadlessSession::startChild(const std::function<int()> &body) {
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        throw std::runtime_error("fork");
+    if (pid == 0) {
+        const int out = ::open(logPath(tree_.root(), ::getpid()).c_str(),
+                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (out >= 0) {
+            ::dup2(out, STDOUT_FILENO);
+            ::dup2(out, STDERR_FILENO);
+        }
+        if (isRoot() &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+            ::_exit(126);
+        ::_exit(body());
+    }
+    clients_.push_back(pid);
+    return pid;
+}
+
 std::string HeadlessSession::run(const std::vector<std::string> &argv, bool &ok,
                                  const std::vector<std::string> &env) {
     int fds[2];

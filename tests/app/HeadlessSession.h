@@ -40,6 +40,9 @@ public:
 
     // Starts a client of the compositor; its output goes to log(pid).
     pid_t start(const std::vector<std::string> &argv, const std::vector<std::string> &env = {});
+    // Runs `body` in a child process as the unprivileged user (a stand-in service, say); the
+    // child ends with its return value.
+    pid_t startChild(const std::function<int()> &body);
     // Runs a client to its end and returns its standard output; `ok` tells whether it exited 0.
     std::string run(const std::vector<std::string> &argv, bool &ok,
                     const std::vector<std::string> &env = {});

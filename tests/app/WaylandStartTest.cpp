@@ -1,9 +1,15 @@
 // The program on Wayland with no X display: it opens and draws its window under sway's headless
 // backend, named so that the compositor finds its desktop entry, and it survives a compositor
-// that offers no seat (weston's headless backend), where Qt 6.4 would crash on the search field.
+// that offers no seat (weston's headless backend), where Qt 6.4 would crash on the search field;
+// its light or dark appearance follows the desktop there as under X.
 
 #include "HeadlessSession.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +17,7 @@
 #include <QSet>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <gtest/gtest.h>
 
 namespace moravik::test {
@@ -43,67 +50,177 @@ int colourCount(const QImage &image) {
     return static_cast<int>(colours.size());
 }
 
-TEST(WaylandStart, DrawsItsWindowUnderSwayWithNoXDisplay) {
-    const std::string sway = findProgram("sway");
-    const std::string swaymsg = findProgram("swaymsg");
-    const std::string grim = findProgram("grim");
-    if (sway.empty() || swaymsg.empty() || grim.empty())
-        GTEST_SKIP() << "sway, swaymsg or grim is missing (scripts/install-deps.sh test installs "
-                        "them): the Wayland start is not checked";
-    HeadlessSession session;
+struct Sway {
+    std::string swaymsg = findProgram("swaymsg");
+    std::string grim = findProgram("grim");
+    std::string ipc;
+};
+
+// Starts sway's headless backend in `session`; a text that says why when it cannot.
+std::string startSway(HeadlessSession &session, Sway &sway) {
+    const std::string program = findProgram("sway");
+    if (program.empty() || sway.swaymsg.empty() || sway.grim.empty())
+        return "sway, swaymsg or grim is missing (scripts/install-deps.sh test installs them)";
     const std::string config = session.home() + "/sway.conf";
     FILE *file = std::fopen(config.c_str(), "w");
-    ASSERT_NE(file, nullptr);
+    if (file == nullptr)
+        return "cannot write " + config;
     std::fputs("output HEADLESS-1 resolution 1280x800\nxwayland disable\n", file);
     std::fclose(file);
     std::string why;
-    if (!session.startCompositor({sway, "-c", config}, swayBackend, "wayland-1", why))
-        GTEST_SKIP() << "no headless compositor can start here: " << why;
-
-    const std::string program = session.installProgram(MORAVIK_PROGRAM);
-    const pid_t moravik = session.start({program});
-
-    std::string ipc;
+    if (!session.startCompositor({program, "-c", config}, swayBackend, "wayland-1", why))
+        return why;
     for (const auto &entry : std::filesystem::directory_iterator(session.runtimeDir()))
         if (entry.path().filename().string().rfind("sway-ipc.", 0) == 0)
-            ipc = "SWAYSOCK=" + entry.path().string();
-    ASSERT_FALSE(ipc.empty()) << "sway made no IPC socket";
+            sway.ipc = "SWAYSOCK=" + entry.path().string();
+    return sway.ipc.empty() ? "sway made no IPC socket" : std::string();
+}
 
-    // Sway lists a window once its first frame is committed.
+// The program's window once sway lists it, which it does once the first frame is committed;
+// empty when the program ended first or no window came.
+QJsonObject waitForWindow(HeadlessSession &session, const Sway &sway, pid_t program) {
     QJsonObject window;
-    const bool shown = waitUntil([&] {
-        if (!session.isRunning(moravik))
+    waitUntil([&] {
+        if (!session.isRunning(program))
             return true;
         bool ok = false;
-        const std::string tree = session.run({swaymsg, "-t", "get_tree"}, ok, {ipc});
+        const std::string tree = session.run({sway.swaymsg, "-t", "get_tree"}, ok, {sway.ipc});
         if (ok)
             window = firstWindow(QJsonDocument::fromJson(QByteArray::fromStdString(tree)).object());
         return !window.isEmpty();
     });
+    return window;
+}
+
+// What the window shows, once it is drawn in full (or the program ended).
+QImage windowPicture(HeadlessSession &session, const Sway &sway, pid_t program,
+                     const QJsonObject &window) {
+    const QJsonObject rect = window.value(QStringLiteral("rect")).toObject();
+    const auto number = [&](const char *key) {
+        return std::to_string(rect.value(QLatin1String(key)).toInt());
+    };
+    const std::string geometry =
+        number("x") + "," + number("y") + " " + number("width") + "x" + number("height");
+    const std::string shot = session.home() + "/window.png";
+    QImage picture;
+    waitUntil([&] {
+        bool ok = false;
+        session.run({sway.grim, "-g", geometry, shot}, ok);
+        picture = ok ? QImage(QString::fromStdString(shot)) : QImage();
+        return colourCount(picture) > 50 || !session.isRunning(program);
+    });
+    return picture;
+}
+
+TEST(WaylandStart, DrawsItsWindowUnderSwayWithNoXDisplay) {
+    HeadlessSession session;
+    Sway sway;
+    if (const std::string why = startSway(session, sway); !why.empty())
+        GTEST_SKIP() << "no headless compositor, the Wayland start is not checked: " << why;
+
+    const std::string program = session.installProgram(MORAVIK_PROGRAM);
+    const pid_t moravik = session.start({program});
+    const QJsonObject window = waitForWindow(session, sway, moravik);
     ASSERT_TRUE(session.isRunning(moravik)) << session.log(moravik);
-    ASSERT_TRUE(shown) << "no window appeared:\n" << session.log(moravik);
+    ASSERT_FALSE(window.isEmpty()) << "no window appeared:\n" << session.log(moravik);
     EXPECT_EQ(window.value(QStringLiteral("shell")).toString(), QStringLiteral("xdg_shell"));
     EXPECT_EQ(window.value(QStringLiteral("name")).toString(), QStringLiteral("Moravik"));
     // The compositor finds the desktop entry, and with it the icon, by this name.
     EXPECT_EQ(window.value(QStringLiteral("app_id")).toString(),
               QStringLiteral(MORAVIK_DESKTOP_ID));
 
-    const QJsonObject rect = window.value(QStringLiteral("rect")).toObject();
-    const std::string geometry = std::to_string(rect.value(QStringLiteral("x")).toInt()) + "," +
-                                 std::to_string(rect.value(QStringLiteral("y")).toInt()) + " " +
-                                 std::to_string(rect.value(QStringLiteral("width")).toInt()) + "x" +
-                                 std::to_string(rect.value(QStringLiteral("height")).toInt());
-    const std::string shot = session.home() + "/window.png";
-    int colours = 0;
-    waitUntil([&] {
-        bool ok = false;
-        session.run({grim, "-g", geometry, shot}, ok);
-        colours = ok ? colourCount(QImage(QString::fromStdString(shot))) : 0;
-        return colours > 50 || !session.isRunning(moravik);
-    });
-    EXPECT_GT(colours, 50) << "the window was not drawn";
+    const QImage picture = windowPicture(session, sway, moravik, window);
+    EXPECT_GT(colourCount(picture), 50) << "the window was not drawn";
     EXPECT_TRUE(session.isRunning(moravik)) << session.log(moravik);
 }
+
+// The desktop's light or dark choice, as GNOME and KDE publish it: the portal's Settings.Read of
+// org.freedesktop.appearance color-scheme. A stand-in portal answers with `scheme` alone.
+class Portal : public QDBusVirtualObject {
+public:
+    explicit Portal(uint scheme) : scheme_(scheme) {}
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override {
+        if (message.member() != QLatin1String("Read"))
+            return false;
+        connection.send(message.createReply(QVariant::fromValue(QDBusVariant(scheme_))));
+        return true;
+    }
+
+private:
+    uint scheme_;
+};
+
+struct Scheme {
+    uint portalValue;
+    bool dark;
+};
+
+void PrintTo(const Scheme &scheme, std::ostream *out) {
+    *out << "color-scheme " << scheme.portalValue << (scheme.dark ? " (dark)" : " (light)");
+}
+
+class WaylandAppearance : public ::testing::TestWithParam<Scheme> {};
+
+TEST_P(WaylandAppearance, FollowsTheDesktopsColourScheme) {
+    const std::string dbusDaemon = findProgram("dbus-daemon");
+    if (dbusDaemon.empty())
+        GTEST_SKIP() << "dbus-daemon is missing: the appearance on Wayland is not checked";
+    HeadlessSession session;
+    Sway sway;
+    if (const std::string why = startSway(session, sway); !why.empty())
+        GTEST_SKIP() << "no headless compositor, the appearance on Wayland is not checked: " << why;
+    const std::string address = "unix:path=" + session.runtimeDir() + "/bus";
+    const pid_t bus = session.start({dbusDaemon, "--session", "--nofork", "--address=" + address});
+    const std::string busSocket = session.runtimeDir() + "/bus";
+    ASSERT_TRUE(
+        waitUntil([&] { return std::filesystem::exists(busSocket) || !session.isRunning(bus); }) &&
+        session.isRunning(bus))
+        << session.log(bus);
+
+    const uint scheme = GetParam().portalValue;
+    const pid_t portal = session.startChild([&] {
+        int argc = 1;
+        char name[] = "portal";
+        char *argv[] = {name, nullptr};
+        QCoreApplication app(argc, argv);
+        QDBusConnection connection =
+            QDBusConnection::connectToBus(QString::fromStdString(address), QStringLiteral("bus"));
+        Portal desktop(scheme);
+        if (!connection.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"),
+                                              &desktop) ||
+            !connection.registerService(QStringLiteral("org.freedesktop.portal.Desktop")))
+            return 1;
+        std::puts("ready");
+        std::fflush(stdout);
+        return app.exec();
+    });
+    ASSERT_TRUE(waitUntil([&] {
+                    return session.log(portal).find("ready") != std::string::npos ||
+                           !session.isRunning(portal);
+                }) &&
+                session.isRunning(portal))
+        << session.log(portal);
+
+    const std::string program = session.installProgram(MORAVIK_PROGRAM);
+    const pid_t moravik = session.start({program}, {"DBUS_SESSION_BUS_ADDRESS=" + address});
+    const QJsonObject window = waitForWindow(session, sway, moravik);
+    ASSERT_FALSE(window.isEmpty()) << "no window appeared:\n" << session.log(moravik);
+    const QImage picture = windowPicture(session, sway, moravik, window);
+    ASSERT_GT(colourCount(picture), 50) << "the window was not drawn";
+    // The content's empty lower right corner shows the window's background.
+    const QColor background = picture.pixelColor(picture.width() - 40, picture.height() - 40);
+    if (GetParam().dark)
+        EXPECT_LT(background.lightnessF(), 0.35) << background.name().toStdString();
+    else
+        EXPECT_GT(background.lightnessF(), 0.65) << background.name().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, WaylandAppearance,
+                         ::testing::Values(Scheme{1, true}, Scheme{2, false}),
+                         [](const auto &info) {
+                             return std::string(info.param.dark ? "Dark" : "Light");
+                         });
 
 TEST(WaylandStart, SurvivesACompositorWithoutSeat) {
     const std::string weston = findProgram("weston");
