@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, running and testing Moravik need, when missing.
-# Usage: scripts/install-deps.sh [run|test]
+# Usage: scripts/install-deps.sh [run|test|package]
 set -euo pipefail
 
 purpose=${1:-test}
@@ -10,8 +10,8 @@ packages=(
     qt6-base-dev qt6-declarative-dev qt6-tools-dev-tools
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
     qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
-    qml6-module-qt5compat-graphicaleffects qml6-module-qtqml libqt6svg6
-    libglib2.0-dev fonts-dejavu-core bootstrap-icons
+    qml6-module-qt5compat-graphicaleffects qml6-module-qtqml libqt6svg6 qt6-wayland
+    libglib2.0-dev libwayland-dev fonts-dejavu-core bootstrap-icons
     qt6-translations-l10n
 )
 if [ "$purpose" = test ]; then
@@ -19,6 +19,12 @@ if [ "$purpose" = test ]; then
     # file system that stops answering.
     packages+=(libgtest-dev libgmock-dev qml6-module-qttest xvfb xauth dbus libglib2.0-bin gvfs
                fuse3 python3-fusepy)
+    # The catalogue checks, and headless Wayland compositors (with and without a seat).
+    packages+=(appstream desktop-file-utils sway grim weston)
+fi
+if [ "$purpose" = package ]; then
+    # The Debian package, the distribution's checks and a throw-away Debian for the install round.
+    packages+=(dpkg-dev file appstream desktop-file-utils lintian debootstrap xvfb x11-utils sway)
 fi
 
 missing=()

@@ -12,8 +12,9 @@ void MoravikApp::prepareApplication() {
     QApplication::setApplicationName(QStringLiteral("Moravik"));
     QApplication::setApplicationDisplayName(QStringLiteral("Moravik"));
     QApplication::setApplicationVersion(QStringLiteral("2.1"));
-    // Lets the desktop match the window with moravik.desktop and its icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("moravik"));
+    // The application id: on Wayland the window's app_id, by which the compositor finds the
+    // desktop entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.moravik.Moravik"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/Moravik/Theme/AppIcon21.svg")));
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     if (auto *app = QCoreApplication::instance()) {
