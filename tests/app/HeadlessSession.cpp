@@ -124,7 +124,7 @@ pid_t HeadlessSession::spawn(const std::vector<std::string> &argv,
             ::_exit(125);
         ::dup2(target, STDOUT_FILENO);
         ::dup2(target, STDERR_FILENO);
-        const int null = ::open("/dev/null", O_RDONLY);
+        const int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         ::dup2(null, STDIN_FILENO);
         ::setsid(); // its own group, so the test's terminal signals stay the test's
         if (isRoot() &&

@@ -132,6 +132,8 @@ TEST(WaylandStart, DrawsItsWindowUnderSwayWithNoXDisplay) {
     const QImage picture = windowPicture(session, sway, moravik, window);
     EXPECT_GT(colourCount(picture), 50) << "the window was not drawn";
     EXPECT_TRUE(session.isRunning(moravik)) << session.log(moravik);
+    // Sway offers a seat, so the input method stays the compositor's.
+    EXPECT_EQ(session.log(moravik).find("offers no seat"), std::string::npos);
 }
 
 // The desktop's light or dark choice, as GNOME and KDE publish it: the portal's Settings.Read of
