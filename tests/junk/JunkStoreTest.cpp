@@ -332,8 +332,9 @@ TEST_F(JunkStoreTest, CleaningFiveThousandItemsKeepsEveryCount) {
     EXPECT_EQ(desktop.alerts.back().message,
               QString::fromUtf8("\u00bfMover 5002\u00a0elementos a la Papelera?"));
     EXPECT_EQ(desktop.trashed.size(), 5002u);
-    EXPECT_EQ(store.message(),
-              QStringLiteral("Limpieza parcial: %1\u00a0elementos no se pudieron mover.").arg(failing));
+    EXPECT_EQ(
+        store.message(),
+        QStringLiteral("Limpieza parcial: %1\u00a0elementos no se pudieron mover.").arg(failing));
     EXPECT_EQ(store.selected().size(), failing);
     EXPECT_EQ(static_cast<std::size_t>(store.foundCount()), failing + 2); // the two leftovers
     EXPECT_EQ(store.safeCount(), static_cast<int>(failing));
