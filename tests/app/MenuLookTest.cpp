@@ -7,6 +7,7 @@
 
 #include "EventLoop.h"
 #include "FakeDesktopServices.h"
+#include "JunkAccount.h"
 #include "QuickProbe.h"
 #include "TempTree.h"
 
@@ -63,9 +64,9 @@ protected:
     void openMenu() {
         QQuickItem *barItem = find("menuBarItem");
         ASSERT_NE(barItem, nullptr);
-        QTest::mouseMove(app.window(),
-                         barItem->mapToScene(QPointF(barItem->width() / 2, barItem->height() / 2))
-                             .toPoint());
+        QTest::mouseMove(
+            app.window(),
+            barItem->mapToScene(QPointF(barItem->width() / 2, barItem->height() / 2)).toPoint());
         click(barItem);
         ASSERT_TRUE(waitUntil([&] { return menu()->property("opened").toBool(); }));
     }
@@ -92,6 +93,7 @@ protected:
         return window.copy(QRectF(r.topLeft() * ratio, r.size() * ratio).toRect());
     }
 
+    test::JunkAccount account; // HOME and the XDG places of the test's own
     test::TempTree tree;
     test::FakeDesktopServices services;
     MoravikApp app{services};
@@ -175,6 +177,52 @@ TEST_P(MenuClosing, TheBarItemIsHighlightedOnlyWhileItsMenuIsOpen) {
 INSTANTIATE_TEST_SUITE_P(Ways, MenuClosing,
                          ::testing::Values(Closing::escape, Closing::clickElsewhere,
                                            Closing::command, Closing::barItemAgain));
+
+// Every Button on the three screens and in the error alert: the theme's rounded face and insets,
+// not the toolkit's default box.
+TEST_F(MenuLookTest, EveryButtonHasTheThemesFace) {
+    std::map<QString, int> seen; // object name -> times met
+    const auto checkButtons = [&](const char *where) {
+        for (QQuickItem *item : items()) {
+            if (!item->inherits("QQuickButton") || !item->isVisible())
+                continue;
+            ++seen[item->objectName()];
+            auto *face = item->property("background").value<QQuickItem *>();
+            ASSERT_NE(face, nullptr) << where;
+            EXPECT_EQ(face->objectName(), QStringLiteral("buttonFace"))
+                << where << ": " << item->objectName().toStdString();
+            EXPECT_GE(face->property("radius").toReal(), 6) << item->objectName().toStdString();
+            EXPECT_GE(item->property("leftPadding").toReal(), 12)
+                << item->objectName().toStdString();
+            EXPECT_GE(item->height(), 26) << item->objectName().toStdString();
+        }
+    };
+    checkButtons("home");
+    app.store().setMode(ScanStore::Mode::Space);
+    QCoreApplication::processEvents();
+    checkButtons("welcome");
+    const std::string file = tree.file("a.bin", 4096);
+    services.nextFolder = tree.root();
+    app.store().chooseFolder();
+    ASSERT_TRUE(waitUntil([&] { return !app.store().isScanning(); }));
+    app.store().select(0);
+    QCoreApplication::processEvents();
+    checkButtons("dashboard");
+    services.failures[file] = QStringLiteral("No se pudo mover");
+    services.answers.push_back(true);
+    app.store().moveSelectedToTrash();
+    ASSERT_TRUE(waitUntil([&] { return find("errorAccept") != nullptr; }));
+    checkButtons("error alert");
+    QTest::keyClick(app.window(), Qt::Key_Escape);
+
+    account.tree.file("home/.cache/thumbnails/a.png", 9000);
+    app.store().setMode(ScanStore::Mode::Junk);
+    ASSERT_TRUE(waitUntil([&] { return find("cleanAllSafe") != nullptr; }));
+    checkButtons("junk");
+    for (const char *name : {"refresh", "headerChooseFolder", "headerStart", "reveal", "trash",
+                             "errorAccept", "scanJunk", "cleanAllSafe", "cleanSelected"})
+        EXPECT_TRUE(seen.contains(QString::fromLatin1(name))) << name;
+}
 
 } // namespace
 } // namespace moravik
