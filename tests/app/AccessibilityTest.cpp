@@ -103,6 +103,9 @@ TEST_F(AccessibilityTest, TheCurrentScreenAndCategoryAreCheckedFromTheStart) {
             QQuickItem *button = find(mode);
             ASSERT_NE(button, nullptr);
             const bool isCurrent = QLatin1String(mode) == QLatin1String(current);
+            // One of several: a radio button, the only role AT-SPI reads "checked" on here
+            // besides a check box (a push button's is dropped).
+            EXPECT_EQ(roleOf(button), QAccessible::RadioButton) << mode << " " << what;
             EXPECT_TRUE(stateOf(button).checkable) << mode << " " << what;
             EXPECT_EQ(bool(stateOf(button).checked), isCurrent) << mode << " " << what;
         }
@@ -113,6 +116,7 @@ TEST_F(AccessibilityTest, TheCurrentScreenAndCategoryAreCheckedFromTheStart) {
     ASSERT_TRUE(all && videos);
     EXPECT_TRUE(stateOf(all).checked);
     EXPECT_FALSE(stateOf(videos).checked);
+    EXPECT_EQ(roleOf(videos), QAccessible::RadioButton);
 
     click(find("modeSpace"));
     ASSERT_TRUE(waitUntil([&] { return app.store().mode() == ScanStore::Mode::Space; }));
