@@ -29,8 +29,16 @@ RadioButton {
     Accessible.checkable: true
     Accessible.checked: button.isCurrent
 
-    // A click may tick the button; the store decides what is current.
-    onToggled: button.checked = Qt.binding(() => button.isCurrent)
+    // However the button got ticked (a click, a key, a screen reader's Toggle action, which
+    // emits no click), it asks for its screen or category; the store decides what is current.
+    onCheckedChanged: {
+        if (button.checked === button.isCurrent)
+            return
+        if (button.checked)
+            button.clicked()
+        if (button.checked !== button.isCurrent)
+            button.checked = Qt.binding(() => button.isCurrent)
+    }
 
     indicator: null
 

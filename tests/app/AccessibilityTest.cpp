@@ -129,6 +129,14 @@ TEST_F(AccessibilityTest, TheCurrentScreenAndCategoryAreCheckedFromTheStart) {
     click(videos);
     ASSERT_TRUE(waitUntil([&] { return bool(stateOf(videos).checked); }));
     EXPECT_FALSE(stateOf(all).checked);
+
+    // A screen reader's default action on a radio button is Toggle, which clicks nothing: it
+    // still switches the screen, and only the new one reads as checked.
+    QAccessibleInterface *junk = QAccessible::queryAccessibleInterface(find("modeJunk"));
+    ASSERT_TRUE(junk && junk->actionInterface());
+    junk->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    ASSERT_TRUE(waitUntil([&] { return app.store().mode() == ScanStore::Mode::Junk; }));
+    expectCurrent("modeJunk", "after Toggle");
 }
 
 TEST_F(AccessibilityTest, JunkCheckBoxesAreCheckBoxesWithTheirCheckedState) {
@@ -157,6 +165,22 @@ TEST_F(AccessibilityTest, JunkCheckBoxesAreCheckBoxesWithTheirCheckedState) {
         click(box);
         ASSERT_TRUE(waitUntil([&] { return bool(stateOf(box).checked) != before; }));
         EXPECT_EQ(box->property("checked").toBool(), !before);
+    }
+    // A screen reader's Toggle changes the store's selection, as a click does.
+    for (QQuickItem *box : boxes) {
+        const bool before = stateOf(box).checked;
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(box);
+        ASSERT_TRUE(a && a->actionInterface());
+        a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        ASSERT_TRUE(waitUntil([&] { return bool(stateOf(box).checked) != before; }));
+    }
+    for (QQuickItem *box : boxes) {
+        QQuickItem *row = box->parentItem();
+        while (row && !row->property("isSafeForBulk").isValid())
+            row = row->parentItem();
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->property("isSelected").toBool(), bool(stateOf(box).checked))
+            << "the box and the store disagree";
     }
     // Space on a focused box ticks it as a click does.
     QQuickItem *first = boxes.front();
