@@ -96,7 +96,7 @@ QString size(std::int64_t bytes, const QLocale &locale) {
     const QString number = repairGrouping(
         withoutTrailingZeros(locale.toString(rounded, 'f', units[u].maxFractionDigits), locale),
         locale);
-    return number + QLatin1Char(' ') + QLatin1String(units[u].abbreviation);
+    return number + kNumberSpace + QLatin1String(units[u].abbreviation);
 }
 
 QString count(std::int64_t n) {

@@ -36,6 +36,14 @@ ApplicationWindow {
     palette.mid: Theme.tint(Theme.primary, 0.2)
     palette.dark: Theme.tint(Theme.primary, 0.35)
     palette.shadow: Theme.tint(Theme.black, 0.4)
+    // What cannot be used now is drawn faded, in the menu as in the screens.
+    palette.disabled.windowText: Theme.disabledText
+    palette.disabled.text: Theme.disabledText
+    palette.disabled.buttonText: Theme.disabledText
+    palette.disabled.placeholderText: Theme.disabledText
+    palette.disabled.highlightedText: Theme.disabledText
+    palette.disabled.button: Theme.tint(Theme.primary, 0.04)
+    palette.disabled.base: Theme.tint(Theme.primary, 0.04)
 
     menuBar: MenuBar {
         palette: window.palette
@@ -48,8 +56,32 @@ ApplicationWindow {
             }
         }
 
+        // The item's look follows its menu, not the bar's own highlight, which Qt 6.4 keeps
+        // after the menu closes with Escape or a click elsewhere.
+        delegate: MenuBarItem {
+            id: barItem
+            readonly property bool showsOpen: barItem.menu !== null && barItem.menu.visible
+            objectName: "menuBarItem"
+            contentItem: Label {
+                text: barItem.text
+                font: barItem.font
+                color: barItem.showsOpen ? Theme.white : Theme.primary
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                implicitWidth: 20
+                implicitHeight: 20
+                radius: 4
+                color: barItem.showsOpen ? Theme.blue
+                                         : barItem.hovered ? Theme.tint(Theme.primary, 0.06)
+                                                           : "transparent"
+            }
+        }
+
         Menu {
+            objectName: "fileMenu"
             title: "Archivo"
+            delegate: ShortcutMenuItem {}
 
             Action {
                 objectName: "chooseFolderAction"

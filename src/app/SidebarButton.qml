@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Moravik.Theme
 
 // A screen button or a category row: icon, text, the row's full width, highlighted when current.
-AbstractButton {
+// One of several, so a radio button to screen readers: "Inicio, selected".
+RadioButton {
     id: button
 
     required property string symbol
@@ -18,18 +19,28 @@ AbstractButton {
     topPadding: 8
     bottomPadding: 8
     focusPolicy: Qt.StrongFocus
-    // The button's own checked state, not only the Accessible one: when a screen reader starts,
-    // Qt copies the control's state over the Accessible properties, and the current screen and
-    // category would read as unchecked until they changed.
-    checkable: true
+    // The control's own checked state, not only the Accessible one: while a screen reader runs,
+    // Qt reports a control by its own role and state, and a push button with an Accessible
+    // "checked" was read as unchecked until the screen or category changed.
     checked: button.isCurrent
-    Accessible.role: Accessible.Button
+    autoExclusive: false
+    Accessible.role: Accessible.RadioButton
     Accessible.name: button.text
     Accessible.checkable: true
     Accessible.checked: button.isCurrent
 
-    // A click toggles a checkable button; the store decides what is current.
-    onToggled: button.checked = Qt.binding(() => button.isCurrent)
+    // However the button got ticked (a click, a key, a screen reader's Toggle action, which
+    // emits no click), it asks for its screen or category; the store decides what is current.
+    onCheckedChanged: {
+        if (button.checked === button.isCurrent)
+            return
+        if (button.checked)
+            button.clicked()
+        if (button.checked !== button.isCurrent)
+            button.checked = Qt.binding(() => button.isCurrent)
+    }
+
+    indicator: null
 
     contentItem: RowLayout {
         spacing: 8

@@ -26,7 +26,7 @@ QString rowFolder(const JunkItem &item) {
 }
 
 QString confirmationMessage(std::size_t count) {
-    return QStringLiteral("\u00bfMover %1 elementos a la Papelera?").arg(count);
+    return QStringLiteral("\u00bfMover %1\u00a0elementos a la Papelera?").arg(count);
 }
 
 QString confirmationInformative(std::int64_t bytes) {
@@ -45,7 +45,8 @@ QString cancelButton() {
 QString cleanResult(std::size_t failures) {
     if (failures == 0)
         return QStringLiteral("Limpieza completada.");
-    return QStringLiteral("Limpieza parcial: %1 elementos no se pudieron mover.").arg(failures);
+    return QStringLiteral("Limpieza parcial: %1\u00a0elementos no se pudieron mover.")
+        .arg(failures);
 }
 
 } // namespace moravik::JunkTexts

@@ -1,5 +1,7 @@
 #include "platform/DisplayText.h"
 
+#include <algorithm>
+
 namespace moravik {
 
 std::size_t decodeUtf8(std::string_view s, std::size_t i, char32_t &cp) {
@@ -42,6 +44,23 @@ QString shortenedInTheMiddle(const QString &text, qsizetype limit) {
     if (text.at(text.size() - tail).isLowSurrogate())
         --tail;
     return text.left(head) + QChar(0x2026) + text.right(tail);
+}
+
+QString breakableText(const QString &text, qsizetype run) {
+    QString out;
+    out.reserve(text.size() + text.size() / std::max<qsizetype>(run, 1));
+    qsizetype sinceSpace = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        out.append(c);
+        sinceSpace = c.isSpace() ? 0 : sinceSpace + 1;
+        // Never between the two halves of a surrogate pair.
+        if (run > 0 && sinceSpace >= run && !c.isHighSurrogate()) {
+            out.append(QChar(0x200B));
+            sinceSpace = 0;
+        }
+    }
+    return out;
 }
 
 QString textOf(std::string_view utf8) {

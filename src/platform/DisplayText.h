@@ -15,6 +15,10 @@ QString displayText(std::string_view bytes);
 // last, so both stay readable when a path thousands of characters long sits in the middle.
 QString shortenedInTheMiddle(const QString &text, qsizetype limit);
 
+// `text` with a zero-width space after every `run` characters that no space interrupts, so a
+// widget that wraps at word boundaries (a QMessageBox) can also break a long name or path.
+QString breakableText(const QString &text, qsizetype run);
+
 // The program's own texts (labels, symbol names), which are UTF-8 by construction.
 QString textOf(std::string_view utf8);
 

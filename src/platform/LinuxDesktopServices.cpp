@@ -28,6 +28,12 @@ constexpr int kRevealTimeoutMs = 15000;
 // A name or path in an alert is cut in the middle past this length, so the alert and its buttons
 // stay on the screen.
 constexpr qsizetype kLongestAlertText = 600;
+// QMessageBox wraps only between words: a name of 255 letters would make it wider than a screen.
+constexpr qsizetype kLongestAlertWord = 40;
+
+QString alertText(const QString &text) {
+    return breakableText(shortenedInTheMiddle(text, kLongestAlertText), kLongestAlertWord);
+}
 } // namespace
 
 LinuxDesktopServices::LinuxDesktopServices() : opener_(&LinuxDesktopServices::openWithDefaultApp) {}
@@ -63,8 +69,8 @@ bool LinuxDesktopServices::confirm(const AlertRequest &request) {
         icon->setAccessibleName(QStringLiteral("Advertencia"));
     box.setWindowModality(Qt::ApplicationModal);
     box.setTextFormat(Qt::PlainText); // a file name must never be read as markup
-    box.setText(shortenedInTheMiddle(request.message, kLongestAlertText));
-    box.setInformativeText(shortenedInTheMiddle(request.informative, kLongestAlertText));
+    box.setText(alertText(request.message));
+    box.setInformativeText(alertText(request.informative));
     std::vector<QPushButton *> buttons;
     // ActionRole for all, so the style keeps the given order instead of its own.
     for (const QString &title : request.buttons)

@@ -8,9 +8,9 @@ QString status(bool isScanning, std::int64_t scannedCount, std::int64_t skippedC
                const QLocale &locale) {
     if (isScanning)
         return QStringLiteral("Analizando… ") + Formatters::count(scannedCount, locale) +
-               QStringLiteral(" archivos");
+               Formatters::kNumberSpace + QStringLiteral("archivos");
     return QStringLiteral("Análisis completado · ") + QString::number(skippedCount) +
-           QStringLiteral(" elementos no accesibles");
+           Formatters::kNumberSpace + QStringLiteral("elementos no accesibles");
 }
 
 QString analysedSize(std::int64_t totalSize, const QLocale &locale) {

@@ -103,6 +103,9 @@ TEST_F(AccessibilityTest, TheCurrentScreenAndCategoryAreCheckedFromTheStart) {
             QQuickItem *button = find(mode);
             ASSERT_NE(button, nullptr);
             const bool isCurrent = QLatin1String(mode) == QLatin1String(current);
+            // One of several: a radio button, the only role AT-SPI reads "checked" on here
+            // besides a check box (a push button's is dropped).
+            EXPECT_EQ(roleOf(button), QAccessible::RadioButton) << mode << " " << what;
             EXPECT_TRUE(stateOf(button).checkable) << mode << " " << what;
             EXPECT_EQ(bool(stateOf(button).checked), isCurrent) << mode << " " << what;
         }
@@ -113,6 +116,7 @@ TEST_F(AccessibilityTest, TheCurrentScreenAndCategoryAreCheckedFromTheStart) {
     ASSERT_TRUE(all && videos);
     EXPECT_TRUE(stateOf(all).checked);
     EXPECT_FALSE(stateOf(videos).checked);
+    EXPECT_EQ(roleOf(videos), QAccessible::RadioButton);
 
     click(find("modeSpace"));
     ASSERT_TRUE(waitUntil([&] { return app.store().mode() == ScanStore::Mode::Space; }));
@@ -125,6 +129,14 @@ TEST_F(AccessibilityTest, TheCurrentScreenAndCategoryAreCheckedFromTheStart) {
     click(videos);
     ASSERT_TRUE(waitUntil([&] { return bool(stateOf(videos).checked); }));
     EXPECT_FALSE(stateOf(all).checked);
+
+    // A screen reader's default action on a radio button is Toggle, which clicks nothing: it
+    // still switches the screen, and only the new one reads as checked.
+    QAccessibleInterface *junk = QAccessible::queryAccessibleInterface(find("modeJunk"));
+    ASSERT_TRUE(junk && junk->actionInterface());
+    junk->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    ASSERT_TRUE(waitUntil([&] { return app.store().mode() == ScanStore::Mode::Junk; }));
+    expectCurrent("modeJunk", "after Toggle");
 }
 
 TEST_F(AccessibilityTest, JunkCheckBoxesAreCheckBoxesWithTheirCheckedState) {
@@ -153,6 +165,22 @@ TEST_F(AccessibilityTest, JunkCheckBoxesAreCheckBoxesWithTheirCheckedState) {
         click(box);
         ASSERT_TRUE(waitUntil([&] { return bool(stateOf(box).checked) != before; }));
         EXPECT_EQ(box->property("checked").toBool(), !before);
+    }
+    // A screen reader's Toggle changes the store's selection, as a click does.
+    for (QQuickItem *box : boxes) {
+        const bool before = stateOf(box).checked;
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(box);
+        ASSERT_TRUE(a && a->actionInterface());
+        a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        ASSERT_TRUE(waitUntil([&] { return bool(stateOf(box).checked) != before; }));
+    }
+    for (QQuickItem *box : boxes) {
+        QQuickItem *row = box->parentItem();
+        while (row && !row->property("isSafeForBulk").isValid())
+            row = row->parentItem();
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->property("isSelected").toBool(), bool(stateOf(box).checked))
+            << "the box and the store disagree";
     }
     // Space on a focused box ticks it as a click does.
     QQuickItem *first = boxes.front();

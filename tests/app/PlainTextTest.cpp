@@ -2,6 +2,7 @@
 // inside the window however long they are.
 
 #include "app/MoravikApp.h"
+#include "platform/LinuxDesktopServices.h"
 #include "storage/HomeStore.h"
 
 #include "EventLoop.h"
@@ -11,7 +12,11 @@
 #include "ScriptedOverviewScanner.h"
 #include "TempTree.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QQmlEngine>
+#include <QScreen>
+#include <QTimer>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
@@ -222,6 +227,37 @@ TEST_F(PlainTextWindowTest, JunkNamesAreShownAsWritten) {
             EXPECT_EQ(label->property("lineCount").toInt(), 1);
         }
     }
+}
+
+// The confirmation alert of the desktop, for a name of 255 letters and no space.
+TEST(PlainTextAlertTest, TheConfirmationOfALongNameFitsTheScreen) {
+    QRect boxFrame;
+    QString shownText;
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        boxFrame = box->frameGeometry();
+        shownText = box->text();
+        box->reject();
+    });
+    poll->start(10);
+    const QString name = QString(251, QLatin1Char('n')) + QStringLiteral(".bin");
+    LinuxDesktopServices services;
+    services.confirm({QStringLiteral("¿Mover “") + name + QStringLiteral("” a la papelera?"),
+                      QStringLiteral("Moravik nunca borra archivos sin esta confirmación."),
+                      {QStringLiteral("Mover a la papelera"), QStringLiteral("Cancelar")}});
+    ASSERT_FALSE(boxFrame.isNull());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // QMessageBox keeps a wrapped text to about half the screen; unwrapped, the name alone
+    // would be wider than the screen.
+    EXPECT_LE(boxFrame.width(), screen.width() * 2 / 3);
+    QString readable = shownText;
+    readable.remove(QChar(0x200B));
+    EXPECT_TRUE(readable.contains(name)); // the whole name, only with places to break
 }
 
 // The home screen's volume cards, with scripted volumes.

@@ -145,7 +145,7 @@ TEST_F(WindowTest, WelcomePanelUntilAFolderIsChosen) {
     EXPECT_TRUE(find<QQuickItem>("dashboard")->isVisible());
     EXPECT_EQ(text(find("subtitle")), QString::fromStdString(tree.root()));
     EXPECT_EQ(text(find("status")),
-              QStringLiteral("Análisis completado · 0 elementos no accesibles"));
+              QStringLiteral("Análisis completado · 0\u00a0elementos no accesibles"));
 }
 
 TEST_F(WindowTest, MetricCardsSumEveryFileWhateverTheFilter) {

@@ -131,9 +131,9 @@ TEST(JunkTexts, RowAndAlertTexts) {
     EXPECT_FALSE(JunkTexts::rowName(odd).contains(QLatin1Char('\n')));
 
     EXPECT_EQ(JunkTexts::confirmationMessage(1),
-              QString::fromUtf8("\u00bfMover 1 elementos a la Papelera?"));
+              QString::fromUtf8("\u00bfMover 1\u00a0elementos a la Papelera?"));
     EXPECT_EQ(JunkTexts::confirmationMessage(5000),
-              QString::fromUtf8("\u00bfMover 5000 elementos a la Papelera?"));
+              QString::fromUtf8("\u00bfMover 5000\u00a0elementos a la Papelera?"));
     EXPECT_EQ(JunkTexts::confirmationInformative(1'500'000),
               QString::fromUtf8("Liberar\u00e1s aproximadamente ") + Formatters::size(1'500'000) +
                   QString::fromUtf8(". Podr\u00e1s recuperarlos desde la Papelera."));
@@ -141,18 +141,18 @@ TEST(JunkTexts, RowAndAlertTexts) {
     EXPECT_EQ(JunkTexts::cancelButton(), QStringLiteral("Cancelar"));
     EXPECT_EQ(JunkTexts::cleanResult(0), QStringLiteral("Limpieza completada."));
     EXPECT_EQ(JunkTexts::cleanResult(1),
-              QStringLiteral("Limpieza parcial: 1 elementos no se pudieron mover."));
+              QStringLiteral("Limpieza parcial: 1\u00a0elementos no se pudieron mover."));
     EXPECT_EQ(JunkTexts::cleanResult(1234),
-              QStringLiteral("Limpieza parcial: 1234 elementos no se pudieron mover."));
+              QStringLiteral("Limpieza parcial: 1234\u00a0elementos no se pudieron mover."));
 }
 
 TEST(JunkTexts, CountsStayPlainDigitsInASpanishLocale) {
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
     EXPECT_EQ(JunkTexts::confirmationMessage(12345),
-              QString::fromUtf8("\u00bfMover 12345 elementos a la Papelera?"));
+              QString::fromUtf8("\u00bfMover 12345\u00a0elementos a la Papelera?"));
     EXPECT_EQ(JunkTexts::cleanResult(12345),
-              QStringLiteral("Limpieza parcial: 12345 elementos no se pudieron mover."));
+              QStringLiteral("Limpieza parcial: 12345\u00a0elementos no se pudieron mover."));
     QLocale::setDefault(previous);
 }
 

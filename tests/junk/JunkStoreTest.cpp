@@ -205,7 +205,7 @@ TEST_F(JunkStoreTest, TheAlertNamesTheChosenItemsAndTheirSizeOnly) {
     store.cleanSelected(); // no answer scripted: cancelled
     ASSERT_EQ(desktop.alerts.size(), 1u);
     const AlertRequest &alert = desktop.alerts[0];
-    EXPECT_EQ(alert.message, QString::fromUtf8("\u00bfMover 1 elementos a la Papelera?"));
+    EXPECT_EQ(alert.message, QString::fromUtf8("\u00bfMover 1\u00a0elementos a la Papelera?"));
     EXPECT_EQ(alert.informative,
               QString::fromUtf8("Liberar\u00e1s aproximadamente ") +
                   Formatters::size(item(store, "old-build").size) +
@@ -228,7 +228,7 @@ TEST_F(JunkStoreTest, CancellingChangesNothingButCleanAllSafeHasReplacedTheSelec
 
     store.cleanAllSafe();
     EXPECT_EQ(desktop.alerts.back().message,
-              QString::fromUtf8("\u00bfMover 3 elementos a la Papelera?"));
+              QString::fromUtf8("\u00bfMover 3\u00a0elementos a la Papelera?"));
     EXPECT_EQ(store.items(), items);
     EXPECT_EQ(selectedNames(store),
               (std::set<std::string>{"com.example.Editor", "Xorg.0.log", "old-build"}));
@@ -245,7 +245,7 @@ TEST_F(JunkStoreTest, AFailedMoveStaysListedSelectedAndCounted) {
     store.cleanSelected();
     EXPECT_EQ(desktop.trashed, (std::vector<std::string>{cacheA, log, temporary})); // list order
     EXPECT_EQ(store.message(),
-              QStringLiteral("Limpieza parcial: 1 elementos no se pudieron mover."));
+              QStringLiteral("Limpieza parcial: 1\u00a0elementos no se pudieron mover."));
     EXPECT_EQ(messages.count(), 1);
     EXPECT_EQ(store.foundCount(), 3);
     EXPECT_EQ(selectedNames(store), std::set<std::string>{"Xorg.0.log"});
@@ -264,7 +264,7 @@ TEST_F(JunkStoreTest, AnItemThatVanishedSinceTheScanFailsAndNothingElseIsTouched
     desktop.answers = {true};
     store.cleanAllSafe();
     EXPECT_EQ(store.message(),
-              QStringLiteral("Limpieza parcial: 1 elementos no se pudieron mover."));
+              QStringLiteral("Limpieza parcial: 1\u00a0elementos no se pudieron mover."));
     EXPECT_EQ(selectedNames(store), std::set<std::string>{"old-build"});
     EXPECT_TRUE(exists(path::appending(trash, "com.example.Editor")));
     EXPECT_TRUE(exists(path::appending(trash, "Xorg.0.log")));
@@ -280,7 +280,7 @@ TEST_F(JunkStoreTest, WhenTheTrashTakesNothingEveryItemStaysOnDisk) {
     desktop.answers = {true};
     store.cleanAllSafe();
     EXPECT_EQ(store.message(),
-              QStringLiteral("Limpieza parcial: 3 elementos no se pudieron mover."));
+              QStringLiteral("Limpieza parcial: 3\u00a0elementos no se pudieron mover."));
     EXPECT_EQ(store.foundCount(), 5);
     EXPECT_EQ(store.selected().size(), 3u);
     for (const std::string &p : {cacheA, log, temporary})
@@ -330,10 +330,11 @@ TEST_F(JunkStoreTest, CleaningFiveThousandItemsKeepsEveryCount) {
     desktop.answers = {true};
     store.cleanAllSafe();
     EXPECT_EQ(desktop.alerts.back().message,
-              QString::fromUtf8("\u00bfMover 5002 elementos a la Papelera?"));
+              QString::fromUtf8("\u00bfMover 5002\u00a0elementos a la Papelera?"));
     EXPECT_EQ(desktop.trashed.size(), 5002u);
-    EXPECT_EQ(store.message(),
-              QStringLiteral("Limpieza parcial: %1 elementos no se pudieron mover.").arg(failing));
+    EXPECT_EQ(
+        store.message(),
+        QStringLiteral("Limpieza parcial: %1\u00a0elementos no se pudieron mover.").arg(failing));
     EXPECT_EQ(store.selected().size(), failing);
     EXPECT_EQ(static_cast<std::size_t>(store.foundCount()), failing + 2); // the two leftovers
     EXPECT_EQ(store.safeCount(), static_cast<int>(failing));
@@ -360,7 +361,7 @@ TEST_F(JunkStoreTest, TheRowsModelFollowsEveryChange) {
     const auto roles = model->roleNames();
     EXPECT_EQ((std::set<QByteArray>(roles.begin(), roles.end())),
               (std::set<QByteArray>{"id", "name", "detail", "sizeText", "kindIcon", "isSafeForBulk",
-                                    "isSelected"}));
+                                    "isSelected", "folder"}));
     scanAndWait(store);
     ASSERT_EQ(model->rowCount(), 5);
     const QModelIndex first = model->index(0);

@@ -195,7 +195,7 @@ TEST_F(JunkTrashTest, AnItemWhereNoTrashCanBeMadeFailsIsCountedAndStays) {
     store.cleanAllSafe();
 
     EXPECT_EQ(store.message(),
-              QStringLiteral("Limpieza parcial: 1 elementos no se pudieron mover."));
+              QStringLiteral("Limpieza parcial: 1\u00a0elementos no se pudieron mover."));
     EXPECT_EQ(services.trashed.size(), 2u);
     ASSERT_EQ(services.errors.size(), 1u);
     EXPECT_FALSE(services.errors[0].isEmpty());

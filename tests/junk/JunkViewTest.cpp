@@ -297,9 +297,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, JunkMessageTest,
     ::testing::Values(CleaningCase{"complete", false, 0, "Limpieza completada."},
                       CleaningCase{"partial", true, 0,
-                                   "Limpieza parcial: 1 elementos no se pudieron mover."},
+                                   "Limpieza parcial: 1\u00a0elementos no se pudieron mover."},
                       CleaningCase{"escape", true, Qt::Key_Escape,
-                                   "Limpieza parcial: 1 elementos no se pudieron mover."},
+                                   "Limpieza parcial: 1\u00a0elementos no se pudieron mover."},
                       CleaningCase{"return", false, Qt::Key_Return, "Limpieza completada."}),
     [](const auto &info) { return std::string(info.param.label); });
 

@@ -1,6 +1,7 @@
 #include "platform/DisplayText.h"
 #include "platform/PathBytes.h"
 
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace moravik {
@@ -74,6 +75,22 @@ TEST(DisplayText, ALongTextKeepsItsBeginningAndItsReason) {
         const QString right = cut.mid(cut.indexOf(QChar(0x2026)) + 1);
         EXPECT_FALSE(right.isEmpty() || right.front().isLowSurrogate()) << limit;
     }
+}
+
+TEST(DisplayText, ALongWordGetsPlacesToBreakAndShortOnesStayAsTheyAre) {
+    const QString name = QString(100, QLatin1Char('n'));
+    const QString shown =
+        breakableText(QStringLiteral("¿Mover “") + name + QStringLiteral("”?"), 40);
+    QString withoutBreaks = shown;
+    withoutBreaks.remove(QChar(0x200B));
+    EXPECT_EQ(withoutBreaks, QStringLiteral("¿Mover “") + name + QStringLiteral("”?"));
+    for (const QString &piece : shown.split(QRegularExpression(QStringLiteral("[\\s\\x{200B}]"))))
+        EXPECT_LE(piece.size(), 40) << piece.toStdString();
+    EXPECT_EQ(breakableText(QStringLiteral("Mover a la papelera"), 40),
+              QStringLiteral("Mover a la papelera"));
+    const QString faces = QString::fromUtf8("\U0001F600").repeated(30);
+    EXPECT_FALSE(breakableText(faces, 5).contains(
+        QRegularExpression(QStringLiteral("[\\x{D800}-\\x{DBFF}]\\x{200B}"))));
 }
 
 } // namespace

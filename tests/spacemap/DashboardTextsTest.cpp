@@ -27,15 +27,15 @@ TEST_P(StatusLine, GroupedWhileScanningPlainAfter) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StatusLine,
-    ::testing::Values(StatusCase{true, 0, 7, english, "Analizando… 0 archivos"},
-                      StatusCase{true, 1234567, 0, english, "Analizando… 1,234,567 archivos"},
-                      StatusCase{true, 12345, 0, spanish, "Analizando… 12.345 archivos"},
+    ::testing::Values(StatusCase{true, 0, 7, english, "Analizando… 0\u00a0archivos"},
+                      StatusCase{true, 1234567, 0, english, "Analizando… 1,234,567\u00a0archivos"},
+                      StatusCase{true, 12345, 0, spanish, "Analizando… 12.345\u00a0archivos"},
                       StatusCase{false, 1234567, 1, english,
-                                 "Análisis completado · 1 elementos no accesibles"},
+                                 "Análisis completado · 1\u00a0elementos no accesibles"},
                       StatusCase{false, 0, 1234567, english,
-                                 "Análisis completado · 1234567 elementos no accesibles"},
+                                 "Análisis completado · 1234567\u00a0elementos no accesibles"},
                       StatusCase{false, 0, 1234567, spanish,
-                                 "Análisis completado · 1234567 elementos no accesibles"}));
+                                 "Análisis completado · 1234567\u00a0elementos no accesibles"}));
 
 TEST(MetricValues, EmptyScanShowsZeroSizeZeroFilesAndADash) {
     EXPECT_EQ(dashboardTexts::analysedSize(0, english), Formatters::size(0, english));
@@ -45,7 +45,7 @@ TEST(MetricValues, EmptyScanShowsZeroSizeZeroFilesAndADash) {
 
 TEST(MetricValues, CountsAreGroupedSizesFormatted) {
     EXPECT_EQ(dashboardTexts::fileCount(1234567, english), QStringLiteral("1,234,567"));
-    EXPECT_EQ(dashboardTexts::largestFile(1500000000, english), QStringLiteral("1.5 GB"));
+    EXPECT_EQ(dashboardTexts::largestFile(1500000000, english), QStringLiteral("1.5\u00a0GB"));
     EXPECT_EQ(dashboardTexts::largestFile(0, english), Formatters::size(0, english));
     EXPECT_EQ(dashboardTexts::matchCount(25000, spanish), Formatters::count(25000, spanish));
 }

@@ -120,9 +120,10 @@ TEST(VolumeTexts, UsedOfTotalAndAvailableWithPercent) {
     const VolumeInfo v{"/", "", 500'000'000'000, 80'000'000'000};
     for (const QLocale &locale :
          {QLocale(QLocale::English), QLocale(QLocale::Spanish, QLocale::Spain)}) {
-        EXPECT_EQ(HomeFigures::usedOfTotal(v, locale), QString("420 GB usados de 500 GB"));
+        EXPECT_EQ(HomeFigures::usedOfTotal(v, locale),
+                  QString("420\u00a0GB usados de 500\u00a0GB"));
         EXPECT_EQ(HomeFigures::availableAndOccupied(v, locale),
-                  QString::fromUtf8("80 GB disponibles · 84% ocupado"));
+                  QString::fromUtf8("80\u00a0GB disponibles · 84% ocupado"));
     }
     const VolumeInfo half{"/m", "m", 3'000'000'000, 1'500'000'000};
     const QLocale es(QLocale::Spanish, QLocale::Spain);

@@ -343,10 +343,10 @@ TEST_F(HomeViewTest, EachVolumeHasACardWithItsSymbolNameSizesAndUsage) {
         const char *available;
         double fill;
     } expected[] = {
-        {"internaldrive.fill", "Disco del sistema", "420 GB usados de 500 GB",
-         "80 GB disponibles · 84% ocupado", 0.84},
-        {"externaldrive.fill", "USB", "48 GB usados de 64 GB", "16 GB disponibles · 75% ocupado",
-         0.75},
+        {"internaldrive.fill", "Disco del sistema", "420\u00a0GB usados de 500\u00a0GB",
+         "80\u00a0GB disponibles · 84% ocupado", 0.84},
+        {"externaldrive.fill", "USB", "48\u00a0GB usados de 64\u00a0GB",
+         "16\u00a0GB disponibles · 75% ocupado", 0.75},
     };
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);

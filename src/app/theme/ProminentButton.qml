@@ -24,6 +24,7 @@ Button {
     palette.buttonText: button.enabled ? Theme.white : Theme.secondary
 
     background: Rectangle {
+        objectName: "buttonFace"
         implicitHeight: button.large ? 36 : 26
         radius: button.large ? 9 : 6
         color: !button.enabled ? Theme.tint(Theme.primary, 0.1)

@@ -25,6 +25,8 @@ QtObject {
     readonly property color sidebarBackground: dark ? "#28282b" : "#ececee"
     readonly property color controlBackground: dark ? "#3a3a3d" : "#ffffff"
     readonly property color separator: Qt.rgba(primary.r, primary.g, primary.b, 0.12)
+    // Texts of what cannot be used now: the menu's unavailable commands, disabled controls.
+    readonly property color disabledText: Qt.rgba(primary.r, primary.g, primary.b, 0.32)
 
     // `color` at an opacity between 0 and 1.
     function tint(color: color, opacity: real): color {

@@ -50,10 +50,14 @@ ItemDelegate {
             objectName: "check"
             checked: row.isSelected
             Accessible.name: "Seleccionar " + row.name
-            onToggled: {
+            // However the box changed (a click, Space, a screen reader's Toggle action, which
+            // emits no toggled signal), the store's selection decides.
+            onCheckedChanged: {
+                if (checked === row.isSelected)
+                    return
                 row.toggleRequested()
-                // The store's selection decides, whatever the click did to the box.
-                checked = Qt.binding(() => row.isSelected)
+                if (checked !== row.isSelected)
+                    checked = Qt.binding(() => row.isSelected)
             }
         }
 

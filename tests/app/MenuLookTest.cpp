@@ -1,0 +1,228 @@
+// The File menu as it is drawn: shortcuts beside the commands, an unavailable command faded in
+// both appearances, the bar's item highlighted exactly while its menu is open; and one button
+// style for every button of the three screens.
+
+#include "app/Appearance.h"
+#include "app/MoravikApp.h"
+
+#include "EventLoop.h"
+#include "FakeDesktopServices.h"
+#include "JunkAccount.h"
+#include "QuickProbe.h"
+#include "TempTree.h"
+
+#include <QImage>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace moravik {
+namespace {
+
+using test::collect;
+using test::text;
+using test::waitUntil;
+
+class MenuLookTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(app.load());
+        app.window()->resize(1280, 800);
+        app.activate();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window()));
+    }
+
+    void setDark(bool dark) {
+        auto *appearance = app.engine().singletonInstance<Appearance *>(
+            qmlTypeId("Moravik.Stores", 1, 0, "Appearance"));
+        ASSERT_NE(appearance, nullptr);
+        appearance->setDark(dark);
+    }
+
+    std::vector<QQuickItem *> items() const {
+        std::vector<QQuickItem *> out;
+        collect(app.window()->contentItem(), out);
+        return out;
+    }
+    QQuickItem *find(const char *name) const {
+        for (QQuickItem *item : items())
+            if (item->objectName() == QLatin1String(name) && item->isVisible())
+                return item;
+        return nullptr;
+    }
+    QObject *menu() const { return app.window()->findChild<QObject *>(QStringLiteral("fileMenu")); }
+
+    void click(QQuickItem *item) {
+        ASSERT_NE(item, nullptr);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(app.window(), Qt::LeftButton, {}, centre.toPoint());
+    }
+    // As a person does: the pointer goes to "Archivo" and clicks, and stays there.
+    void openMenu() {
+        QQuickItem *barItem = find("menuBarItem");
+        ASSERT_NE(barItem, nullptr);
+        QTest::mouseMove(
+            app.window(),
+            barItem->mapToScene(QPointF(barItem->width() / 2, barItem->height() / 2)).toPoint());
+        click(barItem);
+        ASSERT_TRUE(waitUntil([&] { return menu()->property("opened").toBool(); }));
+    }
+
+    // The menu's rows by their command text.
+    std::map<QString, QQuickItem *> commands() const {
+        std::map<QString, QQuickItem *> out;
+        for (QQuickItem *item : items())
+            if (item->objectName() == QLatin1String("commandText") && item->isVisible())
+                out[text(item)] = item;
+        return out;
+    }
+    QString shortcutOf(QQuickItem *command) const {
+        for (QQuickItem *sibling : command->parentItem()->childItems())
+            if (sibling->objectName() == QLatin1String("shortcutText") && sibling->isVisible())
+                return text(sibling);
+        return {};
+    }
+
+    QImage grab(QQuickItem *item) {
+        const QImage window = app.window()->grabWindow();
+        const qreal ratio = window.devicePixelRatio();
+        const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return window.copy(QRectF(r.topLeft() * ratio, r.size() * ratio).toRect());
+    }
+
+    test::JunkAccount account; // HOME and the XDG places of the test's own
+    test::TempTree tree;
+    test::FakeDesktopServices services;
+    MoravikApp app{services};
+};
+
+TEST_F(MenuLookTest, TheMenuShowsEachShortcutAndFadesWhatCannotRunInBothAppearances) {
+    std::map<bool, QColor> available;
+    std::map<bool, QImage> fadedRow;
+    // Without a folder "Analizar" cannot run.
+    for (const bool dark : {false, true}) {
+        setDark(dark);
+        openMenu();
+        auto rows = commands();
+        ASSERT_TRUE(rows.contains(QStringLiteral("Elegir carpeta…")));
+        ASSERT_TRUE(rows.contains(QStringLiteral("Analizar")));
+        EXPECT_EQ(shortcutOf(rows[QStringLiteral("Elegir carpeta…")]), QStringLiteral("Ctrl+O"));
+        EXPECT_EQ(shortcutOf(rows[QStringLiteral("Analizar")]), QStringLiteral("Ctrl+R"));
+        EXPECT_EQ(shortcutOf(rows[QStringLiteral("Salir")]), QStringLiteral("Ctrl+Q"));
+        available[dark] =
+            rows[QStringLiteral("Elegir carpeta…")]->property("color").value<QColor>();
+        const auto faded = rows[QStringLiteral("Analizar")]->property("color").value<QColor>();
+        EXPECT_NE(available[dark], faded) << (dark ? "dark" : "light");
+        EXPECT_LT(faded.alphaF(), 0.5) << "Analizar without a folder looks usable";
+        fadedRow[dark] = grab(rows[QStringLiteral("Analizar")]->parentItem());
+        QTest::keyClick(app.window(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !menu()->property("visible").toBool(); }));
+    }
+    // With a folder chosen and scanned, the same row is drawn as available.
+    tree.file("a.bin", 4096);
+    services.nextFolder = tree.root();
+    app.store().chooseFolder();
+    ASSERT_TRUE(waitUntil([&] { return !app.store().isScanning(); }));
+    for (const bool dark : {false, true}) {
+        setDark(dark);
+        openMenu();
+        auto rows = commands();
+        EXPECT_EQ(rows[QStringLiteral("Analizar")]->property("color").value<QColor>(),
+                  available[dark]);
+        EXPECT_NE(grab(rows[QStringLiteral("Analizar")]->parentItem()), fadedRow[dark]);
+        QTest::keyClick(app.window(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !menu()->property("visible").toBool(); }));
+    }
+}
+
+enum class Closing { escape, clickElsewhere, command, barItemAgain };
+
+class MenuClosing : public MenuLookTest, public ::testing::WithParamInterface<Closing> {};
+
+TEST_P(MenuClosing, TheBarItemIsHighlightedOnlyWhileItsMenuIsOpen) {
+    QQuickItem *barItem = find("menuBarItem");
+    ASSERT_NE(barItem, nullptr);
+    const QImage closed = grab(barItem);
+    openMenu();
+    ASSERT_TRUE(waitUntil([&] { return grab(barItem) != closed; })) << "no highlight while open";
+
+    switch (GetParam()) {
+    case Closing::escape:
+        QTest::keyClick(app.window(), Qt::Key_Escape);
+        break;
+    case Closing::clickElsewhere:
+        QTest::mouseClick(app.window(), Qt::LeftButton, {}, QPoint(700, 500));
+        break;
+    case Closing::command: {
+        services.nextFolder.reset(); // the chooser is cancelled
+        const auto rows = commands();
+        ASSERT_TRUE(rows.contains(QStringLiteral("Elegir carpeta…")));
+        click(rows.at(QStringLiteral("Elegir carpeta…"))->parentItem());
+        break;
+    }
+    case Closing::barItemAgain:
+        click(barItem);
+        break;
+    }
+    ASSERT_TRUE(waitUntil([&] { return !menu()->property("visible").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return grab(barItem) == closed; })) << "still highlighted";
+    QTest::mouseMove(app.window(), QPoint(700, 500)); // the pointer leaves: nothing returns
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grab(barItem), closed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, MenuClosing,
+                         ::testing::Values(Closing::escape, Closing::clickElsewhere,
+                                           Closing::command, Closing::barItemAgain));
+
+// Every Button on the three screens and in the error alert: the theme's rounded face and insets,
+// not the toolkit's default box.
+TEST_F(MenuLookTest, EveryButtonHasTheThemesFace) {
+    std::map<QString, int> seen; // object name -> times met
+    const auto checkButtons = [&](const char *where) {
+        for (QQuickItem *item : items()) {
+            if (!item->inherits("QQuickButton") || !item->isVisible())
+                continue;
+            ++seen[item->objectName()];
+            auto *face = item->property("background").value<QQuickItem *>();
+            ASSERT_NE(face, nullptr) << where;
+            EXPECT_EQ(face->objectName(), QStringLiteral("buttonFace"))
+                << where << ": " << item->objectName().toStdString();
+            EXPECT_GE(face->property("radius").toReal(), 6) << item->objectName().toStdString();
+            EXPECT_GE(item->property("leftPadding").toReal(), 12)
+                << item->objectName().toStdString();
+            EXPECT_GE(item->height(), 26) << item->objectName().toStdString();
+        }
+    };
+    checkButtons("home");
+    app.store().setMode(ScanStore::Mode::Space);
+    QCoreApplication::processEvents();
+    checkButtons("welcome");
+    const std::string file = tree.file("a.bin", 4096);
+    services.nextFolder = tree.root();
+    app.store().chooseFolder();
+    ASSERT_TRUE(waitUntil([&] { return !app.store().isScanning(); }));
+    app.store().select(0);
+    QCoreApplication::processEvents();
+    checkButtons("dashboard");
+    services.failures[file] = QStringLiteral("No se pudo mover");
+    services.answers.push_back(true);
+    app.store().moveSelectedToTrash();
+    ASSERT_TRUE(waitUntil([&] { return find("errorAccept") != nullptr; }));
+    checkButtons("error alert");
+    QTest::keyClick(app.window(), Qt::Key_Escape);
+
+    account.tree.file("home/.cache/thumbnails/a.png", 9000);
+    app.store().setMode(ScanStore::Mode::Junk);
+    ASSERT_TRUE(waitUntil([&] { return find("cleanAllSafe") != nullptr; }));
+    checkButtons("junk");
+    for (const char *name : {"refresh", "headerChooseFolder", "headerStart", "reveal", "trash",
+                             "errorAccept", "scanJunk", "cleanAllSafe", "cleanSelected"})
+        EXPECT_TRUE(seen.contains(QString::fromLatin1(name))) << name;
+}
+
+} // namespace
+} // namespace moravik
