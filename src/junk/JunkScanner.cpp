@@ -196,9 +196,10 @@ std::vector<JunkItem> scan() {
         if (!isSameOrInside(account.all.front(), resolved(support))) // all.front() is the home
             append(items, orphanedSupportIn(support, tokens, account.all));
 
+    std::erase_if(items, [](const JunkItem &i) { return i.size <= 0; });
     // Offered only what the Trash can take: on a tmpfs temporary folder or a read-only mount
     // every cleaning would end partial, and "Limpiar todo lo seguro" could never succeed.
-    std::erase_if(items, [](const JunkItem &i) { return i.size <= 0 || !fs::canTrash(i.path); });
+    std::erase_if(items, [](const JunkItem &i) { return !fs::canTrash(i.path); });
     std::stable_sort(items.begin(), items.end(),
                      [](const JunkItem &a, const JunkItem &b) { return a.size > b.size; });
     return items;
