@@ -46,10 +46,6 @@ using test::waitUntil;
 
 using test::TempTree;
 
-void settle(QQuickWindow *window) {
-    ASSERT_TRUE(test::settled(window));
-}
-
 // Items below `root` by object name; delegates are found only in the visual tree.
 QQuickItem *find(QQuickItem *root, const QString &name) {
     std::vector<QQuickItem *> all;
@@ -117,6 +113,8 @@ protected:
         app.activate();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window()));
     }
+
+    void settle() { ASSERT_TRUE(test::settled(app.window())); }
 
     QQuickItem *root() const { return app.window()->contentItem(); }
     QQuickItem *screen() const {
@@ -200,7 +198,7 @@ TEST_F(HomeWindowTest, TheLegendShowsTheHomeFoldersCategoriesInOrderWithTheirCol
     open();
     show();
     ASSERT_TRUE(waitUntil([&] { return homeStore() && !homeStore()->isScanning(); }));
-    settle(app.window());
+    settle();
     const QString expected[] = {
         Formatters::size(test::allocatedBytes(music)),
         Formatters::size(test::allocatedBytes(videos)),
@@ -238,7 +236,7 @@ TEST_F(HomeWindowTest, LeavingAndComingBackMeasuresAgainWithANewStore) {
     ASSERT_TRUE(firstStore->isScanning());
     app.store().setMode(ScanStore::Mode::Space);
     show();
-    settle(app.window());
+    settle();
     EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(firstStore.isNull());
 
@@ -249,7 +247,7 @@ TEST_F(HomeWindowTest, LeavingAndComingBackMeasuresAgainWithANewStore) {
     EXPECT_FALSE(second->volumeList().empty());
     ASSERT_TRUE(waitUntil([&] { return !second->isScanning(); }));
     QThreadPool::globalInstance()->waitForDone();
-    settle(app.window());
+    settle();
     EXPECT_EQ(homeStore(), second);
     EXPECT_FALSE(find(root(), "measuring")->isVisible());
 }
@@ -285,13 +283,15 @@ protected:
         view->resize(width, 2000);
         view->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        settle(view.get());
+        settle();
     }
 
     void waitIdle(HomeStore &store) {
         ASSERT_TRUE(waitUntil([&] { return !store.isScanning(); }));
-        settle(view.get());
+        settle();
     }
+
+    void settle() { ASSERT_TRUE(test::settled(view.get())); }
 
     QQuickItem *root() const { return view->rootObject(); }
 
@@ -459,7 +459,7 @@ TEST_P(HomeLegendTest, ColumnsOfAtLeast210PointsShareTheWidth) {
     // The legend is as wide as the content: the view less its insets.
     const double inset = root()->width() - legend->width();
     view->resize(static_cast<int>(GetParam().legendWidth + inset), 2000);
-    settle(view.get());
+    settle();
     ASSERT_DOUBLE_EQ(legend->width(), GetParam().legendWidth);
     const int columns = GetParam().columns;
     EXPECT_EQ(legend->property("columns").toInt(), columns);
