@@ -1,14 +1,35 @@
 #!/usr/bin/env bash
 # Builds Moravik with its tests and runs every test.
+# With --sanitize: the same in build-sanitize, built with AddressSanitizer and
+# UndefinedBehaviorSanitizer; any report from our code fails its test. Leaks that Qt, GLib and
+# the libraries below them keep until exit are suppressed by scripts/sanitize/lsan.supp.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+build=build
+configure=()
+if [ "${1:-}" = --sanitize ]; then
+    build=build-sanitize
+    flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+    configure=(-DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags"
+               -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined")
+    # Also for the build: it runs each test binary once to list its tests.
+    # Full stacks for every allocation: Qt is built without frame pointers, and a leak is
+    # told apart from Qt's own by the frames below it.
+    export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:detect_stack_use_after_return=1:check_initialization_order=1"
+    export LSAN_OPTIONS="suppressions=$PWD/scripts/sanitize/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+elif [ $# -gt 0 ]; then
+    echo "usage: scripts/test.sh [--sanitize]" >&2
+    exit 2
+fi
+
 scripts/install-deps.sh test
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${configure[@]}"
+cmake --build "$build"
 # The QML linter: unknown properties, signal handlers for signals that do not exist, bad types.
-cmake --build build --target all_qmllint
+cmake --build "$build" --target all_qmllint
 jobs=$(nproc)
-cd build
+cd "$build"
 # GUI tests draw on Qt's offscreen platform; tests that need a session bus start their own.
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs"

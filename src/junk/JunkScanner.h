@@ -3,7 +3,8 @@
 // leftovers of applications that are no longer installed. Stateless and read-only: it never
 // changes the file system and never fails; unreadable places shrink the result. Safe to call on
 // any thread. Every place, the PATH and the desktop-entry folders come from the environment
-// (HOME, TMPDIR, XDG_*, PATH), so a test can point them at folders of its own.
+// (HOME, TMPDIR, XDG_*, PATH), so a test can point them at folders of its own. Only what the
+// Trash can take is offered (GIO's access::can-trash): nothing on a tmpfs or a read-only mount.
 
 #include "junk/JunkItem.h"
 
@@ -18,10 +19,9 @@
 
 namespace moravik::JunkScanner {
 
-// Every candidate of size > 0 that the Trash can take (GIO's access::can-trash), largest first;
-// equal sizes keep collection order (caches, logs, temporary entries, leftovers of the data folder,
-// leftovers of the config folder). Once `stop` is requested no further folder is entered: the
-// result is incomplete, for nobody to show.
+// Every candidate of size > 0, largest first; equal sizes keep collection order (caches, logs,
+// temporary entries, leftovers of the data folder, leftovers of the config folder). Once `stop`
+// is requested no further folder is entered: the result is incomplete, for nobody to show.
 std::vector<JunkItem> scan(std::stop_token stop = {});
 
 // The visible, non-link entries directly inside `folder`, each measured with allocatedSize.

@@ -79,10 +79,7 @@ protected:
         QTest::mouseClick(app.window(), Qt::LeftButton, {}, centre.toPoint());
     }
 
-    void settle() {
-        QCoreApplication::processEvents();
-        QTest::qWait(20);
-    }
+    void settle() { ASSERT_TRUE(test::settled(app.window())); }
 
     ScanStore &store() { return app.store(); }
 

@@ -121,10 +121,7 @@ protected:
         QTest::mouseClick(app.window(), Qt::LeftButton, {}, centre.toPoint());
         settle();
     }
-    void settle() {
-        QCoreApplication::processEvents();
-        QTest::qWait(20);
-    }
+    void settle() { ASSERT_TRUE(test::settled(app.window())); }
 
     test::JunkAccount account;
     test::FakeDesktopServices services;

@@ -46,11 +46,6 @@ using test::waitUntil;
 
 using test::TempTree;
 
-void settle() {
-    QCoreApplication::processEvents();
-    QTest::qWait(20);
-}
-
 // Items below `root` by object name; delegates are found only in the visual tree.
 QQuickItem *find(QQuickItem *root, const QString &name) {
     std::vector<QQuickItem *> all;
@@ -119,6 +114,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window()));
     }
 
+    void settle() { ASSERT_TRUE(test::settled(app.window())); }
+
     QQuickItem *root() const { return app.window()->contentItem(); }
     QQuickItem *screen() const {
         auto *loader = find(root(), "transientScreen");
@@ -157,10 +154,10 @@ TEST_F(HomeWindowTest, OpensOnInicioMeasuringWithRefreshDisabledUntilTheMeasurem
         bool refreshEnabled;
         bool measuringVisible;
     };
-    std::vector<Seen> atCategories, atEnd;
+    std::vector<Seen> atCategories, atChange;
     const auto look = [&] { return Seen{refresh->isEnabled(), measuring->isVisible()}; };
     QObject::connect(store, &HomeStore::categoriesChanged, [&] { atCategories.push_back(look()); });
-    QObject::connect(store, &HomeStore::isScanningChanged, [&] { atEnd.push_back(look()); });
+    QObject::connect(store, &HomeStore::isScanningChanged, [&] { atChange.push_back(look()); });
 
     EXPECT_EQ(text(refresh), QStringLiteral("Actualizar"));
     EXPECT_EQ(text(find(root(), "measuringText")),
@@ -176,21 +173,24 @@ TEST_F(HomeWindowTest, OpensOnInicioMeasuringWithRefreshDisabledUntilTheMeasurem
     ASSERT_TRUE(waitUntil([&] { return !store->isScanning(); }));
     // The new sizes arrive while the screen still says it measures; both end together.
     ASSERT_EQ(atCategories.size(), 1u);
-    ASSERT_EQ(atEnd.size(), 1u);
+    ASSERT_EQ(atChange.size(), 1u);
     EXPECT_FALSE(atCategories[0].refreshEnabled);
     EXPECT_TRUE(atCategories[0].measuringVisible);
-    EXPECT_TRUE(atEnd[0].refreshEnabled);
-    EXPECT_FALSE(atEnd[0].measuringVisible);
+    EXPECT_TRUE(atChange[0].refreshEnabled);
+    EXPECT_FALSE(atChange[0].measuringVisible);
     EXPECT_TRUE(refresh->isEnabled());
     EXPECT_FALSE(measuring->isVisible());
 
-    // "Actualizar" measures again, with the same screen and store.
+    // "Actualizar" measures again, with the same screen and store. The click runs the event
+    // loop, so the measurement may end before it returns: each state is looked at as it comes.
     QTest::mouseClick(app.window(), Qt::LeftButton, {},
                       refresh->mapToScene({refresh->width() / 2, refresh->height() / 2}).toPoint());
-    EXPECT_TRUE(store->isScanning());
-    EXPECT_FALSE(refresh->isEnabled());
-    EXPECT_TRUE(measuring->isVisible());
-    ASSERT_TRUE(waitUntil([&] { return !store->isScanning(); }));
+    ASSERT_TRUE(waitUntil([&] { return atChange.size() == 3 && !store->isScanning(); }));
+    EXPECT_FALSE(atChange[1].refreshEnabled);
+    EXPECT_TRUE(atChange[1].measuringVisible);
+    EXPECT_TRUE(atChange[2].refreshEnabled);
+    EXPECT_FALSE(atChange[2].measuringVisible);
+    EXPECT_EQ(atCategories.size(), 2u);
     EXPECT_EQ(homeStore(), store);
 }
 
@@ -286,10 +286,12 @@ protected:
         settle();
     }
 
-    static void waitIdle(HomeStore &store) {
+    void waitIdle(HomeStore &store) {
         ASSERT_TRUE(waitUntil([&] { return !store.isScanning(); }));
         settle();
     }
+
+    void settle() { ASSERT_TRUE(test::settled(view.get())); }
 
     QQuickItem *root() const { return view->rootObject(); }
 
@@ -396,9 +398,7 @@ TEST_F(HomeViewTest, TheBarPaintsEachCategoryInItsColourInsideRoundedCorners) {
     auto *bar = find(root(), "categoryBar");
     ASSERT_NE(bar, nullptr);
     EXPECT_DOUBLE_EQ(store.barWidth(), bar->width());
-    QTest::qWait(50); // the canvas paints on the next frame
-    const QImage image = view->grabWindow();
-    ASSERT_FALSE(image.isNull());
+    QImage image;
     const auto pixel = [&](double x, double y) {
         const QPointF p = bar->mapToScene({x, y});
         return image.pixelColor(qRound(p.x() - 0.5), qRound(p.y() - 0.5));
@@ -407,6 +407,11 @@ TEST_F(HomeViewTest, TheBarPaintsEachCategoryInItsColourInsideRoundedCorners) {
         return std::abs(a.red() - b.red()) <= 6 && std::abs(a.green() - b.green()) <= 6 &&
                std::abs(a.blue() - b.blue()) <= 6;
     };
+    // The canvas paints on a later frame: read the window until its first segment is there.
+    ASSERT_TRUE(waitUntil([&] {
+        image = view->grabWindow();
+        return !image.isNull() && near(pixel(3, 7.5), themeColor(bar, QStringLiteral("pink")));
+    }));
     const QVariantList segments = store.segments();
     ASSERT_EQ(segments.size(), 7);
     int painted = 0;

@@ -1,5 +1,11 @@
 #include "QuickProbe.h"
 
+#include "EventLoop.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QtQuickTest/quicktest.h>
+
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
@@ -15,6 +21,12 @@ void collect(QQuickItem *root, std::vector<QQuickItem *> &out) {
     out.push_back(root);
     for (QQuickItem *child : root->childItems())
         collect(child, out);
+}
+
+bool settled(QQuickWindow *window) {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return !window || waitUntil([window] { return !QQuickTest::qIsPolishScheduled(window); });
 }
 
 QVariant accessible(QQuickItem *item, const char *property) {

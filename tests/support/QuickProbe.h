@@ -8,6 +8,7 @@
 
 class QObject;
 class QQuickItem;
+class QQuickWindow;
 
 namespace moravik::test {
 
@@ -21,6 +22,12 @@ void collect(QQuickItem *root, std::vector<QQuickItem *> &out);
 // What a screen reader is told: an Accessible attached property (the offscreen platform has no
 // accessibility bridge to ask).
 QVariant accessible(QQuickItem *item, const char *property);
+
+// Waits until `window` shows what its state says: the events already posted have run, objects
+// deleted later are gone and every item has laid itself out (no polish pending; views make their
+// delegates then). A condition, not a delay; false only when it never holds. With no window,
+// only the events.
+bool settled(QQuickWindow *window);
 
 // A Theme colour by name, as the item's own file sees it.
 QColor themeColor(QQuickItem *item, const QString &name);
