@@ -260,8 +260,8 @@ private:
                 threads_.reserve(threads_.size() + 1);
                 threads_.emplace_back([this, receiver] { work(*receiver, true); });
             } catch (const std::exception &) {
-                // No thread (std::system_error) or no memory for one: the workers there are
-                // walk it all, down to the calling thread alone.
+                // No thread (std::system_error) or no memory for one: the workers already
+                // running walk it all, down to the calling thread alone.
                 noMoreThreads_ = true;
                 break;
             }
@@ -553,7 +553,7 @@ std::optional<std::int64_t> totalAllocatedSizeUnlessStopped(const std::string &r
     for (auto &s : sums)
         receivers.push_back(&s);
     const WalkSummary summary = walk(root, options, receivers);
-    if (summary.stopped)
+    if (summary.stopped || summary.outOfMemory)
         return std::nullopt;
     if (!summary.started)
         return 0;

@@ -81,7 +81,7 @@ WalkSummary walk(const std::string &root, const WalkOptions &options,
 // never followed; 0 when nothing can be walked there. Saturates instead of overflowing.
 std::int64_t totalAllocatedSize(const std::string &root, const WalkOptions &options = {});
 
-// The same, or nothing when the walk was stopped before it ended.
+// The same, or nothing when the walk could not be completed: stopped, or memory ran out.
 std::optional<std::int64_t> totalAllocatedSizeUnlessStopped(const std::string &root,
                                                             const WalkOptions &options);
 
