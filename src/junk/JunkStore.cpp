@@ -5,6 +5,7 @@
 #include "junk/JunkScanner.h"
 #include "junk/JunkTexts.h"
 #include "platform/DesktopServices.h"
+#include "platform/Saturating.h"
 #include "platform/WorkQueues.h"
 
 #include <QCoreApplication>
@@ -28,7 +29,7 @@ std::int64_t JunkStore::selectedSize() const {
     std::int64_t total = 0;
     for (const JunkItem &item : items_)
         if (isSelected(item))
-            total += item.size;
+            total = saturatingAdd(total, item.size);
     return total;
 }
 
@@ -114,7 +115,7 @@ void JunkStore::cleanSelected() {
     for (const JunkItem &item : items_) {
         if (isSelected(item)) {
             chosen.push_back(item.path);
-            bytes += item.size;
+            bytes = saturatingAdd(bytes, item.size);
         }
     }
     if (chosen.empty())

@@ -1,5 +1,7 @@
 #include "platform/FileAttributes.h"
 
+#include "platform/Saturating.h"
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,9 +16,9 @@ FileAttributes FileAttributes::fromStatx(const struct statx &st) {
         a.isDirectory = S_ISDIR(st.stx_mode);
     }
     if (st.stx_mask & STATX_SIZE)
-        a.fileSize = static_cast<std::int64_t>(st.stx_size);
+        a.fileSize = saturatingBytes(st.stx_size);
     if (st.stx_mask & STATX_BLOCKS) {
-        const auto bytes = static_cast<std::int64_t>(st.stx_blocks) * 512;
+        const std::int64_t bytes = saturatingBytes(st.stx_blocks, 512);
         a.allocatedSize = bytes;
         a.totalAllocatedSize = bytes;
     }

@@ -55,6 +55,7 @@ struct Node {
     std::mutex fdMutex;
     int fd = -1;
     bool fdCounted = false;           // fd is one of the kept descriptors of the budget
+    bool fdPinned = false;            // fd stays open until the last child is opened
     std::atomic<int> pendingOpens{1}; // its own listing + child folders not yet opened
     std::atomic<int> refs{1};         // pendingOpens > 0 + live child nodes
 };
@@ -83,6 +84,9 @@ public:
     void run(int rootFd, std::span<WalkReceiver *const> receivers, unsigned workers) {
         auto *root = new Node;
         root->fd = rootFd;
+        // Without an anchor nothing can be re-opened: the root's own descriptor stays open for
+        // its children, outside the budget.
+        root->fdPinned = anchorFd_ < 0;
         {
             std::lock_guard lock(mutex_);
             outstanding_ = 1;
@@ -139,6 +143,15 @@ private:
 
     void process(WorkItem item, WalkReceiver &receiver, std::vector<WorkItem> &batch) {
         const int fd = openChild(item.parent, item.name);
+        if (fd < 0 && outOfDescriptors()) {
+            // Not entered for want of a descriptor even after waiting: counted, never a
+            // silently smaller result.
+            try {
+                receiver.unreadable(item.parent->id, item.name);
+            } catch (const std::bad_alloc &) {
+                outOfMemory_ = true;
+            }
+        }
         if (fd < 0 || isVirtual(fd)) {
             if (fd >= 0)
                 ::close(fd);
@@ -247,8 +260,8 @@ private:
                 threads_.reserve(threads_.size() + 1);
                 threads_.emplace_back([this, receiver] { work(*receiver, true); });
             } catch (const std::exception &) {
-                // No thread (std::system_error) or no memory for one: the workers there are
-                // walk it all, down to the calling thread alone.
+                // No thread (std::system_error) or no memory for one: the workers already
+                // running walk it all, down to the calling thread alone.
                 noMoreThreads_ = true;
                 break;
             }
@@ -320,7 +333,7 @@ private:
         if (node->pendingOpens.load() <= 1)
             return; // no children pending: releaseOpen closes it right away
         std::lock_guard lock(node->fdMutex);
-        if (node->fd < 0 || node->fdCounted)
+        if (node->fd < 0 || node->fdCounted || node->fdPinned)
             return;
         if (keptFds_.fetch_add(1) < keepBudget_) {
             node->fdCounted = true;
@@ -337,7 +350,7 @@ private:
         if (parent->fd < 0) {
             parent->fd = reopen(parent);
             if (parent->fd < 0)
-                return -1;
+                return outOfDescriptors() ? reopenRetrying(parent, &name) : -1;
             if (keptFds_.fetch_add(1) < keepBudget_) {
                 parent->fdCounted = true;
             } else {
@@ -345,35 +358,66 @@ private:
                 temporary = true;
             }
         }
-        const int fd = openRetrying(parent->fd, name.c_str());
-        if (temporary) {
-            ::close(parent->fd);
-            parent->fd = -1;
-        }
+        if (!temporary)
+            return openRetrying(parent->fd, name.c_str());
+        const int fd = ::openat(parent->fd, name.c_str(), kOpenFlags);
+        const int error = errno;
+        ::close(parent->fd);
+        parent->fd = -1;
+        errno = error;
+        // The parent's copy took the last descriptor: the child straight from the anchor.
+        if (fd < 0 && outOfDescriptors())
+            return reopenRetrying(parent, &name);
         return fd;
     }
 
-    // Opens a folder whose descriptor was given back, from the walk's anchor, one chunk of
-    // components at a time so that no single call meets PATH_MAX.
-    int reopen(const Node *node) const {
+    static bool outOfDescriptors() { return errno == EMFILE || errno == ENFILE; }
+
+    // Opens a folder whose descriptor was given back (or its child `child`), from the walk's
+    // anchor, one chunk of components at a time so that no single call meets PATH_MAX. A path
+    // that fits one chunk costs one descriptor: the anchor itself is not copied.
+    int reopen(const Node *node, const std::string *child = nullptr) const {
         std::vector<const std::string *> parts;
+        if (child)
+            parts.push_back(child);
         for (const Node *n = node; n->parent; n = n->parent)
             parts.push_back(&n->name);
-        int current = ::dup(anchorFd_);
+        if (anchorFd_ < 0) {
+            errno = EMFILE; // the anchor itself could not be had
+            return -1;
+        }
+        if (parts.empty())
+            return ::dup(anchorFd_);
+        int current = -1; // the anchor
         std::string chunk;
-        for (auto it = parts.rbegin(); it != parts.rend() && current >= 0; ++it) {
+        for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
             chunk.append(**it);
             const bool last = std::next(it) == parts.rend();
             if (!last && chunk.size() + (*std::next(it))->size() + 1 < 3072) {
                 chunk.push_back('/');
                 continue;
             }
-            const int next = openPathNoLinks(current, chunk.c_str());
-            ::close(current);
+            const int next = openPathNoLinks(current < 0 ? anchorFd_ : current, chunk.c_str());
+            const int error = errno;
+            if (current >= 0)
+                ::close(current);
+            errno = error;
+            if (next < 0)
+                return -1;
             current = next;
             chunk.clear();
         }
         return current;
+    }
+
+    // reopen, waiting a little for descriptors that another part of the process holds.
+    int reopenRetrying(const Node *node, const std::string *child) const {
+        for (int attempt = 0;; ++attempt) {
+            const int fd = reopen(node, child);
+            if (fd >= 0 || !outOfDescriptors() || attempt == 200)
+                return fd;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
     }
 
     // O_NOFOLLOW guards only the last component of a multi-component path; where the kernel
@@ -509,7 +553,7 @@ std::optional<std::int64_t> totalAllocatedSizeUnlessStopped(const std::string &r
     for (auto &s : sums)
         receivers.push_back(&s);
     const WalkSummary summary = walk(root, options, receivers);
-    if (summary.stopped)
+    if (summary.stopped || summary.outOfMemory)
         return std::nullopt;
     if (!summary.started)
         return 0;

@@ -11,10 +11,11 @@
 //   id, announced by folder(id, parent, name) from the worker that found it. Entries inside a
 //   folder are reported after its announcement, possibly by another worker.
 // - file() comes once for every regular file that is not a symbolic link; unreadable() for an
-//   entry whose attributes could not be read (it vanished, or the folder forbids it).
+//   entry whose attributes could not be read (it vanished, or the folder forbids it), and for a
+//   folder not entered because no file descriptor was to be had, even after a wait.
 // - Symbolic links are never followed and, like devices, FIFOs and sockets, passed over silently.
-//   Folders that cannot be opened are passed over silently too, and so are mounts of the kernel's
-//   virtual file systems (/proc, /sys, ...), which hold no stored data.
+//   Folders that cannot be opened otherwise are passed over silently too, and so are mounts of
+//   the kernel's virtual file systems (/proc, /sys, ...), which hold no stored data.
 // - Hidden entries (a leading dot) are neither reported nor entered when skipHidden is set.
 // The walk keeps no path strings: folders are opened relative to their parent's descriptor, so
 // depth is unbounded by PATH_MAX, and it keeps its descriptors within the process's limit.
@@ -80,7 +81,7 @@ WalkSummary walk(const std::string &root, const WalkOptions &options,
 // never followed; 0 when nothing can be walked there. Saturates instead of overflowing.
 std::int64_t totalAllocatedSize(const std::string &root, const WalkOptions &options = {});
 
-// The same, or nothing when the walk was stopped before it ended.
+// The same, or nothing when the walk could not be completed: stopped, or memory ran out.
 std::optional<std::int64_t> totalAllocatedSizeUnlessStopped(const std::string &root,
                                                             const WalkOptions &options);
 

@@ -17,12 +17,14 @@ constexpr std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
     return sum;
 }
 
-// a × b for non-negative factors: at most kMaxBytes.
-constexpr std::int64_t saturatingMul(std::int64_t a, std::int64_t b) {
-    std::int64_t product = 0;
-    if (__builtin_mul_overflow(a, b, &product))
+// count × unit bytes as the kernel reports them (unsigned: st_blocks × 512, f_blocks ×
+// f_frsize, st_size × 1): at most kMaxBytes.
+constexpr std::int64_t saturatingBytes(std::uint64_t count, std::uint64_t unit = 1) {
+    std::uint64_t product = 0;
+    if (__builtin_mul_overflow(count, unit, &product) ||
+        product > static_cast<std::uint64_t>(kMaxBytes))
         return kMaxBytes;
-    return product;
+    return static_cast<std::int64_t>(product);
 }
 
 } // namespace moravik

@@ -1,4 +1,5 @@
 #include "platform/FileAttributes.h"
+#include "platform/Saturating.h"
 #include "platform/Volumes.h"
 
 #include <gio/gunixmounts.h>
@@ -23,14 +24,6 @@ constexpr auto kSlowQueryBound = std::chrono::milliseconds(400);
 // sources ("tmpfs", "none", "overlay") name a new file system at every mount.
 bool namesOneFileSystem(const std::string &source) {
     return source.find('/') != std::string::npos;
-}
-
-std::int64_t bytes(unsigned long long blocks, unsigned long long unit) {
-    unsigned long long product = 0;
-    if (__builtin_mul_overflow(blocks, unit, &product) ||
-        product > static_cast<unsigned long long>(std::numeric_limits<std::int64_t>::max()))
-        return std::numeric_limits<std::int64_t>::max();
-    return static_cast<std::int64_t>(product);
 }
 
 int hexValue(char c) {
@@ -187,7 +180,7 @@ std::optional<Capacity> readCapacity(const std::string &path) {
     if (::statvfs(path.c_str(), &st) != 0)
         return std::nullopt;
     const unsigned long long unit = st.f_frsize ? st.f_frsize : st.f_bsize;
-    return Capacity{bytes(st.f_blocks, unit), bytes(st.f_bavail, unit)};
+    return Capacity{saturatingBytes(st.f_blocks, unit), saturatingBytes(st.f_bavail, unit)};
 }
 
 std::vector<std::optional<VolumeAttributes>> mountedVolumes() {

@@ -5,6 +5,7 @@
 #include "platform/WorkQueues.h"
 #include "spacemap/FileListModel.h"
 #include "platform/FolderWalker.h"
+#include "platform/Saturating.h"
 #include "spacemap/FileScanner.h"
 
 #include <limits>
@@ -17,8 +18,7 @@ namespace {
 std::int64_t sumOfSizes(const FileTable &files) {
     std::int64_t sum = 0;
     for (const auto &r : files.records())
-        if (__builtin_add_overflow(sum, r.size, &sum))
-            return std::numeric_limits<std::int64_t>::max();
+        sum = saturatingAdd(sum, r.size);
     return sum;
 }
 
@@ -325,12 +325,16 @@ void ScanStore::moveSelectedToTrash() {
         return;
     }
     bool removed = false;
+    // A saturated total says nothing of what is left: it is summed again.
+    const bool saturated = totalSize_ == kMaxBytes;
     while (const auto i = files_->indexOf(item.path)) {
         const std::int64_t size = files_->sizeAt(*i);
         files_->removeAt(*i);
         totalSize_ -= size;
         removed = true;
     }
+    if (removed && saturated)
+        totalSize_ = sumOfSizes(*files_);
     if (removed) {
         selectedIndex_.reset();
         filteredValid_ = false;

@@ -77,9 +77,9 @@ std::optional<std::int64_t> measure(const std::string &folder, std::stop_token s
         std::lock_guard lock(mutex);
         if (gaveUp)
             return std::nullopt;
-        if (flight->result)
-            return flight->result;
-        // Stopped before this caller joined it wanting the answer: walk again.
+        if (flight->result || !flight->stop.stop_requested())
+            return flight->result; // an answer, or a walk that failed for everyone
+        // Stopped for others' sake while this caller still wanted it: walk again.
     }
 }
 

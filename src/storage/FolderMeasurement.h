@@ -11,7 +11,7 @@
 
 namespace moravik::FolderMeasurement {
 
-// The walk: a size, or nothing when it was stopped before it ended.
+// The walk: a size, or nothing when it could not be completed (stopped, or out of memory).
 using Walk = std::function<std::optional<std::int64_t>(std::stop_token)>;
 
 // `walk` run for `folder`, or the answer of the walk of `folder` already running. The shared

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <new>
 
 namespace moravik {
 
@@ -16,7 +17,7 @@ namespace {
 HomeStore::Scanner realScanner() {
     return {[] { return StorageOverviewScanner::volumes(); },
             [](const std::optional<VolumeInfo> &main, std::stop_token stop) {
-                return StorageOverviewScanner::categories(main, stop);
+                return StorageOverviewScanner::completeCategories(main, stop);
             }};
 }
 
@@ -141,7 +142,12 @@ void HomeStore::refresh() {
     stop_ = std::stop_source();
     const bool started = queues::background(
         [guard, main = std::move(main), measure = std::move(measure), stop = stop_.get_token()] {
-            auto result = measure(main, stop);
+            std::optional<std::vector<StorageCategory>> result;
+            try {
+                result = measure(main, stop);
+            } catch (const std::bad_alloc &) {
+                // Ends like a walk that could not be completed.
+            }
             queues::onThreadOf(QCoreApplication::instance(),
                                [guard, result = std::move(result)]() mutable {
                                    if (guard)
@@ -155,10 +161,12 @@ void HomeStore::refresh() {
     }
 }
 
-void HomeStore::publishCategories(std::vector<StorageCategory> categories) {
-    categories_ = std::move(categories);
-    Q_EMIT categoriesChanged();
-    Q_EMIT segmentsChanged();
+void HomeStore::publishCategories(std::optional<std::vector<StorageCategory>> categories) {
+    if (categories) {
+        categories_ = std::move(*categories);
+        Q_EMIT categoriesChanged();
+        Q_EMIT segmentsChanged();
+    }
     isScanning_ = false;
     Q_EMIT isScanningChanged();
 }

@@ -38,11 +38,12 @@ class HomeStore : public QObject {
 
 public:
     // The two halves of a measurement; tests give their own. The measurement is asked to stop
-    // when the store goes: what it returns then is dropped.
+    // when the store goes: what it returns then is dropped. Nothing from it (a walk that could
+    // not be completed) ends the measurement with the sizes shown before.
     struct Scanner {
         std::function<std::vector<VolumeInfo>()> volumes;
-        std::function<std::vector<StorageCategory>(const std::optional<VolumeInfo> &,
-                                                   std::stop_token)>
+        std::function<std::optional<std::vector<StorageCategory>>(const std::optional<VolumeInfo> &,
+                                                                  std::stop_token)>
             categories;
     };
 
@@ -78,7 +79,7 @@ Q_SIGNALS:
     void segmentsChanged();
 
 private:
-    void publishCategories(std::vector<StorageCategory> categories);
+    void publishCategories(std::optional<std::vector<StorageCategory>> categories);
 
     Scanner scanner_;
     std::vector<VolumeInfo> volumes_;

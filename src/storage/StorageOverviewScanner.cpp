@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
 
 namespace moravik::StorageOverviewScanner {
 
@@ -33,7 +32,7 @@ bool hiddenBetween(const std::string &inner, const std::string &outer) {
     return false;
 }
 
-// What allocatedSize gives, or nothing once stopped.
+// What allocatedSize gives, or nothing when the walk could not be completed.
 std::optional<std::int64_t> measuredSize(const std::string &folder, std::stop_token stop) {
     return FolderMeasurement::measure(folder, stop, [&folder](std::stop_token walkStop) {
         if (!fs::pathExists(folder))
@@ -47,6 +46,10 @@ std::optional<std::int64_t> measuredSize(const std::string &folder, std::stop_to
 std::size_t indexOf(StorageKind kind) {
     return static_cast<std::size_t>(kind);
 }
+
+std::optional<std::vector<StorageCategory>>
+categoriesIfComplete(std::span<const MeasuredFolder> folders,
+                     const std::optional<VolumeInfo> &mainVolume, std::stop_token stop);
 
 } // namespace
 
@@ -96,9 +99,28 @@ std::vector<StorageCategory> categories(const std::optional<VolumeInfo> &mainVol
     return categories(folders, mainVolume, stop);
 }
 
+std::optional<std::vector<StorageCategory>>
+completeCategories(const std::optional<VolumeInfo> &mainVolume, std::stop_token stop) {
+    const auto folders = measuredFolders();
+    return categoriesIfComplete(folders, mainVolume, stop);
+}
+
 std::vector<StorageCategory> categories(std::span<const MeasuredFolder> folders,
                                         const std::optional<VolumeInfo> &mainVolume,
                                         std::stop_token stop) {
+    if (auto complete = categoriesIfComplete(folders, mainVolume, stop))
+        return std::move(*complete);
+    std::vector<StorageCategory> none;
+    for (StorageKind kind : kAllStorageKinds)
+        none.push_back({kind, 0});
+    return none;
+}
+
+namespace {
+
+std::optional<std::vector<StorageCategory>>
+categoriesIfComplete(std::span<const MeasuredFolder> folders,
+                     const std::optional<VolumeInfo> &mainVolume, std::stop_token stop) {
     const std::string home = fs::canonicalPath(places::homeFolder()).value_or(places::homeFolder());
 
     struct Measured {
@@ -118,7 +140,7 @@ std::vector<StorageCategory> categories(std::span<const MeasuredFolder> folders,
             continue;
         const auto size = measuredSize(*where, stop);
         if (!size)
-            break; // stopped: nobody reads the rest
+            return std::nullopt;
         measured.push_back({folder.kind, *where, *size, 0});
     }
     // Each nested folder is taken out of the nearest measured folder that holds it, once: that
@@ -145,6 +167,8 @@ std::vector<StorageCategory> categories(std::span<const MeasuredFolder> folders,
     out[indexOf(StorageKind::system)].size = std::max<std::int64_t>(0, used - known);
     return out;
 }
+
+} // namespace
 
 std::int64_t allocatedSize(const std::string &folder) {
     if (!fs::pathExists(folder))

@@ -43,6 +43,10 @@ std::vector<MeasuredFolder> measuredFolders();
 std::vector<StorageCategory> categories(const std::optional<VolumeInfo> &mainVolume,
                                         std::stop_token stop = {});
 
+// The same, or nothing when a walk could not be completed: stopped, or memory ran out.
+std::optional<std::vector<StorageCategory>>
+completeCategories(const std::optional<VolumeInfo> &mainVolume, std::stop_token stop);
+
 // The same over the given folders. Links at a folder itself are followed (a ~/Music on another
 // disk is measured there); links inside never are. Each byte counts at most once:
 // - a folder named twice (two roles on one folder) counts for the first;

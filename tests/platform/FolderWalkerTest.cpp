@@ -1,6 +1,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/FolderListing.h"
 #include "platform/FolderWalker.h"
+#include "platform/Saturating.h"
 
 #include "TempTree.h"
 #include "Unprivileged.h"
@@ -309,6 +310,50 @@ TEST(FileAttributes, DescribeALinkItselfAndReportMissingEntries) {
     EXPECT_FALSE(fs::readAttributes(t.path("none")));
     EXPECT_TRUE(fs::pathExists(l));
     EXPECT_FALSE(fs::pathExists(t.symlink("dangling", t.path("none"))));
+}
+
+struct ReportedSize {
+    std::uint64_t blocks;
+    std::uint64_t length;
+    std::int64_t allocated;
+    std::int64_t size;
+};
+
+class HugeSizes : public ::testing::TestWithParam<ReportedSize> {};
+
+// What a file system reports in unsigned 64 bits becomes bytes that stop at the largest
+// signed value instead of wrapping negative.
+TEST_P(HugeSizes, SaturateAtTheLargestValue) {
+    struct statx st {};
+    st.stx_mask = STATX_TYPE | STATX_SIZE | STATX_BLOCKS;
+    st.stx_mode = S_IFREG | 0644;
+    st.stx_blocks = GetParam().blocks;
+    st.stx_size = GetParam().length;
+    const auto a = fs::FileAttributes::fromStatx(st);
+    EXPECT_EQ(a.allocatedSize, GetParam().allocated);
+    EXPECT_EQ(a.totalAllocatedSize, GetParam().allocated);
+    EXPECT_EQ(a.fileSize, GetParam().size);
+    EXPECT_EQ(fs::onDiskSize(a), GetParam().allocated);
+}
+
+constexpr std::int64_t kMax = INT64_MAX;
+
+INSTANTIATE_TEST_SUITE_P(Blocks, HugeSizes,
+                         ::testing::Values(ReportedSize{(1ull << 54) - 1, 1ull << 62, kMax - 511,
+                                                        1ll << 62},
+                                           ReportedSize{1ull << 54, 1ull << 63, kMax, kMax},
+                                           ReportedSize{(1ull << 54) + 7, UINT64_MAX, kMax, kMax},
+                                           ReportedSize{UINT64_MAX, 0, kMax, 0}));
+
+TEST(SaturatingAdd, SumsOfSizesStopAtTheLargestValue) {
+    EXPECT_EQ(saturatingAdd(kMax - 10, 10), kMax);
+    EXPECT_EQ(saturatingAdd(kMax - 10, 11), kMax);
+    EXPECT_EQ(saturatingAdd(kMax, kMax), kMax);
+    EXPECT_EQ(saturatingAdd(kMax, -1), kMax - 1);
+    EXPECT_EQ(saturatingAdd(40, 2), 42);
+    EXPECT_EQ(saturatingBytes(1ull << 54, 512), kMax);
+    EXPECT_EQ(saturatingBytes(UINT64_MAX, UINT64_MAX), kMax);
+    EXPECT_EQ(saturatingBytes(3, 4096), 12288);
 }
 
 } // namespace

@@ -233,6 +233,51 @@ TEST(FileScanner, CompletesAFolderOf100000EntriesWithTheOpenFileLimitAt64) {
     EXPECT_EQ(limited.result.skipped, 0);
 }
 
+// The open-file limit as low as 5 (the three standard streams and two more) or 4: every file of
+// a 20,025-file tree is found, or what could not be entered is counted, never a silently partial
+// result.
+class LowOpenFileLimit : public ::testing::TestWithParam<rlim_t> {};
+
+TEST_P(LowOpenFileLimit, FindsEveryFileOrCountsTheFoldersItCouldNotEnter) {
+    test::TempTree t;
+    for (int i = 0; i < 25; ++i)
+        t.file("top" + std::to_string(i) + ".txt", 0);
+    for (int a = 0; a < 20; ++a) {
+        for (int b = 0; b < 10; ++b) {
+            const std::string folder = t.folder("a" + std::to_string(a) + "/b" + std::to_string(b));
+            const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+            ASSERT_GE(dir, 0);
+            for (int i = 0; i < 100; ++i)
+                ::close(::openat(dir, ("f" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT, 0644));
+            ::close(dir);
+        }
+    }
+    // Here, with the limit lowered and restored. New descriptors take free numbers below the
+    // limit: one the test inherited (from ctest, say) raises it, so that the walk has as many
+    // free as beside the standard streams alone.
+    rlim_t limit = GetParam();
+    for (int fd = 3; fd < static_cast<int>(limit); ++fd)
+        limit += ::fcntl(fd, F_GETFD) != -1;
+    rlimit saved{};
+    ::getrlimit(RLIMIT_NOFILE, &saved);
+    rlimit low = saved;
+    low.rlim_cur = limit;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const Scan limited = scan(t.root(), 8);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+
+    const std::size_t found = limited.result.files.size();
+    if (found < 20025u) {
+        EXPECT_GT(limited.result.skipped, 0) << found << " files";
+    }
+    if (GetParam() >= 5) { // two descriptors are enough once the walk gives back its own
+        EXPECT_EQ(found, 20025u);
+        EXPECT_EQ(limited.result.skipped, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, LowOpenFileLimit, ::testing::Values(rlim_t{4}, rlim_t{5}));
+
 TEST(FileScanner, PassesOverUnreadableFoldersAndCountsUnreadableEntries) {
     if (!test::isRoot())
         GTEST_SKIP() << "needs root to build a fixture that another user may not read";
