@@ -366,6 +366,9 @@ class ScanStoreShortOfRoomTest : public ScanStoreTest,
                                  public ::testing::WithParamInterface<ShortOfRoom> {};
 
 TEST_P(ScanStoreShortOfRoomTest, TheScanEndsWithAMessageAndTheStoreStaysUsable) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer's own allocator dies under an address-space limit";
+#endif
     for (int k = 0; k < 300; ++k)
         tree.file("d" + std::to_string(k % 7) + "/f" + std::to_string(k), 10);
     const std::size_t room = GetParam().room;
