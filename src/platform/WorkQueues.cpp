@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -19,7 +20,11 @@ class Threads {
 public:
     bool start(std::function<void()> task) {
         std::unique_lock lock(mutex_);
-        waiting_.push_back(std::move(task));
+        try {
+            waiting_.push_back(std::move(task));
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
         ++unfinished_;
         // Every waiting task needs a thread of its own that is idle now or about to wake.
         if (idle_ >= static_cast<int>(waiting_.size())) {
@@ -29,7 +34,7 @@ public:
         try {
             std::thread([this] { run(); }).detach();
             ++threads_;
-        } catch (const std::system_error &) {
+        } catch (const std::exception &) { // std::system_error, or no memory for one
             if (threads_ == 0) {
                 // Nobody would ever take it.
                 waiting_.pop_back();
