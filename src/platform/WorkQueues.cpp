@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <pthread.h>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -45,6 +46,18 @@ public:
             // A running thread takes it when it is free.
         }
         return true;
+    }
+
+    // A forked child has none of the threads: it starts with no worker and no task, so that
+    // work it asks for gets threads of its own instead of waiting for ones that are not there.
+    void lockForFork() { mutex_.lock(); }
+    void unlockInParent() { mutex_.unlock(); }
+    void resetInChild() {
+        waiting_.clear();
+        idle_ = 0;
+        threads_ = 0;
+        unfinished_ = 0;
+        mutex_.unlock();
     }
 
     int unfinished() {
@@ -93,7 +106,12 @@ private:
 
 // Never destroyed: detached threads may still run while the process exits.
 Threads &threads() {
-    static Threads *instance = new Threads;
+    static Threads *instance = [] {
+        auto *made = new Threads;
+        ::pthread_atfork([] { threads().lockForFork(); }, [] { threads().unlockInParent(); },
+                         [] { threads().resetInChild(); });
+        return made;
+    }();
     return *instance;
 }
 
