@@ -22,8 +22,8 @@ int main(int argc, char *argv[]) {
         return 1;
     moravik.activate();
     const int code = app.exec();
-    // Scans cannot be cancelled and nothing is saved: quitting must not wait minutes for one
-    // still walking a large disk, as the thread pool's teardown would.
+    // Nothing is saved: quitting must not wait for a scan still walking a large disk, or one
+    // stuck on a mount that stopped answering, as the static teardown would.
     if (moravik::queues::backgroundTasks() > 0) {
         std::fflush(nullptr);
         std::_Exit(code);

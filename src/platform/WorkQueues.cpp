@@ -5,6 +5,8 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <pthread.h>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -19,7 +21,11 @@ class Threads {
 public:
     bool start(std::function<void()> task) {
         std::unique_lock lock(mutex_);
-        waiting_.push_back(std::move(task));
+        try {
+            waiting_.push_back(std::move(task));
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
         ++unfinished_;
         // Every waiting task needs a thread of its own that is idle now or about to wake.
         if (idle_ >= static_cast<int>(waiting_.size())) {
@@ -29,7 +35,7 @@ public:
         try {
             std::thread([this] { run(); }).detach();
             ++threads_;
-        } catch (const std::system_error &) {
+        } catch (const std::exception &) { // std::system_error, or no memory for one
             if (threads_ == 0) {
                 // Nobody would ever take it.
                 waiting_.pop_back();
@@ -40,6 +46,18 @@ public:
             // A running thread takes it when it is free.
         }
         return true;
+    }
+
+    // A forked child has none of the threads: it starts with no worker and no task, so that
+    // work it asks for gets threads of its own instead of waiting for ones that are not there.
+    void lockForFork() { mutex_.lock(); }
+    void unlockInParent() { mutex_.unlock(); }
+    void resetInChild() {
+        waiting_.clear();
+        idle_ = 0;
+        threads_ = 0;
+        unfinished_ = 0;
+        mutex_.unlock();
     }
 
     int unfinished() {
@@ -88,7 +106,12 @@ private:
 
 // Never destroyed: detached threads may still run while the process exits.
 Threads &threads() {
-    static Threads *instance = new Threads;
+    static Threads *instance = [] {
+        auto *made = new Threads;
+        ::pthread_atfork([] { threads().lockForFork(); }, [] { threads().unlockInParent(); },
+                         [] { threads().resetInChild(); });
+        return made;
+    }();
     return *instance;
 }
 

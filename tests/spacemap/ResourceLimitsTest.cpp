@@ -134,6 +134,9 @@ std::size_t addressSpaceInUse() {
 class MemoryLimit : public ResourceLimitsTest, public ::testing::WithParamInterface<std::size_t> {};
 
 TEST_P(MemoryLimit, RunningOutOfMemoryEndsTheScanWithAnErrorOrItCompletesExactly) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "AddressSanitizer's own allocator dies under an address-space limit";
+#endif
     const std::size_t room = GetParam();
     const std::string out = test::runUnprivileged([room] {
         // Large blocks always come from new mappings, so that what earlier tests freed in the
