@@ -10,7 +10,10 @@ build=build
 configure=()
 if [ "${1:-}" = --sanitize ]; then
     build=build-sanitize
-    flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+    # Without the vptr check: it needs a free descriptor for every check it makes, and the tests
+    # that lower the open-file limit leave none, so it would call each virtual call invalid.
+    flags="-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer"
+    flags+=" -fno-sanitize-recover=undefined"
     configure=(-DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags"
                -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined")
     # Also for the build: it runs each test binary once to list its tests. Full stacks for every
