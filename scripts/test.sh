@@ -10,13 +10,18 @@ build=build
 configure=()
 if [ "${1:-}" = --sanitize ]; then
     build=build-sanitize
-    flags="-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined"
+    # Without the vptr check: it needs a free descriptor for every check it makes, and the tests
+    # that lower the open-file limit leave none, so it would call each virtual call invalid.
+    flags="-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer"
+    flags+=" -fno-sanitize-recover=undefined"
     configure=(-DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags"
                -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined")
-    # Also for the build: it runs each test binary once to list its tests.
-    # Full stacks for every allocation: Qt is built without frame pointers, and a leak is
-    # told apart from Qt's own by the frames below it.
-    export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:detect_stack_use_after_return=1:check_initialization_order=1"
+    # Also for the build: it runs each test binary once to list its tests. Full stacks for every
+    # allocation (Qt is built without frame pointers, and a leak is told apart from Qt's own by
+    # the frames below it); an allocation that fails returns null, so a test that runs short of
+    # memory meets std::bad_alloc as it does without the sanitizer.
+    asan="detect_leaks=1:fast_unwind_on_malloc=0:allocator_may_return_null=1"
+    export ASAN_OPTIONS="$asan:detect_stack_use_after_return=1:check_initialization_order=1"
     export LSAN_OPTIONS="suppressions=$PWD/scripts/sanitize/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 elif [ $# -gt 0 ]; then

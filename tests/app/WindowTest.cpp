@@ -155,15 +155,23 @@ TEST_F(WindowTest, MetricCardsSumEveryFileWhateverTheFilter) {
     EXPECT_EQ(value("metricSize"), Formatters::size(0));
     EXPECT_EQ(value("metricCount"), QStringLiteral("0"));
     EXPECT_EQ(value("metricLargest"), QStringLiteral("—"));
+    // While the scan runs the store holds no files yet: the cards are looked at on each progress
+    // report (every 250 files, before the final count comes with the result), as it comes,
+    // however fast the machine.
+    std::vector<std::vector<QString>> whileScanning;
+    const auto progress = QObject::connect(&store(), &ScanStore::scannedCountChanged, [&] {
+        if (store().isScanning() && store().scannedCount() < 1200)
+            whileScanning.push_back(
+                {value("metricSize"), value("metricCount"), value("metricLargest")});
+    });
     services.nextFolder = tree.root();
     store().chooseFolder();
-    settle(); // scanning: the store holds no files yet
-    if (store().isScanning()) {
-        EXPECT_EQ(value("metricSize"), Formatters::size(0));
-        EXPECT_EQ(value("metricCount"), QStringLiteral("0"));
-        EXPECT_EQ(value("metricLargest"), QStringLiteral("—"));
-    }
     ASSERT_TRUE(waitUntil([&] { return !store().isScanning(); }));
+    QObject::disconnect(progress);
+    ASSERT_FALSE(whileScanning.empty());
+    for (const auto &seen : whileScanning)
+        EXPECT_EQ(seen, (std::vector<QString>{Formatters::size(0), QStringLiteral("0"),
+                                              QStringLiteral("—")}));
     settle();
     EXPECT_EQ(value("metricCount"), Formatters::count(1200));
     EXPECT_EQ(value("metricSize"), Formatters::size(store().totalSize()));

@@ -153,11 +153,15 @@ TEST_F(TrashTest, ACancelledConfirmationMovesNothing) {
     EXPECT_EQ(store.fileCount(), 1);
 }
 
-// Puts `text` at `path` in the test account's Trash, making its folders as needed.
-void putInTrash(const std::string &relative, const std::string &text) {
+void makeTrash() {
     ::mkdir(trashFolder().c_str(), 0700);
     ::mkdir((trashFolder() + "/files").c_str(), 0700);
     ::mkdir((trashFolder() + "/info").c_str(), 0700);
+}
+
+// Puts `text` at `relative` in the test account's Trash.
+void putInTrash(const std::string &relative, const std::string &text) {
+    makeTrash();
     std::ofstream(trashFolder() + "/" + relative, std::ios::binary) << text;
 }
 
@@ -199,6 +203,14 @@ class TrashNameTaken : public ::testing::TestWithParam<TakenCase> {};
 
 TEST_P(TrashNameTaken, TheMoveReplacesNothingInTheTrash) {
     const TakenCase &c = GetParam();
+    // A name ending in "/" is a folder: the one to move holds a file, an entry of files/ is empty
+    // (a folder renames over an empty one, so that is what GIO would lose).
+    const auto isFolder = [](const std::string &n) { return n.back() == '/'; };
+    const auto bare = [](std::string n) {
+        if (n.back() == '/')
+            n.pop_back();
+        return n;
+    };
     std::map<std::string, std::string> before;
     for (const std::string &n : c.withInfo) {
         putInTrash("files/" + n, "guardado " + n);
@@ -206,26 +218,37 @@ TEST_P(TrashNameTaken, TheMoveReplacesNothingInTheTrash) {
         before["files/" + n] = "guardado " + n;
     }
     for (const std::string &n : c.withoutInfo) {
+        if (isFolder(n)) {
+            makeTrash();
+            ::mkdir((trashFolder() + "/files/" + bare(n)).c_str(), 0700);
+            continue;
+        }
         putInTrash("files/" + n, "huérfano " + n);
         before["files/" + n] = "huérfano " + n;
     }
     TempTree tree;
-    const std::string file = tree.file(c.name, 4096);
-    const TrashOutcome outcome = LinuxDesktopServices().moveToTrash(file);
+    const std::string path = isFolder(c.name) ? tree.path(bare(c.name)) : tree.file(c.name, 4096);
+    const std::string inside =
+        isFolder(c.name) ? tree.file(bare(c.name) + "/dentro.txt", 4096) : path;
+    const TrashOutcome outcome = LinuxDesktopServices().moveToTrash(path);
 
     for (const auto &[relative, text] : before)
         EXPECT_EQ(test::readFile(trashFolder() + "/" + relative), text) << relative;
+    for (const std::string &n : c.withoutInfo) {
+        if (isFolder(n)) {
+            EXPECT_FALSE(exists(trashFolder() + "/files/" + bare(n) + "/dentro.txt")) << n;
+        }
+    }
     if (c.landsAs) {
         EXPECT_TRUE(outcome.moved) << outcome.error.toStdString();
-        EXPECT_FALSE(exists(file));
-        EXPECT_EQ(recordedPath(*c.landsAs), file);
+        EXPECT_FALSE(exists(path));
+        EXPECT_EQ(recordedPath(*c.landsAs), path);
     } else {
         EXPECT_FALSE(outcome.moved);
         EXPECT_FALSE(outcome.error.isEmpty());
-        EXPECT_TRUE(exists(file));
-        EXPECT_EQ(test::allocatedBytes(file), 4096);
+        EXPECT_EQ(test::allocatedBytes(inside), 4096);
         for (const std::string &n : c.withoutInfo)
-            EXPECT_FALSE(exists(trashFolder() + "/info/" + n + ".trashinfo")) << n;
+            EXPECT_FALSE(exists(trashFolder() + "/info/" + bare(n) + ".trashinfo")) << n;
     }
 }
 
@@ -238,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"dos.tar.gz"},
                   {"dos.2.tar.gz"},
                   {}},
-        TakenCase{"a folder without info under the same name", "tres", {}, {"tres"}, {}},
+        TakenCase{"a folder over an empty folder without info", "tres/", {}, {"tres/"}, {}},
         TakenCase{"the same name taken properly: the next free one",
                   "cuatro.txt",
                   {"cuatro.txt"},
