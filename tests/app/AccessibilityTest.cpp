@@ -9,6 +9,7 @@
 #include "EventLoop.h"
 #include "FakeDesktopServices.h"
 #include "JunkAccount.h"
+#include "NextAlert.h"
 #include "QuickProbe.h"
 #include "TempTree.h"
 
@@ -19,7 +20,6 @@
 #include <QMessageBox>
 #include <QQuickItem>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -27,7 +27,6 @@
 namespace moravik {
 namespace {
 
-using test::collect;
 using test::waitUntil;
 
 QAccessible::State stateOf(QQuickItem *item) {
@@ -45,12 +44,7 @@ QString descriptionOf(QQuickItem *item) {
 
 class AccessibilityTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(app.load());
-        app.window()->resize(1280, 800);
-        app.activate();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window()));
-    }
+    void SetUp() override { ASSERT_TRUE(test::showMainWindow(app)); }
     void TearDown() override { QAccessible::setActive(false); }
 
     // What happens when a screen reader starts: every control hands its state to the
@@ -58,9 +52,7 @@ protected:
     static void screenReaderStarts() { QAccessible::setActive(true); }
 
     std::vector<QQuickItem *> items() const {
-        std::vector<QQuickItem *> out;
-        collect(app.window()->contentItem(), out);
-        return out;
+        return test::itemsBelow(app.window()->contentItem());
     }
     QQuickItem *find(const QString &name) const {
         for (QQuickItem *item : items())
@@ -72,8 +64,7 @@ protected:
 
     void click(QQuickItem *item) {
         ASSERT_NE(item, nullptr);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(app.window(), Qt::LeftButton, {}, centre.toPoint());
+        QTest::mouseClick(app.window(), Qt::LeftButton, {}, test::centreOf(item));
     }
 
     QImage grab(QQuickItem *item) {
@@ -291,22 +282,15 @@ TEST_F(AccessibilityTest, OneNameInTwoPlacesIsToldApartByItsFolder) {
 TEST(AlertAccessibility, TheWarningSignIsNamed) {
     QString iconName;
     bool iconSeen = false;
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        for (const QLabel *label : box->findChildren<QLabel *>()) {
+    test::whenNextAlertShows([&](QMessageBox &box) {
+        for (const QLabel *label : box.findChildren<QLabel *>()) {
             if (!label->pixmap().isNull()) {
                 iconSeen = true;
                 iconName = label->accessibleName();
             }
         }
-        box->reject();
+        box.reject();
     });
-    poll->start(10);
     LinuxDesktopServices services;
     services.confirm({QStringLiteral("¿Mover “a.txt” a la papelera?"),
                       QString(),

@@ -1,5 +1,6 @@
 #include "HeadlessSession.h"
 
+#include "ReadAll.h"
 #include "Unprivileged.h"
 
 #include <cerrno>
@@ -197,16 +198,7 @@ std::string HeadlessSession::run(const std::vector<std::string> &argv, bool &ok,
         throw std::runtime_error("pipe");
     const pid_t pid = spawn(argv, environment(env), fds[1]);
     ::close(fds[1]);
-    std::string out;
-    char buf[8192];
-    for (;;) {
-        const auto n = ::read(fds[0], buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
+    std::string out = readAll(fds[0]);
     ::close(fds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);

@@ -22,18 +22,12 @@
 namespace moravik {
 namespace {
 
-using test::collect;
 using test::text;
 using test::waitUntil;
 
 class MenuLookTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(app.load());
-        app.window()->resize(1280, 800);
-        app.activate();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window()));
-    }
+    void SetUp() override { ASSERT_TRUE(test::showMainWindow(app)); }
 
     void setDark(bool dark) {
         auto *appearance = app.engine().singletonInstance<Appearance *>(
@@ -43,9 +37,7 @@ protected:
     }
 
     std::vector<QQuickItem *> items() const {
-        std::vector<QQuickItem *> out;
-        collect(app.window()->contentItem(), out);
-        return out;
+        return test::itemsBelow(app.window()->contentItem());
     }
     QQuickItem *find(const char *name) const {
         for (QQuickItem *item : items())
@@ -57,16 +49,13 @@ protected:
 
     void click(QQuickItem *item) {
         ASSERT_NE(item, nullptr);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(app.window(), Qt::LeftButton, {}, centre.toPoint());
+        QTest::mouseClick(app.window(), Qt::LeftButton, {}, test::centreOf(item));
     }
     // As a person does: the pointer goes to "Archivo" and clicks, and stays there.
     void openMenu() {
         QQuickItem *barItem = find("menuBarItem");
         ASSERT_NE(barItem, nullptr);
-        QTest::mouseMove(
-            app.window(),
-            barItem->mapToScene(QPointF(barItem->width() / 2, barItem->height() / 2)).toPoint());
+        QTest::mouseMove(app.window(), test::centreOf(barItem));
         click(barItem);
         ASSERT_TRUE(waitUntil([&] { return menu()->property("opened").toBool(); }));
     }

@@ -8,6 +8,7 @@
 #include "EventLoop.h"
 #include "FakeDesktopServices.h"
 #include "JunkAccount.h"
+#include "NextAlert.h"
 #include "QuickProbe.h"
 #include "ScriptedOverviewScanner.h"
 #include "TempTree.h"
@@ -16,7 +17,6 @@
 #include <QMessageBox>
 #include <QQmlEngine>
 #include <QScreen>
-#include <QTimer>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTest>
@@ -30,7 +30,7 @@
 namespace moravik {
 namespace {
 
-using test::collect;
+using test::itemsBelow;
 using test::text;
 using test::waitUntil;
 
@@ -41,12 +41,6 @@ const QString kBold = QStringLiteral("<b>negrita.mp4");
 const QString kBreak = QStringLiteral("uno<br>dos.mov");
 const QString kHeading = QStringLiteral("<h1>enorme.zip");
 const QString kItalicFolder = QStringLiteral("<i>carpeta");
-
-std::vector<QQuickItem *> itemsBelow(QQuickItem *root) {
-    std::vector<QQuickItem *> out;
-    collect(root, out);
-    return out;
-}
 
 bool isText(const QQuickItem *item) {
     return item->inherits("QQuickText");
@@ -67,12 +61,7 @@ QRectF sceneRect(const QQuickItem *item) {
 
 class PlainTextWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(app.load());
-        app.window()->resize(1280, 800);
-        app.activate();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window()));
-    }
+    void SetUp() override { ASSERT_TRUE(test::showMainWindow(app)); }
 
     QQuickItem *root() const { return app.window()->contentItem(); }
     QQuickItem *find(const QString &name) const {
@@ -233,18 +222,11 @@ TEST_F(PlainTextWindowTest, JunkNamesAreShownAsWritten) {
 TEST(PlainTextAlertTest, TheConfirmationOfALongNameFitsTheScreen) {
     QRect boxFrame;
     QString shownText;
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        boxFrame = box->frameGeometry();
-        shownText = box->text();
-        box->reject();
+    test::whenNextAlertShows([&](QMessageBox &box) {
+        boxFrame = box.frameGeometry();
+        shownText = box.text();
+        box.reject();
     });
-    poll->start(10);
     const QString name = QString(251, QLatin1Char('n')) + QStringLiteral(".bin");
     LinuxDesktopServices services;
     services.confirm({QStringLiteral("¿Mover “") + name + QStringLiteral("” a la papelera?"),

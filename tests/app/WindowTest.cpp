@@ -28,7 +28,6 @@
 namespace moravik {
 namespace {
 
-using test::collect;
 using test::text;
 using test::waitUntil;
 
@@ -37,17 +36,10 @@ using test::TempTree;
 
 class WindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(app.load());
-        app.window()->resize(1280, 800);
-        app.activate();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window()));
-    }
+    void SetUp() override { ASSERT_TRUE(test::showMainWindow(app)); }
 
     std::vector<QQuickItem *> items() const {
-        std::vector<QQuickItem *> out;
-        collect(app.window()->contentItem(), out);
-        return out;
+        return test::itemsBelow(app.window()->contentItem());
     }
 
     template <class T = QObject> T *find(const char *name) const {
@@ -75,8 +67,7 @@ protected:
 
     void click(QQuickItem *item) {
         ASSERT_NE(item, nullptr);
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(app.window(), Qt::LeftButton, {}, centre.toPoint());
+        QTest::mouseClick(app.window(), Qt::LeftButton, {}, test::centreOf(item));
     }
 
     void settle() { ASSERT_TRUE(test::settled(app.window())); }

@@ -39,12 +39,7 @@ constexpr std::int64_t kDay = 24 * 3600;
 
 class JunkViewTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(app.load());
-        app.window()->resize(1280, 800);
-        app.activate();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window()));
-    }
+    void SetUp() override { ASSERT_TRUE(test::showMainWindow(app)); }
 
     // Caches, a log and an old temporary entry (low risk), and two possible leftovers.
     void makeJunk() {
@@ -78,9 +73,7 @@ protected:
     }
 
     std::vector<QQuickItem *> items() const {
-        std::vector<QQuickItem *> out;
-        collect(app.window()->contentItem(), out);
-        return out;
+        return test::itemsBelow(app.window()->contentItem());
     }
     QQuickItem *find(const char *name) const {
         for (QQuickItem *item : items())
@@ -117,8 +110,7 @@ protected:
     void click(QQuickItem *item) {
         ASSERT_NE(item, nullptr);
         ASSERT_TRUE(item->isVisible());
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(app.window(), Qt::LeftButton, {}, centre.toPoint());
+        QTest::mouseClick(app.window(), Qt::LeftButton, {}, test::centreOf(item));
         settle();
     }
     void settle() { ASSERT_TRUE(test::settled(app.window())); }

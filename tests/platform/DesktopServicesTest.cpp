@@ -3,6 +3,7 @@
 #include "platform/LinuxDesktopServices.h"
 
 #include "EventLoop.h"
+#include "NextAlert.h"
 #include "TrashInspection.h"
 #include "platform/PathBytes.h"
 
@@ -13,7 +14,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -88,26 +88,19 @@ struct AlertSeen {
 };
 
 bool answerAlert(const std::function<void(QMessageBox &)> &act, AlertSeen &seen) {
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        seen.text = box->text();
-        seen.informative = box->informativeText();
-        seen.warning = box->icon() == QMessageBox::Warning;
-        seen.defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
-        auto buttons = box->buttons();
+    test::whenNextAlertShows([&](QMessageBox &box) {
+        seen.text = box.text();
+        seen.informative = box.informativeText();
+        seen.warning = box.icon() == QMessageBox::Warning;
+        seen.defaultButton = box.defaultButton() ? box.defaultButton()->text() : QString();
+        auto buttons = box.buttons();
         std::sort(buttons.begin(), buttons.end(), [](QAbstractButton *a, QAbstractButton *b) {
             return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
         });
         for (auto *b : buttons)
             seen.buttonsLeftToRight << b->text();
-        act(*box);
+        act(box);
     });
-    poll->start(10);
     LinuxDesktopServices services;
     return services.confirm({QStringLiteral("¿Mover “a.txt” a la papelera?"),
                              QStringLiteral("Moravik nunca borra archivos sin esta confirmación."),

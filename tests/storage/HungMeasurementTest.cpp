@@ -10,7 +10,6 @@
 
 #include "EventLoop.h"
 #include "FakeDesktopServices.h"
-#include "IsolatedAccount.h"
 #include "StuckMount.h"
 #include "TempTree.h"
 
@@ -84,12 +83,3 @@ TEST(HungMeasurementTest, AMeasurementStuckOnADeadMountHoldsBackNoOtherScan) {
 
 } // namespace
 } // namespace moravik
-
-int main(int argc, char **argv) {
-    // Before any thread starts, so the whole process shares the private namespace.
-    moravik::test::enterPrivateMountNamespace();
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(moravik::test::isolatedAccount());
-    return RUN_ALL_TESTS();
-}

@@ -5,11 +5,9 @@
 #include "platform/Volumes.h"
 #include "storage/HomeStore.h"
 
-#include "IsolatedAccount.h"
 #include "StuckMount.h"
 #include "TempTree.h"
 
-#include <QCoreApplication>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -135,12 +133,3 @@ TEST_F(StuckDisk, TheHomeScreenShowsTheOtherVolumesAndRefreshesAgain) {
 
 } // namespace
 } // namespace moravik
-
-int main(int argc, char **argv) {
-    // Before any thread starts, so the whole process shares the private namespace.
-    moravik::test::enterPrivateMountNamespace();
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(moravik::test::isolatedAccount());
-    return RUN_ALL_TESTS();
-}

@@ -1,6 +1,7 @@
 #include "QuickProbe.h"
 
 #include "EventLoop.h"
+#include "app/MoravikApp.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -10,8 +11,18 @@
 #include <QQmlEngine>
 #include <QQmlExpression>
 #include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 
 namespace moravik::test {
+
+bool showMainWindow(MoravikApp &app) {
+    if (!app.load())
+        return false;
+    app.window()->resize(1280, 800);
+    app.activate();
+    return QTest::qWaitForWindowExposed(app.window());
+}
 
 QString text(const QObject *item) {
     return item ? item->property("text").toString() : QString();
@@ -21,6 +32,16 @@ void collect(QQuickItem *root, std::vector<QQuickItem *> &out) {
     out.push_back(root);
     for (QQuickItem *child : root->childItems())
         collect(child, out);
+}
+
+std::vector<QQuickItem *> itemsBelow(QQuickItem *root) {
+    std::vector<QQuickItem *> out;
+    collect(root, out);
+    return out;
+}
+
+QPoint centreOf(const QQuickItem *item) {
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
 bool settled(QQuickWindow *window) {

@@ -2,6 +2,7 @@
 // Looking into a loaded window the way a person or a screen reader meets it.
 
 #include <QColor>
+#include <QPoint>
 #include <QString>
 #include <QVariant>
 #include <vector>
@@ -10,7 +11,15 @@ class QObject;
 class QQuickItem;
 class QQuickWindow;
 
+namespace moravik {
+class MoravikApp;
+}
+
 namespace moravik::test {
+
+// Loads the main window at the size the views are checked at, brings it to the front and waits
+// until it is on screen. False when QML failed to load or the window never showed.
+bool showMainWindow(MoravikApp &app);
 
 // An item's `text`, or "" for none.
 QString text(const QObject *item);
@@ -18,6 +27,10 @@ QString text(const QObject *item);
 // The visual tree below `root`, `root` included: delegates made by repeaters and views are
 // found only this way.
 void collect(QQuickItem *root, std::vector<QQuickItem *> &out);
+std::vector<QQuickItem *> itemsBelow(QQuickItem *root);
+
+// The middle of `item` in its window's coordinates: where a click or a hover aims.
+QPoint centreOf(const QQuickItem *item);
 
 // What a screen reader is told: an Accessible attached property (the offscreen platform has no
 // accessibility bridge to ask).

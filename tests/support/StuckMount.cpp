@@ -1,5 +1,7 @@
 #include "StuckMount.h"
 
+#include "ReadAll.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -31,19 +33,6 @@ std::string readLine(int fd) {
         if (n <= 0 || c == '\n')
             return line;
         line.push_back(c);
-    }
-}
-
-std::string readAll(int fd) {
-    std::string out;
-    char buf[1024];
-    for (;;) {
-        const auto n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return out;
-        out.append(buf, static_cast<std::size_t>(n));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "Unprivileged.h"
 
+#include "ReadAll.h"
+
 #include <grp.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -37,14 +39,7 @@ std::string runUnprivileged(const std::function<std::string()> &body) {
         ::_exit(0);
     }
     ::close(fds[1]);
-    std::string out;
-    char buf[4096];
-    for (;;) {
-        const auto n = ::read(fds[0], buf, sizeof buf);
-        if (n <= 0)
-            break;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
+    std::string out = readAll(fds[0]);
     ::close(fds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
