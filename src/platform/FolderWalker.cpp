@@ -126,8 +126,9 @@ private:
     }
 
     void process(WorkItem item, WalkReceiver &receiver, std::vector<WorkItem> &batch) {
-        const int fd = openChild(item.parent, item.name);
-        if (fd < 0 || isVirtual(fd)) {
+        bool crossed = true;
+        const int fd = openChild(item.parent, item.name, crossed);
+        if (fd < 0 || (crossed && isVirtual(fd))) {
             if (fd >= 0)
                 ::close(fd);
             releaseOpen(item.parent);
@@ -262,7 +263,9 @@ private:
         }
     }
 
-    int openChild(Node *parent, const std::string &name) {
+    // `crossed` is left true unless the folder is known to be on its parent's mount, where the
+    // file system cannot differ.
+    int openChild(Node *parent, const std::string &name, bool &crossed) {
         std::lock_guard lock(parent->fdMutex);
         bool temporary = false;
         if (parent->fd < 0) {
@@ -276,7 +279,7 @@ private:
                 temporary = true;
             }
         }
-        const int fd = openRetrying(parent->fd, name.c_str());
+        const int fd = openOnMount(parent->fd, name.c_str(), crossed);
         if (temporary) {
             ::close(parent->fd);
             parent->fd = -1;
@@ -317,6 +320,26 @@ private:
         if (fd >= 0 || errno != ENOSYS)
             return static_cast<int>(fd);
         return openRetrying(dirFd, relative);
+    }
+
+    // The open itself tells whether the folder is the root of another mount (EXDEV), so that
+    // only mount points pay for an fstatfs.
+    static int openOnMount(int dirFd, const char *name, bool &crossed) {
+        static std::atomic<bool> noOpenat2{false};
+        if (!noOpenat2.load(std::memory_order_relaxed)) {
+            open_how how{};
+            how.flags = kOpenFlags;
+            how.resolve = RESOLVE_NO_XDEV;
+            const long fd = ::syscall(SYS_openat2, dirFd, name, &how, sizeof how);
+            if (fd >= 0) {
+                crossed = false;
+                return static_cast<int>(fd);
+            }
+            if (errno == ENOSYS || errno == EINVAL || errno == EPERM) // old kernel, sandbox
+                noOpenat2.store(true, std::memory_order_relaxed);
+        }
+        crossed = true;
+        return openRetrying(dirFd, name);
     }
 
     static int openRetrying(int dirFd, const char *name) {
