@@ -90,8 +90,7 @@ private:
                     if (type == DT_REG || type == DT_UNKNOWN) {
                         struct statx st {};
                         if (statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
-                                  STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BLOCKS |
-                                      STATX_MTIME,
+                                  STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BLOCKS | STATX_MTIME,
                                   &st) != 0)
                             continue;
                         if (S_ISREG(st.stx_mode)) {

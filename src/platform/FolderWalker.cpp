@@ -49,9 +49,10 @@ struct Node {
     Node *parent = nullptr;
     std::string name; // relative to the parent
     FolderId id = kRootFolder;
-    std::mutex fdMutex;
-    int fd = -1;
-    bool fdCounted = false;           // fd is one of the kept descriptors of the budget
+    // The descriptor its children are opened from, one of the budget's kept ones; -1 while it
+    // is given back (they re-open the path then). It is closed only once no child is left to
+    // open, and every child holds an open until it is done with it, so readers take no lock.
+    std::atomic<int> fd{-1};
     std::atomic<int> pendingOpens{1}; // its own listing + child folders not yet opened
     std::atomic<int> refs{1};         // pendingOpens > 0 + live child nodes
 };
@@ -69,6 +70,9 @@ int openFileLimit() {
     return static_cast<int>(std::min<rlim_t>(rl.rlim_cur, 1 << 20));
 }
 
+// Each worker keeps the folders it finds on a stack of its own and takes the shared lock only
+// to give some away (a worker is idle, or one more may start) or when it has run dry; while all
+// workers are busy a folder costs no lock at all.
 class Walk {
 public:
     Walk(const WalkOptions &options, int anchorFd, unsigned workers)
@@ -79,22 +83,24 @@ public:
 
     void run(int rootFd, std::span<WalkReceiver *const> receivers, unsigned workers) {
         auto *root = new Node;
-        root->fd = rootFd;
+        keep(root, rootFd);
+        outstanding_.store(1);
         {
             std::lock_guard lock(mutex_);
-            outstanding_ = 1;
             receivers_ = receivers.first(workers);
         }
+        workers_.store(workers);
         // The calling thread lists the root and is a worker itself; further workers start only
         // when folders wait for one, so a small tree costs no thread at all.
+        std::vector<WorkItem> local;
         std::vector<WorkItem> batch;
-        list(root, *receivers[0], batch);
-        finish(root, batch, *receivers[0]);
-        work(*receivers[0]);
+        list(root, rootFd, *receivers[0], batch, local);
+        finish(root, rootFd, batch, local, *receivers[0]);
+        work(*receivers[0], std::move(local));
         // No folder is pending now, so no worker can start any more.
         std::vector<std::thread> threads;
         {
-            std::lock_guard lock(mutex_);
+            std::lock_guard lock(threadsMutex_);
             threads.swap(threads_);
         }
         for (auto &t : threads)
@@ -105,34 +111,38 @@ public:
 
 private:
     // `counted`: a new worker was already counted idle when it was started.
-    void work(WalkReceiver &receiver, bool counted = false) {
+    void work(WalkReceiver &receiver, std::vector<WorkItem> local, bool counted = false) {
         std::vector<WorkItem> batch;
         for (;;) {
             WorkItem item;
-            {
+            if (!local.empty()) {
+                item = std::move(local.back());
+                local.pop_back();
+            } else {
                 std::unique_lock lock(mutex_);
                 if (!counted)
-                    ++idle_;
+                    idle_.fetch_add(1, std::memory_order_relaxed);
                 counted = false;
-                cv_.wait(lock, [this] { return !stack_.empty() || outstanding_ == 0; });
-                --idle_;
+                cv_.wait(lock, [this] { return !stack_.empty() || outstanding_.load() == 0; });
+                idle_.fetch_sub(1, std::memory_order_relaxed);
                 if (stack_.empty())
                     return;
                 item = std::move(stack_.back());
                 stack_.pop_back();
             }
-            process(std::move(item), receiver, batch);
+            process(std::move(item), receiver, batch, local);
         }
     }
 
-    void process(WorkItem item, WalkReceiver &receiver, std::vector<WorkItem> &batch) {
+    void process(WorkItem item, WalkReceiver &receiver, std::vector<WorkItem> &batch,
+                 std::vector<WorkItem> &local) {
         bool crossed = true;
         const int fd = openChild(item.parent, item.name, crossed);
         if (fd < 0 || (crossed && isVirtual(fd))) {
             if (fd >= 0)
                 ::close(fd);
             releaseOpen(item.parent);
-            finish(nullptr, batch, receiver);
+            finish(nullptr, -1, batch, local, receiver);
             return;
         }
         auto *node = new Node;
@@ -142,55 +152,111 @@ private:
         releaseOpen(item.parent);
         node->name = std::move(item.name);
         node->id = item.id;
-        node->fd = fd;
-        list(node, receiver, batch);
-        finish(node, batch, receiver);
+        keep(node, fd);
+        list(node, fd, receiver, batch, local);
+        finish(node, fd, batch, local, receiver);
     }
 
-    // Ends one work item: hands out the folders still in `batch` and gives back the node's own
-    // hold on its descriptor.
-    void finish(Node *node, std::vector<WorkItem> &batch, WalkReceiver &receiver) {
+    // Before any child is handed out: the listing's descriptor stays for the children if the
+    // budget allows; else they re-open the folder by path.
+    void keep(Node *node, int fd) {
+        if (keptFds_.fetch_add(1) < keepBudget_)
+            node->fd.store(fd, std::memory_order_release);
+        else
+            keptFds_.fetch_sub(1);
+    }
+
+    // Ends one work item: its folders go on the worker's stack, some of them to the shared one
+    // when another worker can take them; the node's own hold on its descriptor is given back.
+    void finish(Node *node, int fd, std::vector<WorkItem> &batch, std::vector<WorkItem> &local,
+                WalkReceiver &receiver) {
         receiver.batchDone();
         if (node) {
-            keepOrClose(node);
+            if (node->fd.load(std::memory_order_relaxed) != fd)
+                ::close(fd); // not kept: only the listing used it
             releaseOpen(node);
         }
-        std::lock_guard lock(mutex_);
-        outstanding_ += static_cast<std::int64_t>(batch.size()) - 1;
-        pushLocked(batch);
-        if (outstanding_ == 0)
-            cv_.notify_all();
-    }
-
-    void flush(std::vector<WorkItem> &batch) {
-        std::lock_guard lock(mutex_);
-        outstanding_ += static_cast<std::int64_t>(batch.size());
-        pushLocked(batch);
-    }
-
-    void pushLocked(std::vector<WorkItem> &batch) {
-        if (batch.empty())
-            return;
-        const auto n = batch.size();
+        const auto found = static_cast<std::int64_t>(batch.size());
         // Reversed, so that the first folder found is the next one taken (depth first).
         for (auto it = batch.rbegin(); it != batch.rend(); ++it)
-            stack_.push_back(std::move(*it));
+            local.push_back(std::move(*it));
         batch.clear();
+        if (outstanding_.fetch_add(found - 1) + found - 1 == 0) {
+            std::lock_guard lock(mutex_); // so that no waiter misses the wake-up
+            cv_.notify_all();
+            return;
+        }
+        if (local.size() > 1 && wantsWork())
+            share(local);
+    }
+
+    // Another worker could take a folder now: one is idle, or one more may start.
+    bool wantsWork() const {
+        return idle_.load(std::memory_order_relaxed) > 0 ||
+               started_.load(std::memory_order_relaxed) + 1 <
+                   workers_.load(std::memory_order_relaxed);
+    }
+
+    // Gives away the older part of the worker's stack, shallowest folder first: the largest
+    // pieces of work. `all` while the worker is busy with a long listing.
+    void share(std::vector<WorkItem> &local, bool all = false) {
+        const auto half = static_cast<std::ptrdiff_t>(all ? local.size() : local.size() / 2);
+        std::vector<WalkReceiver *> starting;
+        {
+            std::lock_guard lock(mutex_);
+            for (auto it = local.begin() + half; it != local.begin();)
+                stack_.push_back(std::move(*--it));
+            notifyLocked(static_cast<std::size_t>(half), starting);
+        }
+        local.erase(local.begin(), local.begin() + half);
+        start(starting);
+    }
+
+    // A folder listing with many subfolders hands some out before it ends.
+    void flush(std::vector<WorkItem> &batch) {
+        if (!wantsWork())
+            return;
+        std::vector<WalkReceiver *> starting;
+        {
+            std::lock_guard lock(mutex_);
+            outstanding_.fetch_add(static_cast<std::int64_t>(batch.size()));
+            for (auto it = batch.rbegin(); it != batch.rend(); ++it)
+                stack_.push_back(std::move(*it));
+            notifyLocked(batch.size(), starting);
+        }
+        batch.clear();
+        start(starting);
+    }
+
+    // More folders wait than idle workers can take: one more worker for each while there is
+    // room. They are counted here and started after the lock is given back.
+    void notifyLocked(std::size_t n, std::vector<WalkReceiver *> &starting) {
         if (n == 1)
             cv_.notify_one();
         else
             cv_.notify_all();
-        // More folders wait than idle workers can take: add a worker while there is room.
-        while (stack_.size() > idle_ && threads_.size() + 1 < receivers_.size()) {
-            WalkReceiver *receiver = receivers_[threads_.size() + 1];
-            threads_.emplace_back([this, receiver] { work(*receiver, true); });
-            ++idle_; // counted as idle until it takes its first folder
+        unsigned started = started_.load(std::memory_order_relaxed);
+        while (stack_.size() > idle_.load(std::memory_order_relaxed) &&
+               started + 1 < receivers_.size()) {
+            starting.push_back(receivers_[++started]);
+            idle_.fetch_add(1, std::memory_order_relaxed); // idle until it takes its first folder
+        }
+        started_.store(started, std::memory_order_relaxed);
+    }
+
+    // The caller still holds folders of its own, so the walk cannot end before these are
+    // registered for the final join.
+    void start(const std::vector<WalkReceiver *> &starting) {
+        for (WalkReceiver *receiver : starting) {
+            std::thread t([this, receiver] { work(*receiver, {}, true); });
+            std::lock_guard lock(threadsMutex_);
+            threads_.push_back(std::move(t));
         }
     }
 
-    void list(Node *node, WalkReceiver &receiver, std::vector<WorkItem> &batch) {
+    void list(Node *node, int fd, WalkReceiver &receiver, std::vector<WorkItem> &batch,
+              std::vector<WorkItem> &local) {
         thread_local std::unique_ptr<char[]> buffer(new char[kDentsBuffer]);
-        const int fd = node->fd;
         for (;;) {
             const long n = ::syscall(SYS_getdents64, fd, buffer.get(), kDentsBuffer);
             if (n <= 0)
@@ -198,13 +264,16 @@ private:
             for (long off = 0; off < n;) {
                 const auto *e = reinterpret_cast<const linux_dirent64 *>(buffer.get() + off);
                 off += e->d_reclen;
-                entry(node, e->d_name, e->d_type, receiver, batch);
+                entry(node, fd, e->d_name, e->d_type, receiver, batch);
             }
             receiver.batchDone();
+            // A long listing would hold the worker's stack hostage while others wait.
+            if (!local.empty() && wantsWork())
+                share(local, true);
         }
     }
 
-    void entry(Node *node, const char *name, unsigned char type, WalkReceiver &receiver,
+    void entry(Node *node, int fd, const char *name, unsigned char type, WalkReceiver &receiver,
                std::vector<WorkItem> &batch) {
         if (name[0] == '.') {
             if (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))
@@ -220,7 +289,7 @@ private:
         if (type != DT_REG && type != DT_UNKNOWN)
             return; // links, devices, FIFOs, sockets
         struct statx st {};
-        if (statx(node->fd, name, kStatxFlags, kStatxMask, &st) != 0) {
+        if (statx(fd, name, kStatxFlags, kStatxMask, &st) != 0) {
             receiver.unreadable(node->id, nameView);
             return;
         }
@@ -246,44 +315,24 @@ private:
         return ::fstatfs(fd, &sfs) == 0 && isVirtualFileSystem(static_cast<long>(sfs.f_type));
     }
 
-    // After a folder is listed: keep its descriptor for the children still to open if the
-    // budget allows, else give it back now; they re-open it by path when they need it.
-    void keepOrClose(Node *node) {
-        if (node->pendingOpens.load() <= 1)
-            return; // no children pending: releaseOpen closes it right away
-        std::lock_guard lock(node->fdMutex);
-        if (node->fd < 0 || node->fdCounted)
-            return;
-        if (keptFds_.fetch_add(1) < keepBudget_) {
-            node->fdCounted = true;
-        } else {
-            keptFds_.fetch_sub(1);
-            ::close(node->fd);
-            node->fd = -1;
-        }
-    }
-
     // `crossed` is left true unless the folder is known to be on its parent's mount, where the
     // file system cannot differ.
     int openChild(Node *parent, const std::string &name, bool &crossed) {
-        std::lock_guard lock(parent->fdMutex);
-        bool temporary = false;
-        if (parent->fd < 0) {
-            parent->fd = reopen(parent);
-            if (parent->fd < 0)
-                return -1;
-            if (keptFds_.fetch_add(1) < keepBudget_) {
-                parent->fdCounted = true;
-            } else {
-                keptFds_.fetch_sub(1);
-                temporary = true;
-            }
-        }
-        const int fd = openOnMount(parent->fd, name.c_str(), crossed);
-        if (temporary) {
-            ::close(parent->fd);
-            parent->fd = -1;
-        }
+        const int kept = parent->fd.load(std::memory_order_acquire);
+        if (kept >= 0)
+            return openOnMount(kept, name.c_str(), crossed);
+        // Given back: re-open the parent for this child, and keep it for its siblings if the
+        // budget has room again.
+        const int reopened = reopen(parent);
+        if (reopened < 0)
+            return -1;
+        const int fd = openOnMount(reopened, name.c_str(), crossed);
+        int expected = -1;
+        if (keptFds_.fetch_add(1) < keepBudget_ &&
+            parent->fd.compare_exchange_strong(expected, reopened, std::memory_order_acq_rel))
+            return fd;
+        keptFds_.fetch_sub(1);
+        ::close(reopened);
         return fd;
     }
 
@@ -355,14 +404,10 @@ private:
     void releaseOpen(Node *node) {
         if (node->pendingOpens.fetch_sub(1, std::memory_order_acq_rel) != 1)
             return;
-        {
-            std::lock_guard lock(node->fdMutex);
-            if (node->fd >= 0)
-                ::close(node->fd);
-            node->fd = -1;
-            if (node->fdCounted)
-                keptFds_.fetch_sub(1);
-            node->fdCounted = false;
+        const int fd = node->fd.exchange(-1, std::memory_order_acq_rel);
+        if (fd >= 0) {
+            ::close(fd);
+            keptFds_.fetch_sub(1);
         }
         releaseRef(node);
     }
@@ -383,12 +428,15 @@ private:
 
     std::mutex mutex_;
     std::condition_variable cv_;
+    std::atomic<std::int64_t> outstanding_{0}; // work items found and not finished
+    std::atomic<std::size_t> idle_{0}; // workers waiting for a folder, or started and not yet
+    std::atomic<unsigned> started_{0}; // workers started besides the calling thread
+    std::atomic<unsigned> workers_{1}; // workers the walk may have
     // Under mutex_:
     std::vector<WorkItem> stack_;
-    std::int64_t outstanding_ = 0; // work items handed out and not finished
-    std::size_t idle_ = 0;         // workers waiting for a folder, or started and not yet waiting
     std::span<WalkReceiver *const> receivers_;
-    std::vector<std::thread> threads_;
+    std::mutex threadsMutex_;
+    std::vector<std::thread> threads_; // under threadsMutex_
 };
 
 class SumReceiver final : public WalkReceiver {
