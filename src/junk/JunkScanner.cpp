@@ -125,18 +125,48 @@ bool isLater(const timespec &a, const timespec &b) {
     return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
 }
 
+fs::WalkOptions folderWalk() {
+    fs::WalkOptions options;
+    options.followRootLink = false;
+    return options;
+}
+
 std::int64_t measured(const std::string &path, const std::optional<fs::FileAttributes> &a) {
     if (!a || a->isSymbolicLink)
         return 0;
     if (a->isRegularFile)
         return a->totalAllocatedSize.value_or(a->allocatedSize.value_or(0));
-    if (a->isDirectory) {
-        fs::WalkOptions options;
-        options.followRootLink = false;
-        return fs::totalAllocatedSize(path, options);
-    }
+    if (a->isDirectory)
+        return fs::totalAllocatedSize(path, folderWalk());
     return 0;
 }
+
+// Items are added with what they weigh without a walk; the folders among them are measured
+// afterwards in one walk over all of them.
+class Measurer {
+public:
+    void add(std::vector<JunkItem> &items, JunkItem item,
+             const std::optional<fs::FileAttributes> &a) {
+        if (a && !a->isSymbolicLink && a->isDirectory) {
+            folders_.push_back(item.path);
+            indices_.push_back(items.size());
+            item.size = 0;
+        } else {
+            item.size = measured(item.path, a);
+        }
+        items.push_back(std::move(item));
+    }
+
+    void measureFolders(std::vector<JunkItem> &items) const {
+        const auto sizes = fs::totalAllocatedSizes(folders_, folderWalk());
+        for (std::size_t k = 0; k < sizes.size(); ++k)
+            items[indices_[k]].size = sizes[k];
+    }
+
+private:
+    std::vector<std::string> folders_;
+    std::vector<std::size_t> indices_;
+};
 
 std::string_view lastDotPiece(std::string_view text) {
     const auto dot = text.rfind('.');
@@ -155,6 +185,7 @@ std::vector<JunkItem> orphanedSupportIn(const std::string &folder, std::span<con
     if (!listing)
         return {};
     std::vector<JunkItem> items;
+    Measurer measurer;
     for (const auto &child : *listing) {
         const std::string_view name = path::lastComponent(child.path);
         const QString key = normalized(name);
@@ -167,10 +198,12 @@ std::vector<JunkItem> orphanedSupportIn(const std::string &folder, std::span<con
         });
         if (installed)
             continue;
-        items.push_back(JunkItem{child.path, measured(child.path, child.attributes),
-                                 JunkKind::leftover,
-                                 std::string(kLeftoverOrigin) + std::string(name), false});
+        measurer.add(items,
+                     JunkItem{child.path, 0, JunkKind::leftover,
+                              std::string(kLeftoverOrigin) + std::string(name), false},
+                     child.attributes);
     }
+    measurer.measureFolders(items);
     return items;
 }
 
@@ -209,6 +242,7 @@ std::vector<JunkItem> children(const std::string &folder, JunkKind kind, bool sa
         return {};
     const std::string fallback(junkKind::rawValue(kind));
     std::vector<JunkItem> items;
+    Measurer measurer;
     for (const auto &child : *listing) {
         const auto &a = child.attributes; // absent: not known to be a link, age unknown
         if (a && a->isSymbolicLink)
@@ -218,9 +252,12 @@ std::vector<JunkItem> children(const std::string &folder, JunkKind kind, bool sa
         if (olderThanDays && a && a->modificationDate &&
             isLater(*a->modificationDate, daysBeforeNow(*olderThanDays)))
             continue;
-        items.push_back(JunkItem{child.path, measured(child.path, a), kind,
-                                 originName(path::lastComponent(child.path), fallback), safe});
+        measurer.add(items,
+                     JunkItem{child.path, 0, kind,
+                              originName(path::lastComponent(child.path), fallback), safe},
+                     a);
     }
+    measurer.measureFolders(items);
     return items;
 }
 

@@ -55,12 +55,23 @@ struct Node {
     std::atomic<int> fd{-1};
     std::atomic<int> pendingOpens{1}; // its own listing + child folders not yet opened
     std::atomic<int> refs{1};         // pendingOpens > 0 + live child nodes
+    std::size_t root = 0;             // which of the walk's roots it lies under
+    int anchorFd = -1;                // a root's own: where paths below it are re-opened from
+
+    ~Node() {
+        if (anchorFd >= 0)
+            ::close(anchorFd);
+    }
 };
 
+// A folder to open below `parent`, or with no parent one of the walk's roots: `name` is then
+// its path, and `fd` its descriptor when the caller opened it already.
 struct WorkItem {
     Node *parent = nullptr;
     FolderId id = kRootFolder;
     std::string name;
+    std::size_t root = 0;
+    int fd = -1;
 };
 
 int openFileLimit() {
@@ -70,33 +81,35 @@ int openFileLimit() {
     return static_cast<int>(std::min<rlim_t>(rl.rlim_cur, 1 << 20));
 }
 
+int openRoot(const std::string &root, const WalkOptions &options) {
+    return ::open(root.c_str(),
+                  O_RDONLY | O_DIRECTORY | O_CLOEXEC | (options.followRootLink ? 0 : O_NOFOLLOW));
+}
+
 // Each worker keeps the folders it finds on a stack of its own and takes the shared lock only
 // to give some away (a worker is idle, or one more may start) or when it has run dry; while all
 // workers are busy a folder costs no lock at all.
 class Walk {
 public:
-    Walk(const WalkOptions &options, int anchorFd, unsigned workers)
-        : options_(options), anchorFd_(anchorFd) {
+    Walk(const WalkOptions &options, unsigned workers) : options_(options) {
         const int limit = openFileLimit();
         keepBudget_ = std::max(0, limit - kReservedFds - kFdsPerWorker * int(workers));
     }
 
-    void run(int rootFd, std::span<WalkReceiver *const> receivers, unsigned workers) {
-        auto *root = new Node;
-        keep(root, rootFd);
-        outstanding_.store(1);
+    // `roots` are walked by one set of workers: many small folders cost no thread each.
+    void run(std::vector<WorkItem> roots, std::span<WalkReceiver *const> receivers,
+             unsigned workers) {
+        started_roots_.assign(roots.size(), 0);
+        outstanding_.store(static_cast<std::int64_t>(roots.size()));
         {
             std::lock_guard lock(mutex_);
             receivers_ = receivers.first(workers);
         }
         workers_.store(workers);
-        // The calling thread lists the root and is a worker itself; further workers start only
-        // when folders wait for one, so a small tree costs no thread at all.
-        std::vector<WorkItem> local;
-        std::vector<WorkItem> batch;
-        list(root, rootFd, *receivers[0], batch, local);
-        finish(root, rootFd, batch, local, *receivers[0]);
-        work(*receivers[0], std::move(local));
+        // The calling thread is a worker itself; further workers start only when folders wait
+        // for one, so a small tree costs no thread at all.
+        std::reverse(roots.begin(), roots.end()); // the first root is taken first
+        work(*receivers[0], std::move(roots));
         // No folder is pending now, so no worker can start any more.
         std::vector<std::thread> threads;
         {
@@ -108,11 +121,13 @@ public:
     }
 
     FolderId folderCount() const { return nextFolder_.load(); }
+    bool rootStarted(std::size_t root) const { return started_roots_[root] != 0; }
 
 private:
     // `counted`: a new worker was already counted idle when it was started.
     void work(WalkReceiver &receiver, std::vector<WorkItem> local, bool counted = false) {
         std::vector<WorkItem> batch;
+        std::size_t root = std::numeric_limits<std::size_t>::max(); // the receiver's last
         for (;;) {
             WorkItem item;
             if (!local.empty()) {
@@ -130,12 +145,20 @@ private:
                 item = std::move(stack_.back());
                 stack_.pop_back();
             }
-            process(std::move(item), receiver, batch, local);
+            process(std::move(item), receiver, batch, local, root);
         }
     }
 
     void process(WorkItem item, WalkReceiver &receiver, std::vector<WorkItem> &batch,
-                 std::vector<WorkItem> &local) {
+                 std::vector<WorkItem> &local, std::size_t &root) {
+        if (root != item.root) {
+            root = item.root;
+            receiver.enterRoot(root);
+        }
+        if (!item.parent) {
+            processRoot(std::move(item), receiver, batch, local);
+            return;
+        }
         bool crossed = true;
         const int fd = openChild(item.parent, item.name, crossed);
         if (fd < 0 || (crossed && isVirtual(fd))) {
@@ -152,6 +175,31 @@ private:
         releaseOpen(item.parent);
         node->name = std::move(item.name);
         node->id = item.id;
+        node->root = item.root;
+        keep(node, fd);
+        list(node, fd, receiver, batch, local);
+        finish(node, fd, batch, local, receiver);
+    }
+
+    void processRoot(WorkItem item, WalkReceiver &receiver, std::vector<WorkItem> &batch,
+                     std::vector<WorkItem> &local) {
+        int fd = item.fd;
+        if (fd < 0)
+            fd = openRoot(item.name, options_);
+        if (fd < 0) {
+            finish(nullptr, -1, batch, local, receiver);
+            return;
+        }
+        started_roots_[item.root] = 1;
+        if (isVirtual(fd)) {
+            ::close(fd);
+            finish(nullptr, -1, batch, local, receiver);
+            return;
+        }
+        auto *node = new Node;
+        node->id = item.id;
+        node->root = item.root;
+        node->anchorFd = ::dup(fd);
         keep(node, fd);
         list(node, fd, receiver, batch, local);
         finish(node, fd, batch, local, receiver);
@@ -305,7 +353,7 @@ private:
         const FolderId id = nextFolder_.fetch_add(1, std::memory_order_relaxed);
         receiver.folder(id, node->id, name);
         node->pendingOpens.fetch_add(1, std::memory_order_relaxed);
-        batch.push_back(WorkItem{node, id, std::string(name)});
+        batch.push_back(WorkItem{node, id, std::string(name), node->root});
         if (batch.size() >= kBatch)
             flush(batch);
     }
@@ -340,9 +388,10 @@ private:
     // components at a time so that no single call meets PATH_MAX.
     int reopen(const Node *node) const {
         std::vector<const std::string *> parts;
-        for (const Node *n = node; n->parent; n = n->parent)
-            parts.push_back(&n->name);
-        int current = ::dup(anchorFd_);
+        const Node *root = node;
+        for (; root->parent; root = root->parent)
+            parts.push_back(&root->name);
+        int current = root->anchorFd >= 0 ? ::dup(root->anchorFd) : -1;
         std::string chunk;
         for (auto it = parts.rbegin(); it != parts.rend() && current >= 0; ++it) {
             chunk.append(**it);
@@ -421,7 +470,7 @@ private:
     }
 
     const WalkOptions &options_;
-    const int anchorFd_;
+    std::vector<char> started_roots_; // each written by the one worker that opens that root
     int keepBudget_ = 0;
     std::atomic<int> keptFds_{0};
     std::atomic<FolderId> nextFolder_{1};
@@ -439,15 +488,29 @@ private:
     std::vector<std::thread> threads_; // under threadsMutex_
 };
 
+// One worker's sums, one for each root.
 class SumReceiver final : public WalkReceiver {
 public:
+    explicit SumReceiver(std::size_t roots) : sums(roots, 0) {}
+    void enterRoot(std::size_t root) override { current_ = &sums[root]; }
     void file(FolderId, std::string_view, const FileAttributes &a) override {
         const std::int64_t size = onDiskSize(a);
-        if (__builtin_add_overflow(sum, size, &sum))
-            sum = std::numeric_limits<std::int64_t>::max();
+        if (__builtin_add_overflow(*current_, size, current_))
+            *current_ = std::numeric_limits<std::int64_t>::max();
     }
-    std::int64_t sum = 0;
+    std::vector<std::int64_t> sums;
+
+private:
+    std::int64_t *current_ = nullptr;
 };
+
+// Every worker needs a few descriptors of its own at once; a low limit means fewer workers.
+unsigned affordableWorkers(std::size_t wanted) {
+    const int limit = openFileLimit();
+    const unsigned affordable =
+        static_cast<unsigned>(std::max(1, (limit - kReservedFds) / (2 * kFdsPerWorker)));
+    return std::max(1u, std::min<unsigned>(static_cast<unsigned>(wanted), affordable));
+}
 
 } // namespace
 
@@ -471,8 +534,7 @@ WalkSummary walk(const std::string &root, const WalkOptions &options,
     WalkSummary summary;
     if (receivers.empty())
         return summary;
-    const int rootFd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC |
-                                                (options.followRootLink ? 0 : O_NOFOLLOW));
+    const int rootFd = openRoot(root, options);
     if (rootFd < 0)
         return summary;
     summary.started = true;
@@ -482,33 +544,42 @@ WalkSummary walk(const std::string &root, const WalkOptions &options,
         ::close(rootFd);
         return summary;
     }
-    const int anchorFd = ::dup(rootFd);
-    // Every worker needs a few descriptors of its own at once; a low limit means fewer workers.
-    const int limit = openFileLimit();
-    const unsigned affordable =
-        static_cast<unsigned>(std::max(1, (limit - kReservedFds) / (2 * kFdsPerWorker)));
-    const unsigned workers =
-        std::max(1u, std::min<unsigned>(static_cast<unsigned>(receivers.size()), affordable));
-    Walk walk(options, anchorFd, workers);
-    walk.run(rootFd, receivers, workers);
-    if (anchorFd >= 0)
-        ::close(anchorFd);
+    const unsigned workers = affordableWorkers(receivers.size());
+    Walk walk(options, workers);
+    std::vector<WorkItem> roots;
+    roots.push_back(WorkItem{nullptr, kRootFolder, root, 0, rootFd});
+    walk.run(std::move(roots), receivers, workers);
     summary.folderCount = walk.folderCount();
     return summary;
 }
 
 std::int64_t totalAllocatedSize(const std::string &root, const WalkOptions &options) {
-    std::vector<SumReceiver> sums(defaultWalkWorkers());
+    return totalAllocatedSizes(std::span(&root, 1), options).front();
+}
+
+std::vector<std::int64_t> totalAllocatedSizes(std::span<const std::string> roots,
+                                              const WalkOptions &options) {
+    std::vector<std::int64_t> totals(roots.size(), 0);
+    if (roots.empty())
+        return totals;
+    const unsigned workers = affordableWorkers(defaultWalkWorkers());
+    std::vector<SumReceiver> sums(workers, SumReceiver(roots.size()));
     std::vector<WalkReceiver *> receivers;
     for (auto &s : sums)
         receivers.push_back(&s);
-    if (!walk(root, options, receivers).started)
-        return 0;
-    std::int64_t total = 0;
-    for (const auto &s : sums)
-        if (__builtin_add_overflow(total, s.sum, &total))
-            return std::numeric_limits<std::int64_t>::max();
-    return total;
+    std::vector<WorkItem> items;
+    for (std::size_t k = 0; k < roots.size(); ++k)
+        items.push_back(WorkItem{nullptr, kRootFolder, roots[k], k, -1});
+    Walk walk(options, workers);
+    walk.run(std::move(items), receivers, workers);
+    for (std::size_t k = 0; k < roots.size(); ++k) {
+        if (!walk.rootStarted(k))
+            continue;
+        for (const auto &s : sums)
+            if (__builtin_add_overflow(totals[k], s.sums[k], &totals[k]))
+                totals[k] = std::numeric_limits<std::int64_t>::max();
+    }
+    return totals;
 }
 
 } // namespace moravik::fs

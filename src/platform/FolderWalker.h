@@ -23,6 +23,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace moravik::fs {
 
@@ -48,6 +49,9 @@ public:
     // Called by a worker after it has reported all it found in one folder listing batch; a
     // receiver that counts can publish its count here instead of on every file.
     virtual void batchDone() {}
+    // A walk over several roots: called before a worker reports entries below another root
+    // than its previous ones (the first time too), with that root's index.
+    virtual void enterRoot(std::size_t root) { (void)root; }
 };
 
 struct WalkSummary {
@@ -70,5 +74,10 @@ WalkSummary walk(const std::string &root, const WalkOptions &options,
 // Sum of the on-disk sizes of the regular files below `root`, hidden entries skipped, links
 // never followed; 0 when nothing can be walked there. Saturates instead of overflowing.
 std::int64_t totalAllocatedSize(const std::string &root, const WalkOptions &options = {});
+
+// The same for each of `roots`, in their order, walked by one set of workers: many small
+// folders cost no threads of their own. A root inside another is walked, and counted, twice.
+std::vector<std::int64_t> totalAllocatedSizes(std::span<const std::string> roots,
+                                              const WalkOptions &options = {});
 
 } // namespace moravik::fs

@@ -108,8 +108,15 @@ std::vector<StorageCategory> categories(std::span<const MeasuredFolder> folders,
                                       [&](const Measured &m) { return m.where == *where; });
         if (seen)
             continue;
-        measured.push_back({folder.kind, *where, allocatedSize(*where), 0});
+        measured.push_back({folder.kind, *where, 0, 0});
     }
+    // One walk for all of them: the folders share its workers.
+    std::vector<std::string> wheres;
+    for (const auto &m : measured)
+        wheres.push_back(m.where);
+    const auto wholes = fs::totalAllocatedSizes(wheres);
+    for (std::size_t k = 0; k < measured.size(); ++k)
+        measured[k].whole = wholes[k];
     // Each nested folder is taken out of the nearest measured folder that holds it, once: that
     // one's whole size already includes anything nested deeper.
     for (const auto &m : measured) {

@@ -232,6 +232,42 @@ TEST(TotalAllocatedSize, SumsBlocksOfRegularFilesOnly) {
     EXPECT_EQ(fs::totalAllocatedSize(t.path("missing")), 0);
 }
 
+// Hundreds of small roots in one walk, some nested in others, one missing and one a link:
+// each root gets exactly its own sum, also when descriptors are scarce.
+TEST(TotalAllocatedSize, SeveralRootsInOneWalkEachGetTheirOwnSum) {
+    test::TempTree t;
+    std::vector<std::string> roots;
+    std::vector<std::int64_t> expected;
+    for (int k = 0; k < 300; ++k) {
+        const std::string dir = "cache-" + std::to_string(k);
+        std::int64_t sum = 0;
+        for (int f = 0; f <= k % 5; ++f)
+            sum += test::allocatedBytes(
+                t.file(dir + "/sub-" + std::to_string(f % 2) + "/f" + std::to_string(f),
+                       std::size_t(1000 * (k + 1))));
+        roots.push_back(t.path(dir));
+        expected.push_back(sum);
+    }
+    roots.push_back(t.path("cache-7/sub-0")); // inside another root: counted for both
+    expected.push_back(test::allocatedBytes(t.path("cache-7/sub-0/f0")) +
+                       test::allocatedBytes(t.path("cache-7/sub-0/f2")));
+    roots.push_back(t.path("missing"));
+    expected.push_back(0);
+    roots.push_back(t.symlink("link-to-cache-3", t.path("cache-3")));
+    expected.push_back(0);
+    fs::WalkOptions options;
+    options.followRootLink = false;
+    for (const rlim_t limit : {rlim_t(0), rlim_t(64)}) {
+        std::optional<LowerOpenFileLimit> lowered;
+        if (limit)
+            lowered.emplace(limit);
+        EXPECT_EQ(fs::totalAllocatedSizes(roots, options), expected) << "limit " << limit;
+    }
+    const int probe = ::open("/dev/null", O_RDONLY);
+    EXPECT_LT(probe, 64);
+    ::close(probe);
+}
+
 TEST(FolderListing, ListsDirectChildrenWithTheirAttributes) {
     test::TempTree t;
     t.file("one.txt", 3);
