@@ -34,6 +34,9 @@ constexpr std::size_t kDentsBuffer = 64 * 1024;
 constexpr std::size_t kBatch = 64; // folders handed to the shared stack at a time
 constexpr int kReservedFds = 24;   // left for the rest of the process
 constexpr int kFdsPerWorker = 3;   // the folder being read, a re-opened parent, a child
+// How far below the caller's priority such workers run: a thread of the caller's priority that
+// wakes up then runs first on a busy CPU.
+constexpr int kLowerPriority = 10;
 
 struct linux_dirent64 {
     ino64_t d_ino;
@@ -107,9 +110,18 @@ public:
         }
         workers_.store(workers);
         // The calling thread is a worker itself; further workers start only when folders wait
-        // for one, so a small tree costs no thread at all.
+        // for one, so a small tree costs no thread at all. Below the normal priority it only
+        // waits: its own priority could not be raised again afterwards.
         std::reverse(roots.begin(), roots.end()); // the first root is taken first
-        work(*receivers[0], std::move(roots));
+        if (options_.belowNormalPriority) {
+            std::thread first([&] {
+                lowerPriority();
+                work(*receivers[0], std::move(roots));
+            });
+            first.join();
+        } else {
+            work(*receivers[0], std::move(roots));
+        }
         // No folder is pending now, so no worker can start any more.
         std::vector<std::thread> threads;
         {
@@ -179,6 +191,15 @@ private:
         keep(node, fd);
         list(node, fd, receiver, batch, local);
         finish(node, fd, batch, local, receiver);
+    }
+
+    // For this thread only (Linux keeps a nice value per thread); relative, so that a caller
+    // that runs above the normal priority keeps its workers above the rest of the machine.
+    static void lowerPriority() {
+        errno = 0;
+        const int now = ::getpriority(PRIO_PROCESS, 0);
+        if (errno == 0)
+            ::setpriority(PRIO_PROCESS, 0, std::min(19, now + kLowerPriority));
     }
 
     void processRoot(WorkItem item, WalkReceiver &receiver, std::vector<WorkItem> &batch,
@@ -296,7 +317,11 @@ private:
     // registered for the final join.
     void start(const std::vector<WalkReceiver *> &starting) {
         for (WalkReceiver *receiver : starting) {
-            std::thread t([this, receiver] { work(*receiver, {}, true); });
+            std::thread t([this, receiver] {
+                if (options_.belowNormalPriority)
+                    lowerPriority();
+                work(*receiver, {}, true);
+            });
             std::lock_guard lock(threadsMutex_);
             threads_.push_back(std::move(t));
         }

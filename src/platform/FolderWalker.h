@@ -36,6 +36,9 @@ struct WalkOptions {
     // A link at the root itself is followed when the user named it; a root found by a scan
     // (an entry already seen not to be a link) must not become one in the meantime.
     bool followRootLink = true;
+    // The workers run below the normal priority (the calling thread only waits), so that on a
+    // machine with few cores a window's thread gets the CPU the moment it needs it.
+    bool belowNormalPriority = false;
 };
 
 class WalkReceiver {

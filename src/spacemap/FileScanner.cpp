@@ -108,13 +108,27 @@ private:
     std::int64_t unreported_ = 0;
 };
 
+ScanResult scanWith(const std::string &root, const Progress &progress, unsigned workers,
+                    bool belowNormalPriority);
+
 } // namespace
 
 ScanResult scan(const std::string &root, const Progress &progress) {
-    return scan(root, progress, fs::defaultWalkWorkers());
+    return scanWith(root, progress, fs::defaultWalkWorkers(), false);
 }
 
 ScanResult scan(const std::string &root, const Progress &progress, unsigned workers) {
+    return scanWith(root, progress, workers, false);
+}
+
+ScanResult scanBelowNormalPriority(const std::string &root, const Progress &progress) {
+    return scanWith(root, progress, fs::defaultWalkWorkers(), true);
+}
+
+namespace {
+
+ScanResult scanWith(const std::string &root, const Progress &progress, unsigned workers,
+                    bool belowNormalPriority) {
     auto names = std::make_shared<NameArena>();
     ProgressGate gate(progress);
     std::vector<std::unique_ptr<Collector>> collectors;
@@ -126,6 +140,7 @@ ScanResult scan(const std::string &root, const Progress &progress, unsigned work
     fs::WalkOptions options;
     options.skipHidden = true;
     options.skipPackages = true;
+    options.belowNormalPriority = belowNormalPriority;
     const fs::WalkSummary summary = fs::walk(root, options, receivers);
     gate.finish();
 
@@ -165,5 +180,7 @@ ScanResult scan(const std::string &root, const Progress &progress, unsigned work
     result.files = FileTable(std::move(names), std::move(folders), std::move(records));
     return result;
 }
+
+} // namespace
 
 } // namespace moravik::FileScanner

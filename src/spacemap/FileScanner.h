@@ -27,5 +27,9 @@ ScanResult scan(const std::string &root, const Progress &progress = {});
 // The same with a chosen number of workers (tests and benchmarks).
 ScanResult scan(const std::string &root, const Progress &progress, unsigned workers);
 
+// The same for a window: the walk's workers run below the normal priority, so that on a
+// machine with few cores the window's thread is not kept waiting by them.
+ScanResult scanBelowNormalPriority(const std::string &root, const Progress &progress = {});
+
 } // namespace FileScanner
 } // namespace moravik

@@ -243,8 +243,8 @@ void ScanStore::start() {
     setErrorMessage({});
 
     queues::background([root = *rootPath_, link = link_] {
-        auto result =
-            std::make_shared<ScanResult>(FileScanner::scan(root, [&link](std::int64_t found) {
+        auto result = std::make_shared<ScanResult>(
+            FileScanner::scanBelowNormalPriority(root, [&link](std::int64_t found) {
                 link->post([found](ScanStore &store) { store.setScannedCount(found); });
             }));
         // Every keystroke in the search reads all names: lay them out in the order it reads.

@@ -127,6 +127,38 @@ TEST(FolderWalker, FollowsALinkAtTheRootOnly) {
     EXPECT_TRUE(refused.files.empty());
 }
 
+// Every report comes from a worker below the caller's priority, and the caller's own priority
+// is the same afterwards (it could not be raised again).
+TEST(FolderWalker, BelowNormalPriorityRunsEveryWorkerBelowTheCallerAndLeavesTheCallerAsItWas) {
+    test::TempTree t;
+    for (int k = 0; k < 40; ++k)
+        t.file("d" + std::to_string(k % 8) + "/e" + std::to_string(k % 3) + "/f" +
+               std::to_string(k));
+    struct Nices : fs::WalkReceiver {
+        void file(fs::FolderId, std::string_view, const fs::FileAttributes &) override {
+            seen.insert(::getpriority(PRIO_PROCESS, 0));
+        }
+        std::set<int> seen;
+    };
+    std::vector<Nices> nices(4);
+    std::vector<fs::WalkReceiver *> receivers;
+    for (auto &n : nices)
+        receivers.push_back(&n);
+    const int before = ::getpriority(PRIO_PROCESS, 0);
+    fs::WalkOptions options;
+    options.belowNormalPriority = true;
+    ASSERT_TRUE(fs::walk(t.root(), options, receivers).started);
+    std::set<int> seen;
+    std::size_t reports = 0;
+    for (const auto &n : nices) {
+        seen.insert(n.seen.begin(), n.seen.end());
+        reports += n.seen.size();
+    }
+    ASSERT_GT(reports, 0u);
+    EXPECT_EQ(seen, std::set<int>{std::min(19, before + 10)});
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), before);
+}
+
 TEST(FolderWalker, NeverEntersTheKernelsVirtualFileSystems) {
     Recorder rec(4);
     const auto summary = rec.walk("/proc");
