@@ -14,6 +14,7 @@
 #include <linux/openat2.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -114,6 +115,12 @@ public:
         // waits: its own priority could not be raised again afterwards.
         std::reverse(roots.begin(), roots.end()); // the first root is taken first
         if (options_.belowNormalPriority) {
+            // Relative, so that a caller above the normal priority keeps its workers above
+            // the rest of the machine.
+            errno = 0;
+            const int callers = ::getpriority(PRIO_PROCESS, 0);
+            if (errno == 0)
+                workerNice_ = std::min(19, callers + kLowerPriority);
             std::thread first([&] {
                 lowerPriority();
                 work(*receivers[0], std::move(roots));
@@ -193,13 +200,11 @@ private:
         finish(node, fd, batch, local, receiver);
     }
 
-    // For this thread only (Linux keeps a nice value per thread); relative, so that a caller
-    // that runs above the normal priority keeps its workers above the rest of the machine.
-    static void lowerPriority() {
-        errno = 0;
-        const int now = ::getpriority(PRIO_PROCESS, 0);
-        if (errno == 0)
-            ::setpriority(PRIO_PROCESS, 0, std::min(19, now + kLowerPriority));
+    // For this thread only (Linux keeps a nice value per thread; new threads inherit it, so
+    // the value is fixed once from the caller's).
+    void lowerPriority() const {
+        if (workerNice_)
+            ::setpriority(PRIO_PROCESS, 0, *workerNice_);
     }
 
     void processRoot(WorkItem item, WalkReceiver &receiver, std::vector<WorkItem> &batch,
@@ -495,6 +500,7 @@ private:
     }
 
     const WalkOptions &options_;
+    std::optional<int> workerNice_;   // set before any worker starts
     std::vector<char> started_roots_; // each written by the one worker that opens that root
     int keepBudget_ = 0;
     std::atomic<int> keptFds_{0};
