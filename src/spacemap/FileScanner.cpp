@@ -74,7 +74,7 @@ public:
             return;
         }
         if (used_ == kChunk || chunks.empty()) {
-            chunks.emplace_back(new FileTable::Record[kChunk]);
+            chunks.push_back(memory::allocatePages<FileTable::Record>(kChunk));
             used_ = 0;
         }
         const auto category = static_cast<std::uint32_t>(FileClassifier::category(name));
@@ -96,7 +96,7 @@ public:
 
     std::size_t lastChunkSize() const { return used_; }
 
-    std::vector<std::unique_ptr<FileTable::Record[]>> chunks;
+    std::vector<memory::PageBlock<FileTable::Record>> chunks;
     std::vector<std::pair<fs::FolderId, FileTable::Folder>> folders;
     std::size_t count = 0;
     std::int64_t skipped = 0;

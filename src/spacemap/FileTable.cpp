@@ -20,7 +20,7 @@ std::size_t headerSize(std::size_t length) {
 } // namespace
 
 NameArena::NameArena()
-    : blocks_(new std::unique_ptr<char[]>[kMaxBlocks]),
+    : blocks_(new memory::PageBlock<char>[kMaxBlocks]),
       nextBlock_(std::make_unique<std::atomic<std::size_t>>(0)) {}
 
 NameArena::~NameArena() = default;
@@ -33,8 +33,8 @@ std::uint32_t NameArena::Cursor::append(std::string_view bytes) {
         const std::size_t index = arena_->nextBlock_->fetch_add(1, std::memory_order_relaxed);
         if (index >= kMaxBlocks)
             return kInvalid;
-        // Left uninitialised on purpose: the pages stay free until names land on them.
-        arena_->blocks_[index].reset(new char[kBlockSize]);
+        // The pages stay free until names land on them.
+        arena_->blocks_[index] = memory::allocatePages<char>(kBlockSize);
         block_ = arena_->blocks_[index].get();
         base_ = static_cast<std::uint32_t>(index << kBlockBits);
         used_ = 0;
@@ -133,9 +133,48 @@ std::optional<std::size_t> FileTable::indexOf(std::string_view path) const {
     return std::nullopt;
 }
 
+FileTable FileTable::withNamesInRecordOrder(unsigned threads) && {
+    const std::size_t n = records_.size();
+    const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, n / 65536));
+    auto names = std::make_shared<NameArena>();
+    // New offsets apart from the records until every name has found room, so that a full arena
+    // leaves the table as it was.
+    std::vector<std::uint32_t> offsets(n);
+    std::atomic<bool> full{false};
+    const auto layOut = [&](std::size_t begin, std::size_t end) {
+        NameArena::Cursor cursor(*names);
+        for (std::size_t i = begin; i < end; ++i)
+            if ((offsets[i] = cursor.append(names_->at(records_[i].name))) == NameArena::kInvalid)
+                return full.store(true);
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t k = 1; k < parts; ++k)
+        helpers.emplace_back(layOut, n * k / parts, n * (k + 1) / parts);
+    layOut(0, n / parts);
+    for (auto &t : helpers)
+        t.join();
+    const std::vector<Folder> &oldFolders = *folders_;
+    std::vector<std::uint32_t> folderOffsets(oldFolders.size());
+    NameArena::Cursor cursor(*names);
+    for (std::size_t j = 0; j < oldFolders.size() && !full; ++j)
+        if ((folderOffsets[j] = cursor.append(names_->at(oldFolders[j].name))) ==
+            NameArena::kInvalid)
+            full = true;
+    if (full) // cannot happen below 4 GiB of names
+        return std::move(*this);
+    // The folders were made for this table alone unless it was copied.
+    std::vector<Folder> folders = folders_.use_count() == 1
+                                      ? std::move(const_cast<std::vector<Folder> &>(oldFolders))
+                                      : oldFolders;
+    for (std::size_t j = 0; j < folders.size(); ++j)
+        folders[j].name = folderOffsets[j];
+    for (std::size_t i = 0; i < n; ++i)
+        records_[i].name = offsets[i];
+    offsets = {};
+    return FileTable(std::move(names), std::move(folders), std::move(records_));
+}
 
-
-FileTable FileTable::withNamesInRecordOrder() const {
+FileTable FileTable::withNamesInRecordOrder() const & {
     auto names = std::make_shared<NameArena>();
     NameArena::Cursor cursor(*names);
     std::vector<Record> records = records_;

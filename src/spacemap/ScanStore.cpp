@@ -2,6 +2,7 @@
 
 #include "app/Formatters.h"
 #include "platform/DisplayText.h"
+#include "platform/FolderWalker.h"
 #include "platform/WorkQueues.h"
 #include "spacemap/FileListModel.h"
 #include "spacemap/FileScanner.h"
@@ -248,7 +249,7 @@ void ScanStore::start() {
                 link->post([found](ScanStore &store) { store.setScannedCount(found); });
             }));
         // Every keystroke in the search reads all names: lay them out in the order it reads.
-        result->files = result->files.withNamesInRecordOrder();
+        result->files = std::move(result->files).withNamesInRecordOrder(fs::defaultWorkerCount());
         link->post([result](ScanStore &store) {
             const auto count = static_cast<qint64>(result->files.size());
             store.setFiles(std::move(result->files));

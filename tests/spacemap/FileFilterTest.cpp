@@ -158,6 +158,35 @@ TEST(FileTable, NamesRewrittenInRecordOrderKeepEveryItem) {
     }
 }
 
+// Taken over on several threads: every item and folder name as before, over several arena
+// blocks and with names long enough for the longer length header.
+TEST(FileTable, NamesRewrittenInPlaceOnSeveralThreadsKeepEveryItem) {
+    std::vector<FileItem> items;
+    for (std::size_t i = 0; i < 200'000; ++i) {
+        std::string name = "n" + std::to_string(i * 7919 % 200'000);
+        if (i % 997 == 0)
+            name += std::string(300 + i % 50, 'x');
+        items.push_back(
+            {"/r/d" + std::to_string(i % 31) + "/e" + std::to_string(i % 7) + "/" + name + ".txt",
+             static_cast<std::int64_t>(i % 1000), FileCategory::documents});
+    }
+    const FileTable expected = FileTable::fromItems(items);
+    for (const unsigned threads : {1u, 3u, 8u}) {
+        FileTable relaid = FileTable::fromItems(items);
+        relaid = std::move(relaid).withNamesInRecordOrder(threads);
+        ASSERT_EQ(relaid.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(relaid.itemAt(i), expected.itemAt(i)) << threads << " threads, item " << i;
+            ASSERT_EQ(relaid.parentNameAt(i), expected.parentNameAt(i));
+        }
+        // Consecutive records' names follow each other within each thread's run.
+        std::size_t ascending = 0;
+        for (std::size_t i = 1; i < relaid.size(); ++i)
+            ascending += relaid.records()[i].name > relaid.records()[i - 1].name;
+        EXPECT_GE(ascending, relaid.size() - 1 - threads * 8);
+    }
+}
+
 TEST(FileFilter, ParallelAndNarrowedRunsGiveTheSequentialAnswer) {
     const FileTable t = randomTable(200'000, 7);
     const FileFilter one(1), many(8);
