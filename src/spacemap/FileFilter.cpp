@@ -5,7 +5,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace moravik {
 
@@ -60,21 +65,70 @@ char asciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c;
 }
 
+#if defined(__SSE2__)
+// Sixteen bytes of `text` from `offset`, zero-padded past its end: a name may end right at
+// the end of its arena block.
+__m128i load16(std::string_view text, std::size_t offset) {
+    if (offset + 16 <= text.size())
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + offset));
+    alignas(16) char padded[16] = {};
+    if (offset < text.size())
+        std::memcpy(padded, text.data() + offset, text.size() - offset);
+    return _mm_load_si128(reinterpret_cast<const __m128i *>(padded));
+}
+
+// A-Z to a-z; every other byte, those from 0x80 up included, stays.
+__m128i lower16(__m128i v) {
+    const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)),
+                                        _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
+    return _mm_or_si128(v, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
+}
+
+bool hasByteFrom0x80(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); i += 16)
+        if (_mm_movemask_epi8(load16(text, i)) != 0)
+            return true;
+    return false;
+}
+#endif
+
+bool asciiEqualsLowered(const char *hay, std::string_view needle) {
+    for (std::size_t k = 0; k < needle.size(); ++k)
+        if (asciiLower(hay[k]) != needle[k])
+            return false;
+    return true;
+}
+
+// `needle` is lower case. Sixteen start positions at a time: those where both the first and
+// the last byte of the needle fit are checked in full.
 bool asciiContains(std::string_view hay, std::string_view needle) {
     if (needle.size() > hay.size())
         return false;
-    const char first = needle[0];
-    const std::size_t last = hay.size() - needle.size();
-    for (std::size_t i = 0; i <= last; ++i) {
-        if (asciiLower(hay[i]) != first)
-            continue;
-        std::size_t k = 1;
-        while (k < needle.size() && asciiLower(hay[i + k]) == needle[k])
-            ++k;
-        if (k == needle.size())
-            return true;
+    const std::size_t positions = hay.size() - needle.size() + 1;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(needle.front());
+    const __m128i last = _mm_set1_epi8(needle.back());
+    const std::string_view middle = needle.substr(1, needle.size() < 2 ? 0 : needle.size() - 2);
+    for (std::size_t i = 0; i < positions; i += 16) {
+        const __m128i atFirst = _mm_cmpeq_epi8(lower16(load16(hay, i)), first);
+        const __m128i atLast = _mm_cmpeq_epi8(lower16(load16(hay, i + needle.size() - 1)), last);
+        auto candidates = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(atFirst, atLast)));
+        if (positions - i < 16)
+            candidates &= (1u << (positions - i)) - 1;
+        while (candidates) {
+            const auto at = static_cast<std::size_t>(__builtin_ctz(candidates));
+            if (asciiEqualsLowered(hay.data() + i + at + 1, middle))
+                return true;
+            candidates &= candidates - 1;
+        }
     }
     return false;
+#else
+    for (std::size_t i = 0; i < positions; ++i)
+        if (asciiEqualsLowered(hay.data() + i, needle))
+            return true;
+    return false;
+#endif
 }
 
 std::u32string foldedText(const QString &text, bool turkic) {
@@ -107,6 +161,10 @@ bool NameMatcher::matches(std::string_view name) const {
         // Below U+0300 only U+017F (long s) folds to ASCII and nothing composes under NFC, and
         // invalid or control bytes show as symbols that are not ASCII either: in such a name an
         // ASCII needle can only match ASCII bytes, so comparing bytes gives the exact answer.
+#if defined(__SSE2__)
+        if (!hasByteFrom0x80(name))
+            return asciiContains(name, asciiNeedle_);
+#endif
         for (std::size_t i = 0; i < name.size(); ++i) {
             const auto c = static_cast<unsigned char>(name[i]);
             if (c >= 0xCC || (c == 0xC5 && i + 1 < name.size() &&

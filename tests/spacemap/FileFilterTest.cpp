@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 
 namespace moravik {
@@ -146,6 +147,36 @@ FileTable randomTable(std::size_t n, unsigned seed) {
                          static_cast<FileCategory>(1 + rng() % 5)});
     }
     return FileTable::fromItems(items);
+}
+
+// ASCII names of every length around the 16-byte steps, the match at every position, the
+// name's end included: the same answers as a plain case-insensitive search.
+TEST(NameMatcher, AsciiNamesOfEveryLengthMatchAsAPlainCaseInsensitiveSearch) {
+    std::mt19937 rng(11);
+    const std::string alphabet = "abAB.-_ z9\x01";
+    const auto lowered = [](std::string t) {
+        for (char &c : t)
+            c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c;
+        return t;
+    };
+    for (const std::string needle : {"a", "ab", "b.a", "abab-", "aaaaaaaaaaaaaaaaa", "z9 b"}) {
+        const NameMatcher matcher(QString::fromLatin1(needle.c_str()));
+        for (std::size_t length = 0; length <= 70; ++length) {
+            for (int round = 0; round < 40; ++round) {
+                std::string name;
+                for (std::size_t k = 0; k < length; ++k)
+                    name += alphabet[rng() % alphabet.size()];
+                if (round % 4 == 0 && length >= needle.size()) { // the needle placed somewhere
+                    const std::size_t at = rng() % (length - needle.size() + 1);
+                    for (std::size_t k = 0; k < needle.size(); ++k)
+                        name[at + k] =
+                            (rng() % 2) ? static_cast<char>(std::toupper(needle[k])) : needle[k];
+                }
+                const bool expected = lowered(name).find(needle) != std::string::npos;
+                ASSERT_EQ(matcher.matches(name), expected) << "\"" << name << "\" / " << needle;
+            }
+        }
+    }
 }
 
 TEST(FileTable, NamesRewrittenInRecordOrderKeepEveryItem) {
