@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -52,28 +53,21 @@ char32_t shown(char32_t cp) {
     return cp;
 }
 
-bool isPlainAscii(std::string_view s) {
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c >= 0x7F)
-            return false;
-    }
-    return true;
-}
-
 char asciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c;
 }
 
 #if defined(__SSE2__)
-// Sixteen bytes of `text` from `offset`, zero-padded past its end: a name may end right at
-// the end of its arena block.
+// Sixteen bytes of `text` from `offset`; past its end they are arbitrary, and callers mask
+// them out. Read in place unless the load would cross into the next page (a name may end
+// right at the end of its arena block), else from a copy.
 __m128i load16(std::string_view text, std::size_t offset) {
-    if (offset + 16 <= text.size())
-        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(text.data() + offset));
+    const char *p = text.data() + offset;
+    if (offset + 16 <= text.size() || (reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - 16)
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     alignas(16) char padded[16] = {};
     if (offset < text.size())
-        std::memcpy(padded, text.data() + offset, text.size() - offset);
+        std::memcpy(padded, p, text.size() - offset);
     return _mm_load_si128(reinterpret_cast<const __m128i *>(padded));
 }
 
@@ -84,13 +78,38 @@ __m128i lower16(__m128i v) {
     return _mm_or_si128(v, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
 }
 
+// The low `n` bits, n up to 16.
+unsigned firstBits(std::size_t n) {
+    return n >= 16 ? 0xFFFFu : (1u << n) - 1;
+}
+
 bool hasByteFrom0x80(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); i += 16)
-        if (_mm_movemask_epi8(load16(text, i)) != 0)
+        if (static_cast<unsigned>(_mm_movemask_epi8(load16(text, i))) & firstBits(text.size() - i))
             return true;
     return false;
 }
 #endif
+
+bool isPlainAscii(std::string_view s) {
+#if defined(__SSE2__)
+    for (std::size_t i = 0; i < s.size(); i += 16) {
+        const __m128i v = load16(s, i);
+        const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)),
+                                                _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
+        const auto wanted = firstBits(s.size() - i);
+        if ((static_cast<unsigned>(_mm_movemask_epi8(printable)) & wanted) != wanted)
+            return false;
+    }
+    return true;
+#endif
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c >= 0x7F)
+            return false;
+    }
+    return true;
+}
 
 bool asciiEqualsLowered(const char *hay, std::string_view needle) {
     for (std::size_t k = 0; k < needle.size(); ++k)
@@ -113,8 +132,7 @@ bool asciiContains(std::string_view hay, std::string_view needle) {
         const __m128i atFirst = _mm_cmpeq_epi8(lower16(load16(hay, i)), first);
         const __m128i atLast = _mm_cmpeq_epi8(lower16(load16(hay, i + needle.size() - 1)), last);
         auto candidates = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(atFirst, atLast)));
-        if (positions - i < 16)
-            candidates &= (1u << (positions - i)) - 1;
+        candidates &= firstBits(positions - i);
         while (candidates) {
             const auto at = static_cast<std::size_t>(__builtin_ctz(candidates));
             if (asciiEqualsLowered(hay.data() + i + at + 1, middle))
