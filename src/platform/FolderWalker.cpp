@@ -32,9 +32,10 @@ constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BLO
 constexpr int kStatxFlags = AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC;
 constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr std::size_t kDentsBuffer = 64 * 1024;
-constexpr std::size_t kBatch = 64; // folders handed to the shared stack at a time
-constexpr int kReservedFds = 24;   // left for the rest of the process
-constexpr int kFdsPerWorker = 3;   // the folder being read, a re-opened parent, a child
+constexpr std::size_t kBatch = 64;             // folders handed to the shared stack at a time
+constexpr std::size_t kSharedPart = 16 * 1024; // a listing's bytes worth handing to another worker
+constexpr int kReservedFds = 24;               // left for the rest of the process
+constexpr int kFdsPerWorker = 3;               // the folder being read, a re-opened parent, a child
 // How far below the caller's priority such workers run: a thread of the caller's priority that
 // wakes up then runs first on a busy CPU.
 constexpr int kLowerPriority = 10;
@@ -70,12 +71,26 @@ struct Node {
 
 // A folder to open below `parent`, or with no parent one of the walk's roots: `name` is then
 // its path, and `fd` its descriptor when the caller opened it already.
+// Or, with `entries`, part of `parent`'s own listing, read by one worker and left to another.
 struct WorkItem {
     Node *parent = nullptr;
     FolderId id = kRootFolder;
     std::string name;
     std::size_t root = 0;
     int fd = -1;
+    std::unique_ptr<char[]> entries; // getdents64 records
+    std::size_t entriesSize = 0;
+
+    static WorkItem folder(Node *parent, FolderId id, std::string name, std::size_t root,
+                           int fd = -1) {
+        WorkItem item;
+        item.parent = parent;
+        item.id = id;
+        item.name = std::move(name);
+        item.root = root;
+        item.fd = fd;
+        return item;
+    }
 };
 
 int openFileLimit() {
@@ -176,6 +191,15 @@ private:
         }
         if (!item.parent) {
             processRoot(std::move(item), receiver, batch, local);
+            return;
+        }
+        if (item.entries) {
+            Node *node = item.parent;
+            // Its descriptor is a kept one, stable while this part holds an open.
+            const int fd = node->fd.load(std::memory_order_acquire);
+            entries(node, fd, item.entries.get(), item.entriesSize, receiver, batch);
+            finish(nullptr, -1, batch, local, receiver);
+            releaseOpen(node);
             return;
         }
         bool crossed = true;
@@ -339,16 +363,47 @@ private:
             const long n = ::syscall(SYS_getdents64, fd, buffer.get(), kDentsBuffer);
             if (n <= 0)
                 break; // end, or a folder that cannot be read further: what was read counts
-            for (long off = 0; off < n;) {
-                const auto *e = reinterpret_cast<const linux_dirent64 *>(buffer.get() + off);
-                off += e->d_reclen;
-                entry(node, fd, e->d_name, e->d_type, receiver, batch);
+            // A folder of many thousand entries would keep one worker busy while others wait:
+            // while one could take them, its entries go out in parts, the listing goes on.
+            if (static_cast<std::size_t>(n) >= kSharedPart && node->fd.load() == fd &&
+                wantsWork()) {
+                handOut(node, buffer.get(), static_cast<std::size_t>(n));
+                continue;
             }
-            receiver.batchDone();
+            entries(node, fd, buffer.get(), static_cast<std::size_t>(n), receiver, batch);
             // A long listing would hold the worker's stack hostage while others wait.
             if (!local.empty() && wantsWork())
                 share(local, true);
         }
+    }
+
+    void entries(Node *node, int fd, const char *buffer, std::size_t size, WalkReceiver &receiver,
+                 std::vector<WorkItem> &batch) {
+        for (std::size_t off = 0; off < size;) {
+            const auto *e = reinterpret_cast<const linux_dirent64 *>(buffer + off);
+            off += e->d_reclen;
+            entry(node, fd, e->d_name, e->d_type, receiver, batch);
+        }
+        receiver.batchDone();
+    }
+
+    void handOut(Node *node, const char *buffer, std::size_t size) {
+        WorkItem part;
+        part.parent = node;
+        part.id = node->id;
+        part.root = node->root;
+        part.entries.reset(new char[size]);
+        std::memcpy(part.entries.get(), buffer, size);
+        part.entriesSize = size;
+        node->pendingOpens.fetch_add(1, std::memory_order_relaxed); // keeps its descriptor
+        std::vector<WalkReceiver *> starting;
+        {
+            std::lock_guard lock(mutex_);
+            outstanding_.fetch_add(1);
+            stack_.push_back(std::move(part));
+            notifyLocked(1, starting);
+        }
+        start(starting);
     }
 
     void entry(Node *node, int fd, const char *name, unsigned char type, WalkReceiver &receiver,
@@ -383,7 +438,7 @@ private:
         const FolderId id = nextFolder_.fetch_add(1, std::memory_order_relaxed);
         receiver.folder(id, node->id, name);
         node->pendingOpens.fetch_add(1, std::memory_order_relaxed);
-        batch.push_back(WorkItem{node, id, std::string(name), node->root});
+        batch.push_back(WorkItem::folder(node, id, std::string(name), node->root));
         if (batch.size() >= kBatch)
             flush(batch);
     }
@@ -578,7 +633,7 @@ WalkSummary walk(const std::string &root, const WalkOptions &options,
     const unsigned workers = affordableWorkers(receivers.size());
     Walk walk(options, workers);
     std::vector<WorkItem> roots;
-    roots.push_back(WorkItem{nullptr, kRootFolder, root, 0, rootFd});
+    roots.push_back(WorkItem::folder(nullptr, kRootFolder, root, 0, rootFd));
     walk.run(std::move(roots), receivers, workers);
     summary.folderCount = walk.folderCount();
     return summary;
@@ -600,7 +655,7 @@ std::vector<std::int64_t> totalAllocatedSizes(std::span<const std::string> roots
         receivers.push_back(&s);
     std::vector<WorkItem> items;
     for (std::size_t k = 0; k < roots.size(); ++k)
-        items.push_back(WorkItem{nullptr, kRootFolder, roots[k], k, -1});
+        items.push_back(WorkItem::folder(nullptr, kRootFolder, roots[k], k));
     Walk walk(options, workers);
     walk.run(std::move(items), receivers, workers);
     for (std::size_t k = 0; k < roots.size(); ++k) {
