@@ -33,6 +33,7 @@ constexpr int kStatxFlags = AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC;
 constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr std::size_t kDentsBuffer = 64 * 1024;
 constexpr std::size_t kBatch = 64;             // folders handed to the shared stack at a time
+constexpr unsigned kSampleEvery = 16;          // folders a worker processes for each one it times
 constexpr std::size_t kSharedPart = 16 * 1024; // a listing's bytes worth handing to another worker
 constexpr int kReservedFds = 24;               // left for the rest of the process
 constexpr int kFdsPerWorker = 3;               // the folder being read, a re-opened parent, a child
@@ -124,7 +125,9 @@ public:
             std::lock_guard lock(mutex_);
             receivers_ = receivers.first(workers);
         }
-        workers_.store(workers);
+        workers_.store(options_.initialWorkers ? std::min(options_.initialWorkers, workers)
+                                               : workers);
+        maxWorkers_ = workers;
         // The calling thread is a worker itself; further workers start only when folders wait
         // for one, so a small tree costs no thread at all. Below the normal priority it only
         // waits: its own priority could not be raised again afterwards.
@@ -162,6 +165,8 @@ private:
     void work(WalkReceiver &receiver, std::vector<WorkItem> local, bool counted = false) {
         std::vector<WorkItem> batch;
         std::size_t root = std::numeric_limits<std::size_t>::max(); // the receiver's last
+        unsigned sampleClock = 0;
+        unsigned blocked = 0;
         for (;;) {
             WorkItem item;
             if (!local.empty()) {
@@ -179,7 +184,33 @@ private:
                 item = std::move(stack_.back());
                 stack_.pop_back();
             }
-            process(std::move(item), receiver, batch, local, root);
+            if (++sampleClock == kSampleEvery && workers_.load() < maxWorkers_) {
+                sampleClock = 0;
+                processSampled(std::move(item), receiver, batch, local, root, blocked);
+            } else {
+                process(std::move(item), receiver, batch, local, root);
+            }
+        }
+    }
+
+    // One folder in kSampleEvery is timed by the kernel's count of the thread's voluntary
+    // context switches: a folder or file read from the disk sleeps, one from the cache does
+    // not (being preempted by other work is not counted). When most samples slept, the walk
+    // may have one more worker, so that more reads are in flight.
+    void processSampled(WorkItem item, WalkReceiver &receiver, std::vector<WorkItem> &batch,
+                        std::vector<WorkItem> &local, std::size_t &root, unsigned &blocked) {
+        rusage before{}, after{};
+        const bool measured = ::getrusage(RUSAGE_THREAD, &before) == 0;
+        process(std::move(item), receiver, batch, local, root);
+        if (!measured || ::getrusage(RUSAGE_THREAD, &after) != 0)
+            return;
+        // The last eight samples, one bit each.
+        blocked = ((blocked << 1) | (after.ru_nvcsw > before.ru_nvcsw ? 1u : 0u)) & 0xFFu;
+        if (__builtin_popcount(blocked) < 5)
+            return;
+        blocked = 0;
+        unsigned now = workers_.load();
+        while (now < maxWorkers_ && !workers_.compare_exchange_weak(now, now + 1)) {
         }
     }
 
@@ -335,7 +366,7 @@ private:
             cv_.notify_all();
         unsigned started = started_.load(std::memory_order_relaxed);
         while (stack_.size() > idle_.load(std::memory_order_relaxed) &&
-               started + 1 < receivers_.size()) {
+               started + 1 < workers_.load(std::memory_order_relaxed)) {
             starting.push_back(receivers_[++started]);
             idle_.fetch_add(1, std::memory_order_relaxed); // idle until it takes its first folder
         }
@@ -566,7 +597,8 @@ private:
     std::atomic<std::int64_t> outstanding_{0}; // work items found and not finished
     std::atomic<std::size_t> idle_{0}; // workers waiting for a folder, or started and not yet
     std::atomic<unsigned> started_{0}; // workers started besides the calling thread
-    std::atomic<unsigned> workers_{1}; // workers the walk may have
+    std::atomic<unsigned> workers_{1}; // workers the walk may have now
+    unsigned maxWorkers_ = 1;          // and at most: one for each receiver
     // Under mutex_:
     std::vector<WorkItem> stack_;
     std::span<WalkReceiver *const> receivers_;
@@ -615,6 +647,10 @@ unsigned defaultWalkWorkers() {
     return std::max(8u, defaultWorkerCount());
 }
 
+unsigned maxWalkWorkers() {
+    return std::max(64u, 2 * defaultWorkerCount());
+}
+
 WalkSummary walk(const std::string &root, const WalkOptions &options,
                  std::span<WalkReceiver *const> receivers) {
     WalkSummary summary;
@@ -648,7 +684,7 @@ std::vector<std::int64_t> totalAllocatedSizes(std::span<const std::string> roots
     std::vector<std::int64_t> totals(roots.size(), 0);
     if (roots.empty())
         return totals;
-    const unsigned workers = affordableWorkers(defaultWalkWorkers());
+    const unsigned workers = affordableWorkers(maxWalkWorkers());
     std::vector<SumReceiver> sums(workers, SumReceiver(roots.size()));
     std::vector<WalkReceiver *> receivers;
     for (auto &s : sums)
@@ -656,7 +692,10 @@ std::vector<std::int64_t> totalAllocatedSizes(std::span<const std::string> roots
     std::vector<WorkItem> items;
     for (std::size_t k = 0; k < roots.size(); ++k)
         items.push_back(WorkItem::folder(nullptr, kRootFolder, roots[k], k));
-    Walk walk(options, workers);
+    WalkOptions growing = options;
+    if (!growing.initialWorkers)
+        growing.initialWorkers = defaultWalkWorkers();
+    Walk walk(growing, workers);
     walk.run(std::move(items), receivers, workers);
     for (std::size_t k = 0; k < roots.size(); ++k) {
         if (!walk.rootStarted(k))

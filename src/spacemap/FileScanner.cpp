@@ -108,27 +108,29 @@ private:
     std::int64_t unreported_ = 0;
 };
 
+// `initialWorkers` 0: `workers` from the start; else the walk starts with that many and grows
+// to `workers` while they wait on the disk.
 ScanResult scanWith(const std::string &root, const Progress &progress, unsigned workers,
-                    bool belowNormalPriority);
+                    unsigned initialWorkers, bool belowNormalPriority);
 
 } // namespace
 
 ScanResult scan(const std::string &root, const Progress &progress) {
-    return scanWith(root, progress, fs::defaultWalkWorkers(), false);
+    return scanWith(root, progress, fs::maxWalkWorkers(), fs::defaultWalkWorkers(), false);
 }
 
 ScanResult scan(const std::string &root, const Progress &progress, unsigned workers) {
-    return scanWith(root, progress, workers, false);
+    return scanWith(root, progress, workers, 0, false);
 }
 
 ScanResult scanBelowNormalPriority(const std::string &root, const Progress &progress) {
-    return scanWith(root, progress, fs::defaultWalkWorkers(), true);
+    return scanWith(root, progress, fs::maxWalkWorkers(), fs::defaultWalkWorkers(), true);
 }
 
 namespace {
 
 ScanResult scanWith(const std::string &root, const Progress &progress, unsigned workers,
-                    bool belowNormalPriority) {
+                    unsigned initialWorkers, bool belowNormalPriority) {
     auto names = std::make_shared<NameArena>();
     ProgressGate gate(progress);
     std::vector<std::unique_ptr<Collector>> collectors;
@@ -141,6 +143,7 @@ ScanResult scanWith(const std::string &root, const Progress &progress, unsigned 
     options.skipHidden = true;
     options.skipPackages = true;
     options.belowNormalPriority = belowNormalPriority;
+    options.initialWorkers = initialWorkers;
     const fs::WalkSummary summary = fs::walk(root, options, receivers);
     gate.finish();
 
