@@ -79,7 +79,7 @@ FileTable syntheticResult(std::size_t n) {
     FileTable::sortBySizeDescending(records, 8);
     // As the store keeps it: names rewritten in record order once the scan is done.
     return FileTable(std::move(names), std::move(folders), std::move(records))
-        .withNamesInRecordOrder();
+        .withNamesInRecordOrder(8);
 }
 
 struct Row {

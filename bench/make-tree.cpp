@@ -27,7 +27,6 @@ std::uint64_t mix(std::uint64_t x) {
 
 const char *const kExtensions[] = {".jpg", ".mp4", ".txt", ".zip", ".c",  ".h",   "",
                                    ".png", ".pdf", ".mov", ".gz",  ".so", ".json"};
-const char kContent[1200] = {};
 
 int mkdirAt(int dir, const std::string &name) {
     if (::mkdirat(dir, name.c_str(), 0755) != 0 && errno != EEXIST) {
@@ -54,9 +53,13 @@ void files(int dir, std::uint64_t seed, int count) {
             std::perror(name.c_str());
             std::exit(1);
         }
-        const std::size_t bytes = ((h >> 16) % 4) * 400;
-        if (bytes && ::write(fd, kContent, bytes) != static_cast<ssize_t>(bytes))
+        // Blocks allocated, not written: the same sizes on disk, and a tree of ten million
+        // files fits a small loop-mounted image.
+        const off_t bytes = off_t((h >> 16) % 4) * 400;
+        if (bytes && ::fallocate(fd, 0, 0, bytes) != 0) {
+            std::perror("fallocate");
             std::exit(1);
+        }
         ::close(fd);
     }
 }

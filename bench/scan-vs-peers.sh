@@ -1,38 +1,57 @@
 #!/usr/bin/env bash
-# Times moravik-scan against du, ncdu and gdu on a tree of about 1,000,000 regular files:
-# warm cache, median of 5 whole-process runs, on all cores and pinned to 2 cores; then one
-# cold-cache run of each where the page cache can be dropped.
-#   bench/scan-vs-peers.sh [BUILD_DIR] [TREE_DIR]
+# Times moravik-scan against the bare counting walk (the limit), gdu, du and ncdu on a tree of
+# 1M, 4M or 10M regular files: warm cache, the tools rotated every round, medians, and each
+# ratio taken round by round; on all cores and pinned to 2 cores; then cold-cache runs.
+#   bench/scan-vs-peers.sh [1M|4M|10M] [BUILD_DIR] [TREE_ROOT]
+# The tree is TREE_ROOT/tree-<size>, made once by moravik-make-tree. Trees of 4M and 10M files
+# need more inodes than most file systems have free: bench/loop-tree.sh makes an ext4 image for
+# them. On such a loop mount the cold runs remount it (its cache alone is dropped); elsewhere
+# they drop the page cache when that is allowed.
+# Environment: RUNS (default 5), TOOLS (default "bare moravik gdu du ncdu"), COLD_RUNS (3),
+# MEM_WORKERS (worker counts for the bytes-per-file line, default "2 8 16").
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../build}
-tree=${2:-/var/tmp/moravik-bench-tree}
+size=${1:-1M}
+build=${2:-$here/../build}
+treeRoot=${3:-/var/tmp/moravik-bench}
 runs=${RUNS:-5}
+coldRuns=${COLD_RUNS:-3}
+read -r -a tools <<<"${TOOLS:-bare moravik gdu du ncdu}"
+read -r -a memWorkers <<<"${MEM_WORKERS:-2 8 16}"
+case $size in
+1M) scale=1 ;;
+4M) scale=4 ;;
+10M) scale=10 ;;
+*) echo "size must be 1M, 4M or 10M" >&2; exit 2 ;;
+esac
 
 if ! command -v gdu >/dev/null || ! command -v ncdu >/dev/null || [ ! -x /usr/bin/time ]; then
     sudo=(); [ "$(id -u)" -ne 0 ] && sudo=(sudo)
     "${sudo[@]}" apt-get install -y -q --no-install-recommends gdu ncdu time >/dev/null
 fi
-cmake --build "$build" --target moravik-scan moravik-make-tree >/dev/null
+cmake --build "$build" --target moravik-scan moravik-make-tree moravik-bare-walk >/dev/null
 scan=$build/bench/moravik-scan
+bare=$build/bench/moravik-bare-walk
 
-if [ ! -f "$tree/.complete-v1" ]; then
+tree=$treeRoot/tree-$size
+if [ ! -f "$tree/.complete-v2" ]; then
     echo "Building the benchmark tree in $tree ..." >&2
+    mkdir -p "$treeRoot"
     rm -rf "$tree"
-    "$build/bench/moravik-make-tree" "$tree"
-    touch "$tree/.complete-v1"
+    "$build/bench/moravik-make-tree" "$tree" "$scale"
+    touch "$tree/.complete-v2"
 fi
 files=$("$scan" "$tree" | sed 's/.*"files":\([0-9]*\).*/\1/')
 startup=$(/usr/bin/time -f '%M' "$scan" /nonexistent 2>&1 >/dev/null | tail -1)
 startup=${startup##* }
 
 declare -A cmd=(
-    [moravik-scan]="$scan $tree"
+    [bare]="$bare $tree"
+    [moravik]="$scan $tree"
     [du]="du -s $tree"
     [ncdu]="ncdu -0 -o /dev/null $tree"
     [gdu]="gdu -n -p $tree"
 )
-tools=(moravik-scan du ncdu gdu)
 
 # One run: prints "seconds kilobytes".
 measure() {
@@ -48,48 +67,88 @@ measure() {
     rm -f "$stats"
 }
 
-median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+median() { sort -g | awk '{a[NR]=$1} END {print (NR ? a[int((NR+1)/2)] : 0)}'; }
+spread() { sort -g | awk '{a[NR]=$1} END {printf "%s–%s", a[1], a[NR]}'; }
 
-printf '%d files; moravik-scan start-up RSS %d KB\n\n' "$files" "$startup"
+printf '%d files (%s); moravik-scan start-up RSS %d KB; %d runs, tools rotated each round\n\n' \
+    "$files" "$size" "$startup" "$runs"
 for pin in all 2; do
-    declare -A wall=() rss=()
+    declare -A times=() mems=() ratios=()
     for t in "${tools[@]}"; do
         # shellcheck disable=SC2086
         measure "$pin" ${cmd[$t]} >/dev/null # warm the cache
-        times=() mems=()
-        for _ in $(seq "$runs"); do
+    done
+    for round in $(seq "$runs"); do
+        declare -A this=()
+        # Rotated: each tool runs first once in a while, so that drift is shared out.
+        n=${#tools[@]}
+        for k in $(seq 0 $((n - 1))); do
+            t=${tools[$(((k + round) % n))]}
             # shellcheck disable=SC2086
             read -r s m < <(measure "$pin" ${cmd[$t]})
-            times+=("$s") mems+=("$m")
+            this[$t]=$s
+            times[$t]+="$s "
+            mems[$t]+="$m "
         done
-        wall[$t]=$(printf '%s\n' "${times[@]}" | median)
-        rss[$t]=$(printf '%s\n' "${mems[@]}" | median)
+        for t in "${tools[@]}"; do
+            ratios[$t]+="$(awk -v a="${this[$t]}" -v b="${this[moravik]}" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }') "
+        done
     done
     label=$([ "$pin" = all ] && echo "all $(nproc) cores" || echo "taskset -c 0,1")
-    printf '%s, warm cache, median of %d\n' "$label" "$runs"
-    printf '| tool | wall s | files/s | peak RSS MB | time vs moravik-scan |\n|---|---|---|---|---|\n'
+    printf '%s, warm cache\n' "$label"
+    printf '| tool | wall s (median) | range | files/s | peak RSS MB | tool / moravik-scan (median of paired rounds) |\n|---|---|---|---|---|---|\n'
     for t in "${tools[@]}"; do
-        awk -v t="$t" -v s="${wall[$t]}" -v m="${rss[$t]}" -v n="$files" -v base="${wall[moravik-scan]}" \
-            'BEGIN { printf "| %s | %.2f | %.0f | %.1f | %.2f× |\n", t, s, (s > 0 ? n / s : 0), m / 1024, (base > 0 ? s / base : 0) }'
+        # shellcheck disable=SC2086
+        med=$(printf '%s\n' ${times[$t]} | median)
+        # shellcheck disable=SC2086
+        rng=$(printf '%s\n' ${times[$t]} | spread)
+        # shellcheck disable=SC2086
+        mem=$(printf '%s\n' ${mems[$t]} | median)
+        # shellcheck disable=SC2086
+        rat=$(printf '%s\n' ${ratios[$t]} | median)
+        awk -v t="$t" -v s="$med" -v r="$rng" -v m="$mem" -v n="$files" -v q="$rat" \
+            'BEGIN { printf "| %s | %.2f | %s | %.0f | %.1f | %.2f |\n", t, s, r, (s > 0 ? n / s : 0), m / 1024, q }'
     done
-    awk -v m="${rss[moravik-scan]}" -v st="$startup" -v n="$files" \
-        'BEGIN { printf "moravik-scan: %.1f bytes per file above start-up\n\n", (m - st) * 1024 / n }'
+    echo
 done
 
-if [ -w /proc/sys/vm/drop_caches ]; then
-    printf 'cold cache (page cache dropped before each run), one run each\n'
+printf 'moravik-scan bytes per file above start-up, by worker count (all cores)\n'
+for w in "${memWorkers[@]}"; do
+    read -r _ m < <(measure all "$scan" --workers "$w" "$tree")
+    awk -v w="$w" -v m="$m" -v st="$startup" -v n="$files" \
+        'BEGIN { printf "  %s workers: %.1f B/file\n", w, (m - st) * 1024 / n }'
+done
+echo
+
+# Cold cache: the tree's own loop mount is remounted, or the whole page cache dropped.
+mountpoint=$(findmnt -n -o TARGET --target "$tree" || true)
+source=$(findmnt -n -o SOURCE --target "$tree" || true)
+drop() {
+    sync
+    if [[ $source == /dev/loop* ]]; then
+        umount "$mountpoint" && mount "$source" "$mountpoint"
+    else
+        echo 3 >/proc/sys/vm/drop_caches
+    fi
+}
+if [[ $source == /dev/loop* && $(id -u) -eq 0 ]] || [ -w /proc/sys/vm/drop_caches ]; then
+    printf 'cold cache (%s before each run), median of %d\n' \
+        "$([[ $source == /dev/loop* ]] && echo "the loop mount remounted" || echo "page cache dropped")" "$coldRuns"
     printf '| tool | wall s, all cores | wall s, taskset -c 0,1 |\n|---|---|---|\n'
     for t in "${tools[@]}"; do
-        cold=()
+        row=()
         for pin in all 2; do
-            sync
-            echo 3 >/proc/sys/vm/drop_caches
-            # shellcheck disable=SC2086
-            read -r s _ < <(measure "$pin" ${cmd[$t]})
-            cold+=("$s")
+            cold=()
+            for _ in $(seq "$coldRuns"); do
+                drop
+                # shellcheck disable=SC2086
+                read -r s _ < <(measure "$pin" ${cmd[$t]})
+                cold+=("$s")
+            done
+            row+=("$(printf '%s\n' "${cold[@]}" | median)")
         done
-        printf '| %s | %.2f | %.2f |\n' "$t" "${cold[0]}" "${cold[1]}"
+        printf '| %s | %.2f | %.2f |\n' "$t" "${row[0]}" "${row[1]}"
     done
 else
-    echo "cold cache: not measured (cannot write /proc/sys/vm/drop_caches)"
+    echo "cold cache: not measured (needs root for the loop mount or /proc/sys/vm/drop_caches)"
 fi

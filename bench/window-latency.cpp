@@ -5,8 +5,10 @@
 //   bench-window-latency [--files N] [--tree FOLDER] [--rounds R]
 //
 // The tree (N files in folders of 1000, one in 50 with 4-16 KB allocated) is made once in FOLDER
-// and reused; without --tree it goes to a temporary folder and is removed afterwards. The window
-// is real (QML, list, bubbles) on whichever Qt platform is set (offscreen for a headless run).
+// and reused; without --tree it goes to a temporary folder and is removed afterwards. With
+// --files 0 FOLDER is scanned as it is (a tree of moravik-make-tree). The window is real (QML,
+// list, bubbles) on whichever Qt platform is set (offscreen for a headless run). Each round
+// also reports the process's peak RSS above what it held before its first scan, per file.
 
 #include "app/MoravikApp.h"
 #include "platform/DesktopServices.h"
@@ -23,6 +25,7 @@
 #include <cstring>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <optional>
 #include <string>
@@ -43,7 +46,15 @@ private:
     std::string folder_;
 };
 
+long long peakRssBytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<long long>(usage.ru_maxrss) * 1024;
+}
+
 bool makeTree(const std::string &root, long files) {
+    if (files == 0)
+        return true;
     const std::string marker = root + "/.complete-" + std::to_string(files);
     if (::access(marker.c_str(), F_OK) == 0)
         return true;
@@ -172,8 +183,10 @@ int main(int argc, char *argv[]) {
     }
 
     std::printf("| round | files found | scan | timer ticks | longest gap | 99th percentile gap | "
-                "gaps over 50 ms | gap holding the result | longest gap ended at |\n"
-                "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+                "gaps over 50 ms | gap holding the result | longest gap ended at | "
+                "peak RSS per file |\n"
+                "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+    long long before = -1;
     for (int r = 1; r <= rounds; ++r) {
         ChooserOnly desktop(tree);
         moravik::MoravikApp app(desktop);
@@ -182,10 +195,15 @@ int main(int argc, char *argv[]) {
         app.window()->resize(1280, 800);
         app.activate();
         app.store().setMode(moravik::ScanStore::Mode::Space);
+        if (before < 0)
+            before = peakRssBytes(); // the window loaded, nothing scanned yet
         const Round m = measure(app);
-        std::printf("| %d | %lld | %.0f ms | %ld | %.1f ms | %.1f ms | %ld | %.1f ms | %.0f ms |\n",
-                    r, static_cast<long long>(app.store().fileCount()), m.scanMs, m.ticks,
-                    m.maxGapMs, m.p99GapMs, m.over50, m.resultGapMs, m.longestAtMs);
+        const auto found = static_cast<long long>(app.store().fileCount());
+        std::printf("| %d | %lld | %.0f ms | %ld | %.1f ms | %.1f ms | %ld | %.1f ms | %.0f ms | "
+                    "%.1f B |\n",
+                    r, found, m.scanMs, m.ticks, m.maxGapMs, m.p99GapMs, m.over50, m.resultGapMs,
+                    m.longestAtMs,
+                    found ? static_cast<double>(peakRssBytes() - before) / double(found) : 0.0);
         std::fflush(stdout);
     }
     return 0;

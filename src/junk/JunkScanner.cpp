@@ -126,20 +126,53 @@ bool isLater(const timespec &a, const timespec &b) {
     return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
 }
 
+fs::WalkOptions folderWalk(std::stop_token stop) {
+    fs::WalkOptions options;
+    options.followRootLink = false;
+    options.stop = std::move(stop);
+    return options;
+}
+
 std::int64_t measured(const std::string &path, const std::optional<fs::FileAttributes> &a,
                       std::stop_token stop = {}) {
     if (!a || a->isSymbolicLink)
         return 0;
     if (a->isRegularFile)
         return a->totalAllocatedSize.value_or(a->allocatedSize.value_or(0));
-    if (a->isDirectory) {
-        fs::WalkOptions options;
-        options.followRootLink = false;
-        options.stop = stop;
-        return fs::totalAllocatedSize(path, options);
-    }
+    if (a->isDirectory)
+        return fs::totalAllocatedSize(path, folderWalk(std::move(stop)));
     return 0;
 }
+
+// Items are added with what they weigh without a walk; the folders among them are measured
+// afterwards in one walk over all of them.
+class Measurer {
+public:
+    explicit Measurer(std::stop_token stop) : stop_(std::move(stop)) {}
+
+    void add(std::vector<JunkItem> &items, JunkItem item,
+             const std::optional<fs::FileAttributes> &a) {
+        if (a && !a->isSymbolicLink && a->isDirectory) {
+            folders_.push_back(item.path);
+            indices_.push_back(items.size());
+            item.size = 0;
+        } else {
+            item.size = measured(item.path, a, stop_);
+        }
+        items.push_back(std::move(item));
+    }
+
+    void measureFolders(std::vector<JunkItem> &items) const {
+        const auto sizes = fs::totalAllocatedSizes(folders_, folderWalk(stop_));
+        for (std::size_t k = 0; k < sizes.size(); ++k)
+            items[indices_[k]].size = sizes[k];
+    }
+
+private:
+    std::stop_token stop_;
+    std::vector<std::string> folders_;
+    std::vector<std::size_t> indices_;
+};
 
 std::string_view lastDotPiece(std::string_view text) {
     const auto dot = text.rfind('.');
@@ -154,6 +187,7 @@ std::vector<JunkItem> orphanedSupportIn(const std::string &folder,
     if (!listing)
         return {};
     std::vector<JunkItem> items;
+    Measurer measurer(stop);
     for (const auto &child : *listing) {
         const std::string_view name = path::lastComponent(child.path);
         const QString key = normalized(name);
@@ -163,10 +197,12 @@ std::vector<JunkItem> orphanedSupportIn(const std::string &folder,
             continue;
         if (isInstalled(name))
             continue;
-        items.push_back(JunkItem{child.path, measured(child.path, child.attributes, stop),
-                                 JunkKind::leftover,
-                                 std::string(kLeftoverOrigin) + std::string(name), false});
+        measurer.add(items,
+                     JunkItem{child.path, 0, JunkKind::leftover,
+                              std::string(kLeftoverOrigin) + std::string(name), false},
+                     child.attributes);
     }
+    measurer.measureFolders(items);
     return items;
 }
 
@@ -178,6 +214,7 @@ std::vector<JunkItem> childrenIn(const std::string &folder, JunkKind kind, bool 
         return {};
     const std::string fallback(junkKind::rawValue(kind));
     std::vector<JunkItem> items;
+    Measurer measurer(stop);
     for (const auto &child : *listing) {
         const auto &a = child.attributes; // absent: not known to be a link, age unknown
         if (a && a->isSymbolicLink)
@@ -187,9 +224,12 @@ std::vector<JunkItem> childrenIn(const std::string &folder, JunkKind kind, bool 
         if (olderThanDays && a && a->modificationDate &&
             isLater(*a->modificationDate, daysBeforeNow(*olderThanDays)))
             continue;
-        items.push_back(JunkItem{child.path, measured(child.path, a, stop), kind,
-                                 originName(path::lastComponent(child.path), fallback), safe});
+        measurer.add(items,
+                     JunkItem{child.path, 0, kind,
+                              originName(path::lastComponent(child.path), fallback), safe},
+                     a);
     }
+    measurer.measureFolders(items);
     return items;
 }
 

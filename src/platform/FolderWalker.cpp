@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -34,9 +35,14 @@ constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BLO
 constexpr int kStatxFlags = AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC;
 constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr std::size_t kDentsBuffer = 64 * 1024;
-constexpr std::size_t kBatch = 64; // folders handed to the shared stack at a time
-constexpr int kReservedFds = 24;   // left for the rest of the process
-constexpr int kFdsPerWorker = 3;   // the folder being read, a re-opened parent, a child
+constexpr std::size_t kBatch = 64;             // folders handed to the shared stack at a time
+constexpr unsigned kSampleEvery = 16;          // folders a worker processes for each one it times
+constexpr std::size_t kSharedPart = 16 * 1024; // a listing's bytes worth handing to another worker
+constexpr int kReservedFds = 24;               // left for the rest of the process
+constexpr int kFdsPerWorker = 3;               // the folder being read, a re-opened parent, a child
+// How far below the caller's priority such workers run: a thread of the caller's priority that
+// wakes up then runs first on a busy CPU.
+constexpr int kLowerPriority = 10;
 
 struct linux_dirent64 {
     ino64_t d_ino;
@@ -52,18 +58,43 @@ struct Node {
     Node *parent = nullptr;
     std::string name; // relative to the parent
     FolderId id = kRootFolder;
-    std::mutex fdMutex;
-    int fd = -1;
-    bool fdCounted = false;           // fd is one of the kept descriptors of the budget
-    bool fdPinned = false;            // fd stays open until the last child is opened
+    // The descriptor its children are opened from, one of the budget's kept ones; -1 while it
+    // is given back (they re-open the path then). It is closed only once no child is left to
+    // open, and every child holds an open until it is done with it, so readers take no lock.
+    std::atomic<int> fd{-1};
     std::atomic<int> pendingOpens{1}; // its own listing + child folders not yet opened
     std::atomic<int> refs{1};         // pendingOpens > 0 + live child nodes
+    std::size_t root = 0;             // which of the walk's roots it lies under
+    int anchorFd = -1;                // a root's own: where paths below it are re-opened from
+
+    ~Node() {
+        if (anchorFd >= 0)
+            ::close(anchorFd);
+    }
 };
 
+// A folder to open below `parent`, or with no parent one of the walk's roots: `name` is then
+// its path, and `fd` its descriptor when the caller opened it already.
+// Or, with `entries`, part of `parent`'s own listing, read by one worker and left to another.
 struct WorkItem {
     Node *parent = nullptr;
     FolderId id = kRootFolder;
     std::string name;
+    std::size_t root = 0;
+    int fd = -1;
+    std::unique_ptr<char[]> entries; // getdents64 records
+    std::size_t entriesSize = 0;
+
+    static WorkItem folder(Node *parent, FolderId id, std::string name, std::size_t root,
+                           int fd = -1) {
+        WorkItem item;
+        item.parent = parent;
+        item.id = id;
+        item.name = std::move(name);
+        item.root = root;
+        item.fd = fd;
+        return item;
+    }
 };
 
 int openFileLimit() {
@@ -73,35 +104,64 @@ int openFileLimit() {
     return static_cast<int>(std::min<rlim_t>(rl.rlim_cur, 1 << 20));
 }
 
+int openRoot(const std::string &root, const WalkOptions &options) {
+    return ::open(root.c_str(),
+                  O_RDONLY | O_DIRECTORY | O_CLOEXEC | (options.followRootLink ? 0 : O_NOFOLLOW));
+}
+
+// Each worker keeps the folders it finds on a stack of its own and takes the shared lock only
+// to give some away (a worker is idle, or one more may start) or when it has run dry; while all
+// workers are busy a folder costs no lock at all.
 class Walk {
 public:
-    Walk(const WalkOptions &options, int anchorFd, unsigned workers)
-        : options_(options), anchorFd_(anchorFd) {
+    Walk(const WalkOptions &options, unsigned workers) : options_(options) {
         const int limit = openFileLimit();
         keepBudget_ = std::max(0, limit - kReservedFds - kFdsPerWorker * int(workers));
     }
 
-    void run(int rootFd, std::span<WalkReceiver *const> receivers, unsigned workers) {
-        auto *root = new Node;
-        root->fd = rootFd;
-        // Without an anchor nothing can be re-opened: the root's own descriptor stays open for
-        // its children, outside the budget.
-        root->fdPinned = anchorFd_ < 0;
+    // `roots` are walked by one set of workers: many small folders cost no thread each.
+    void run(std::vector<WorkItem> roots, std::span<WalkReceiver *const> receivers,
+             unsigned workers) {
+        started_roots_.assign(roots.size(), 0);
+        outstanding_.store(static_cast<std::int64_t>(roots.size()));
         {
             std::lock_guard lock(mutex_);
-            outstanding_ = 1;
             receivers_ = receivers.first(workers);
         }
-        // The calling thread lists the root and is a worker itself; further workers start only
-        // when folders wait for one, so a small tree costs no thread at all.
-        std::vector<WorkItem> batch;
-        listGuarded(root, *receivers[0], batch);
-        finish(root, batch, *receivers[0]);
-        work(*receivers[0]);
+        workers_.store(options_.initialWorkers ? std::min(options_.initialWorkers, workers)
+                                               : workers);
+        maxWorkers_ = workers;
+        // The calling thread is a worker itself; further workers start only when folders wait
+        // for one, so a small tree costs no thread at all. Below the normal priority it only
+        // waits: its own priority could not be raised again afterwards.
+        std::reverse(roots.begin(), roots.end()); // the first root is taken first
+        if (options_.belowNormalPriority) {
+            // Relative, so that a caller above the normal priority keeps its workers above
+            // the rest of the machine.
+            errno = 0;
+            const int callers = ::getpriority(PRIO_PROCESS, 0);
+            if (errno == 0)
+                workerNice_ = std::min(19, callers + kLowerPriority);
+            std::optional<std::thread> first;
+            try {
+                first.emplace([&] {
+                    lowerPriority();
+                    work(*receivers[0], std::move(roots));
+                });
+            } catch (const std::system_error &) {
+                noMoreThreads_ = true; // the caller walks it all at its own priority
+            }
+            if (first)
+                first->join();
+            else
+                work(*receivers[0], std::move(roots));
+        } else {
+            work(*receivers[0], std::move(roots));
+        }
         // No folder is pending now, so no worker can start any more.
         std::vector<std::thread> threads;
         {
-            std::lock_guard lock(mutex_);
+            std::lock_guard lock(threadsMutex_);
             threads.swap(threads_);
         }
         for (auto &t : threads)
@@ -111,20 +171,27 @@ public:
     FolderId folderCount() const { return nextFolder_.load(); }
     bool stopped() const { return stopped_.load(); }
     bool outOfMemory() const { return outOfMemory_.load(); }
+    bool rootStarted(std::size_t root) const { return started_roots_[root] != 0; }
 
 private:
     // `counted`: a new worker was already counted idle when it was started.
-    void work(WalkReceiver &receiver, bool counted = false) {
+    void work(WalkReceiver &receiver, std::vector<WorkItem> local, bool counted = false) {
         std::vector<WorkItem> batch;
+        std::size_t root = std::numeric_limits<std::size_t>::max(); // the receiver's last
+        unsigned sampleClock = 0;
+        unsigned blocked = 0;
         for (;;) {
             WorkItem item;
-            {
+            if (!local.empty()) {
+                item = std::move(local.back());
+                local.pop_back();
+            } else {
                 std::unique_lock lock(mutex_);
                 if (!counted)
-                    ++idle_;
+                    idle_.fetch_add(1, std::memory_order_relaxed);
                 counted = false;
-                cv_.wait(lock, [this] { return !stack_.empty() || outstanding_ == 0; });
-                --idle_;
+                cv_.wait(lock, [this] { return !stack_.empty() || outstanding_.load() == 0; });
+                idle_.fetch_sub(1, std::memory_order_relaxed);
                 if (stack_.empty())
                     return;
                 item = std::move(stack_.back());
@@ -133,40 +200,78 @@ private:
             if (outOfMemory_.load(std::memory_order_relaxed) || options_.stop.stop_requested()) {
                 if (!outOfMemory_.load(std::memory_order_relaxed))
                     stopped_.store(true, std::memory_order_relaxed);
-                releaseOpen(item.parent);
-                finish(nullptr, batch, receiver);
+                abandon(item);
+                finish(nullptr, -1, batch, local, receiver);
                 continue;
             }
-            process(std::move(item), receiver, batch);
+            if (++sampleClock == kSampleEvery && workers_.load() < maxWorkers_) {
+                sampleClock = 0;
+                processSampled(std::move(item), receiver, batch, local, root, blocked);
+            } else {
+                process(std::move(item), receiver, batch, local, root);
+            }
         }
     }
 
-    void process(WorkItem item, WalkReceiver &receiver, std::vector<WorkItem> &batch) {
-        const int fd = openChild(item.parent, item.name);
+    // One folder in kSampleEvery is timed by the kernel's count of the thread's voluntary
+    // context switches: a folder or file read from the disk sleeps, one from the cache does
+    // not (being preempted by other work is not counted). When most samples slept, the walk
+    // may have one more worker, so that more reads are in flight.
+    void processSampled(WorkItem item, WalkReceiver &receiver, std::vector<WorkItem> &batch,
+                        std::vector<WorkItem> &local, std::size_t &root, unsigned &blocked) {
+        rusage before{}, after{};
+        const bool measured = ::getrusage(RUSAGE_THREAD, &before) == 0;
+        process(std::move(item), receiver, batch, local, root);
+        if (!measured || ::getrusage(RUSAGE_THREAD, &after) != 0)
+            return;
+        // The last eight samples, one bit each.
+        blocked = ((blocked << 1) | (after.ru_nvcsw > before.ru_nvcsw ? 1u : 0u)) & 0xFFu;
+        if (__builtin_popcount(blocked) < 5)
+            return;
+        blocked = 0;
+        unsigned now = workers_.load();
+        while (now < maxWorkers_ && !workers_.compare_exchange_weak(now, now + 1)) {
+        }
+    }
+
+    void process(WorkItem item, WalkReceiver &receiver, std::vector<WorkItem> &batch,
+                 std::vector<WorkItem> &local, std::size_t &root) {
+        if (root != item.root) {
+            root = item.root;
+            receiver.enterRoot(root);
+        }
+        if (!item.parent) {
+            processRoot(std::move(item), receiver, batch, local);
+            return;
+        }
+        if (item.entries) {
+            Node *node = item.parent;
+            // Its descriptor is a kept one, stable while this part holds an open.
+            const int fd = node->fd.load(std::memory_order_acquire);
+            guarded(
+                [&] { entries(node, fd, item.entries.get(), item.entriesSize, receiver, batch); });
+            finish(nullptr, -1, batch, local, receiver);
+            releaseOpen(node);
+            return;
+        }
+        bool crossed = true;
+        const int fd = openChild(item.parent, item.name, crossed);
         if (fd < 0 && outOfDescriptors()) {
             // Not entered for want of a descriptor even after waiting: counted, never a
             // silently smaller result.
-            try {
-                receiver.unreadable(item.parent->id, item.name);
-            } catch (const std::bad_alloc &) {
-                outOfMemory_ = true;
-            }
+            guarded([&] { receiver.unreadable(item.parent->id, item.name); });
         }
-        if (fd < 0 || isVirtual(fd)) {
+        if (fd < 0 || (crossed && isVirtual(fd))) {
             if (fd >= 0)
                 ::close(fd);
             releaseOpen(item.parent);
-            finish(nullptr, batch, receiver);
+            finish(nullptr, -1, batch, local, receiver);
             return;
         }
-        Node *node = nullptr;
-        try {
-            node = new Node;
-        } catch (const std::bad_alloc &) {
-            ::close(fd);
-            outOfMemory_ = true;
+        Node *node = newNode(fd);
+        if (!node) {
             releaseOpen(item.parent);
-            finish(nullptr, batch, receiver);
+            finish(nullptr, -1, batch, local, receiver);
             return;
         }
         node->parent = item.parent;
@@ -175,117 +280,274 @@ private:
         releaseOpen(item.parent);
         node->name = std::move(item.name);
         node->id = item.id;
-        node->fd = fd;
-        listGuarded(node, receiver, batch);
-        finish(node, batch, receiver);
+        node->root = item.root;
+        keep(node, fd);
+        guarded([&] { list(node, fd, receiver, batch, local); });
+        finish(node, fd, batch, local, receiver);
     }
 
     // Memory that runs out while a folder is read (by the walk or a receiver) ends the walk:
     // what was listed so far is finished, nothing further is entered.
-    void listGuarded(Node *node, WalkReceiver &receiver, std::vector<WorkItem> &batch) {
+    template <typename F> void guarded(F &&read) {
         try {
-            list(node, receiver, batch);
+            read();
         } catch (const std::bad_alloc &) {
             outOfMemory_ = true;
         }
     }
 
-    // Ends one work item: hands out the folders still in `batch` and gives back the node's own
-    // hold on its descriptor.
-    void finish(Node *node, std::vector<WorkItem> &batch, WalkReceiver &receiver) {
+    // A node for a folder opened as `fd`, or nothing (and `fd` closed) when memory ran out.
+    Node *newNode(int fd) {
         try {
-            receiver.batchDone();
+            return new Node;
         } catch (const std::bad_alloc &) {
+            ::close(fd);
             outOfMemory_ = true;
+            return nullptr;
         }
-        if (node) {
-            keepOrClose(node);
-            releaseOpen(node);
-        }
-        std::lock_guard lock(mutex_);
-        if (!reserveLocked(batch))
-            dropLocked(batch);
-        outstanding_ += static_cast<std::int64_t>(batch.size()) - 1;
-        pushLocked(batch);
-        if (outstanding_ == 0)
-            cv_.notify_all();
     }
 
-    void flush(std::vector<WorkItem> &batch) {
-        std::lock_guard lock(mutex_);
-        if (!reserveLocked(batch)) {
-            dropLocked(batch);
+    // A work item that will not be done gives back what it holds.
+    void abandon(WorkItem &item) {
+        if (item.parent)
+            releaseOpen(item.parent); // a folder to open, or part of a listing
+        else if (item.fd >= 0)
+            ::close(item.fd); // a root the caller opened
+    }
+
+    // For this thread only (Linux keeps a nice value per thread; new threads inherit it, so
+    // the value is fixed once from the caller's).
+    void lowerPriority() const {
+        if (workerNice_)
+            ::setpriority(PRIO_PROCESS, 0, *workerNice_);
+    }
+
+    void processRoot(WorkItem item, WalkReceiver &receiver, std::vector<WorkItem> &batch,
+                     std::vector<WorkItem> &local) {
+        int fd = item.fd;
+        if (fd < 0)
+            fd = openRoot(item.name, options_);
+        if (fd < 0) {
+            finish(nullptr, -1, batch, local, receiver);
             return;
         }
-        outstanding_ += static_cast<std::int64_t>(batch.size());
-        pushLocked(batch);
+        started_roots_[item.root] = 1;
+        if (isVirtual(fd)) {
+            ::close(fd);
+            finish(nullptr, -1, batch, local, receiver);
+            return;
+        }
+        Node *node = newNode(fd);
+        if (!node) {
+            finish(nullptr, -1, batch, local, receiver);
+            return;
+        }
+        node->id = item.id;
+        node->root = item.root;
+        node->anchorFd = ::dup(fd);
+        if (node->anchorFd < 0) {
+            // Without an anchor nothing below can be re-opened: the root's own descriptor
+            // stays for its children, beyond the budget.
+            keptFds_.fetch_add(1);
+            node->fd.store(fd, std::memory_order_release);
+        } else {
+            keep(node, fd);
+        }
+        guarded([&] { list(node, fd, receiver, batch, local); });
+        finish(node, fd, batch, local, receiver);
     }
 
-    // Room on the stack for the whole batch before anything is counted, so that running out of
-    // memory there loses no count.
-    bool reserveLocked(const std::vector<WorkItem> &batch) {
+    // Before any child is handed out: the listing's descriptor stays for the children if the
+    // budget allows; else they re-open the folder by path.
+    void keep(Node *node, int fd) {
+        if (keptFds_.fetch_add(1) < keepBudget_)
+            node->fd.store(fd, std::memory_order_release);
+        else
+            keptFds_.fetch_sub(1);
+    }
+
+    // Ends one work item: its folders go on the worker's stack, some of them to the shared one
+    // when another worker can take them; the node's own hold on its descriptor is given back.
+    void finish(Node *node, int fd, std::vector<WorkItem> &batch, std::vector<WorkItem> &local,
+                WalkReceiver &receiver) {
+        guarded([&] { receiver.batchDone(); });
+        if (node) {
+            if (node->fd.load(std::memory_order_relaxed) != fd)
+                ::close(fd); // not kept: only the listing used it
+            releaseOpen(node);
+        }
         try {
-            stack_.reserve(stack_.size() + batch.size());
+            local.reserve(local.size() + batch.size());
+        } catch (const std::bad_alloc &) {
+            // Folders that will not be entered give back their hold on the parent.
+            outOfMemory_ = true;
+            for (auto &item : batch)
+                releaseOpen(item.parent);
+            batch.clear();
+        }
+        const auto found = static_cast<std::int64_t>(batch.size());
+        // Reversed, so that the first folder found is the next one taken (depth first).
+        for (auto it = batch.rbegin(); it != batch.rend(); ++it)
+            local.push_back(std::move(*it));
+        batch.clear();
+        if (outstanding_.fetch_add(found - 1) + found - 1 == 0) {
+            std::lock_guard lock(mutex_); // so that no waiter misses the wake-up
+            cv_.notify_all();
+            return;
+        }
+        if (local.size() > 1 && wantsWork())
+            share(local);
+    }
+
+    // Another worker could take a folder now: one is idle, or one more may start.
+    bool wantsWork() const {
+        return idle_.load(std::memory_order_relaxed) > 0 ||
+               (started_.load(std::memory_order_relaxed) + 1 <
+                    workers_.load(std::memory_order_relaxed) &&
+                !noMoreThreads_.load(std::memory_order_relaxed));
+    }
+
+    // Gives away the older part of the worker's stack, shallowest folder first: the largest
+    // pieces of work. `all` while the worker is busy with a long listing.
+    void share(std::vector<WorkItem> &local, bool all = false) {
+        const auto half = static_cast<std::ptrdiff_t>(all ? local.size() : local.size() / 2);
+        std::vector<WalkReceiver *> starting;
+        {
+            std::lock_guard lock(mutex_);
+            if (!reserveLocked(static_cast<std::size_t>(half)))
+                return; // kept: the worker walks them itself
+            for (auto it = local.begin() + half; it != local.begin();)
+                stack_.push_back(std::move(*--it));
+            notifyLocked(static_cast<std::size_t>(half), starting);
+        }
+        local.erase(local.begin(), local.begin() + half);
+        start(starting);
+    }
+
+    // A folder listing with many subfolders hands some out before it ends.
+    void flush(std::vector<WorkItem> &batch) {
+        if (!wantsWork())
+            return;
+        std::vector<WalkReceiver *> starting;
+        {
+            std::lock_guard lock(mutex_);
+            if (!reserveLocked(batch.size()))
+                return;
+            outstanding_.fetch_add(static_cast<std::int64_t>(batch.size()));
+            for (auto it = batch.rbegin(); it != batch.rend(); ++it)
+                stack_.push_back(std::move(*it));
+            notifyLocked(batch.size(), starting);
+        }
+        batch.clear();
+        start(starting);
+    }
+
+    // Room on the shared stack before anything moves there, so that running out of memory loses
+    // no folder and no count.
+    bool reserveLocked(std::size_t more) {
+        try {
+            stack_.reserve(stack_.size() + more);
             return true;
         } catch (const std::bad_alloc &) {
-            outOfMemory_ = true;
             return false;
         }
     }
 
-    // Folders that will not be entered give back their hold on the parent.
-    void dropLocked(std::vector<WorkItem> &batch) {
-        for (auto &item : batch)
-            releaseOpen(item.parent);
-        batch.clear();
-    }
-
-    void pushLocked(std::vector<WorkItem> &batch) {
-        if (batch.empty())
-            return;
-        const auto n = batch.size();
-        // Reversed, so that the first folder found is the next one taken (depth first).
-        for (auto it = batch.rbegin(); it != batch.rend(); ++it)
-            stack_.push_back(std::move(*it));
-        batch.clear();
+    // More folders wait than idle workers can take: one more worker for each while there is
+    // room. They are counted here and started after the lock is given back.
+    void notifyLocked(std::size_t n, std::vector<WalkReceiver *> &starting) {
         if (n == 1)
             cv_.notify_one();
         else
             cv_.notify_all();
-        // More folders wait than idle workers can take: add a worker while there is room.
-        while (stack_.size() > idle_ && threads_.size() + 1 < receivers_.size() &&
-               !noMoreThreads_) {
-            WalkReceiver *receiver = receivers_[threads_.size() + 1];
+        unsigned started = started_.load(std::memory_order_relaxed);
+        while (stack_.size() > idle_.load(std::memory_order_relaxed) &&
+               started + 1 < workers_.load(std::memory_order_relaxed) &&
+               !noMoreThreads_.load(std::memory_order_relaxed)) {
+            starting.push_back(receivers_[++started]);
+            idle_.fetch_add(1, std::memory_order_relaxed); // idle until it takes its first folder
+        }
+        started_.store(started, std::memory_order_relaxed);
+    }
+
+    // The caller still holds folders of its own, so the walk cannot end before these are
+    // registered for the final join.
+    void start(const std::vector<WalkReceiver *> &starting) {
+        for (std::size_t k = 0; k < starting.size(); ++k) {
+            WalkReceiver *receiver = starting[k];
+            std::lock_guard lock(threadsMutex_);
             try {
                 threads_.reserve(threads_.size() + 1);
-                threads_.emplace_back([this, receiver] { work(*receiver, true); });
+                threads_.emplace_back([this, receiver] {
+                    if (options_.belowNormalPriority)
+                        lowerPriority();
+                    work(*receiver, {}, true);
+                });
             } catch (const std::exception &) {
                 // No thread (std::system_error) or no memory for one: the workers already
                 // running walk it all, down to the calling thread alone.
                 noMoreThreads_ = true;
-                break;
+                idle_.fetch_sub(starting.size() - k, std::memory_order_relaxed);
+                return;
             }
-            ++idle_; // counted as idle until it takes its first folder
         }
     }
 
-    void list(Node *node, WalkReceiver &receiver, std::vector<WorkItem> &batch) {
+    void list(Node *node, int fd, WalkReceiver &receiver, std::vector<WorkItem> &batch,
+              std::vector<WorkItem> &local) {
         thread_local std::unique_ptr<char[]> buffer(new char[kDentsBuffer]);
-        const int fd = node->fd;
         for (;;) {
             const long n = ::syscall(SYS_getdents64, fd, buffer.get(), kDentsBuffer);
             if (n <= 0)
                 break; // end, or a folder that cannot be read further: what was read counts
-            for (long off = 0; off < n;) {
-                const auto *e = reinterpret_cast<const linux_dirent64 *>(buffer.get() + off);
-                off += e->d_reclen;
-                entry(node, e->d_name, e->d_type, receiver, batch);
-            }
-            receiver.batchDone();
+            // A folder of many thousand entries would keep one worker busy while others wait:
+            // while one could take them, its entries go out in parts, the listing goes on.
+            if (static_cast<std::size_t>(n) >= kSharedPart && node->fd.load() == fd &&
+                wantsWork() && handOut(node, buffer.get(), static_cast<std::size_t>(n)))
+                continue;
+            entries(node, fd, buffer.get(), static_cast<std::size_t>(n), receiver, batch);
+            // A long listing would hold the worker's stack hostage while others wait.
+            if (!local.empty() && wantsWork())
+                share(local, true);
         }
     }
 
-    void entry(Node *node, const char *name, unsigned char type, WalkReceiver &receiver,
+    void entries(Node *node, int fd, const char *buffer, std::size_t size, WalkReceiver &receiver,
+                 std::vector<WorkItem> &batch) {
+        for (std::size_t off = 0; off < size;) {
+            const auto *e = reinterpret_cast<const linux_dirent64 *>(buffer + off);
+            off += e->d_reclen;
+            entry(node, fd, e->d_name, e->d_type, receiver, batch);
+        }
+        receiver.batchDone();
+    }
+
+    // False when there is no memory to hand the part out: the caller reads it itself.
+    bool handOut(Node *node, const char *buffer, std::size_t size) {
+        WorkItem part;
+        part.parent = node;
+        part.id = node->id;
+        part.root = node->root;
+        part.entries.reset(new (std::nothrow) char[size]);
+        if (!part.entries)
+            return false;
+        std::memcpy(part.entries.get(), buffer, size);
+        part.entriesSize = size;
+        std::vector<WalkReceiver *> starting;
+        {
+            std::lock_guard lock(mutex_);
+            if (!reserveLocked(1))
+                return false;
+            node->pendingOpens.fetch_add(1, std::memory_order_relaxed); // keeps its descriptor
+            outstanding_.fetch_add(1);
+            stack_.push_back(std::move(part));
+            notifyLocked(1, starting);
+        }
+        start(starting);
+        return true;
+    }
+
+    void entry(Node *node, int fd, const char *name, unsigned char type, WalkReceiver &receiver,
                std::vector<WorkItem> &batch) {
         if (name[0] == '.') {
             if (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))
@@ -301,7 +563,7 @@ private:
         if (type != DT_REG && type != DT_UNKNOWN)
             return; // links, devices, FIFOs, sockets
         struct statx st {};
-        if (statx(node->fd, name, kStatxFlags, kStatxMask, &st) != 0) {
+        if (statx(fd, name, kStatxFlags, kStatxMask, &st) != 0) {
             receiver.unreadable(node->id, nameView);
             return;
         }
@@ -314,10 +576,13 @@ private:
 
     void addFolder(Node *node, std::string_view name, WalkReceiver &receiver,
                    std::vector<WorkItem> &batch) {
+        // Everything that may throw comes before the hold on the parent is taken.
+        batch.reserve(batch.size() + 1);
         const FolderId id = nextFolder_.fetch_add(1, std::memory_order_relaxed);
+        WorkItem item = WorkItem::folder(node, id, std::string(name), node->root);
         receiver.folder(id, node->id, name);
-        batch.push_back(WorkItem{node, id, std::string(name)});
-        node->pendingOpens.fetch_add(1, std::memory_order_relaxed); // once the item exists
+        node->pendingOpens.fetch_add(1, std::memory_order_relaxed);
+        batch.push_back(std::move(item));
         if (batch.size() >= kBatch)
             flush(batch);
     }
@@ -327,47 +592,31 @@ private:
         return ::fstatfs(fd, &sfs) == 0 && isVirtualFileSystem(static_cast<long>(sfs.f_type));
     }
 
-    // After a folder is listed: keep its descriptor for the children still to open if the
-    // budget allows, else give it back now; they re-open it by path when they need it.
-    void keepOrClose(Node *node) {
-        if (node->pendingOpens.load() <= 1)
-            return; // no children pending: releaseOpen closes it right away
-        std::lock_guard lock(node->fdMutex);
-        if (node->fd < 0 || node->fdCounted || node->fdPinned)
-            return;
-        if (keptFds_.fetch_add(1) < keepBudget_) {
-            node->fdCounted = true;
-        } else {
-            keptFds_.fetch_sub(1);
-            ::close(node->fd);
-            node->fd = -1;
-        }
-    }
-
-    int openChild(Node *parent, const std::string &name) {
-        std::lock_guard lock(parent->fdMutex);
-        bool temporary = false;
-        if (parent->fd < 0) {
-            parent->fd = reopen(parent);
-            if (parent->fd < 0)
-                return outOfDescriptors() ? reopenRetrying(parent, &name) : -1;
-            if (keptFds_.fetch_add(1) < keepBudget_) {
-                parent->fdCounted = true;
-            } else {
-                keptFds_.fetch_sub(1);
-                temporary = true;
-            }
-        }
-        if (!temporary)
-            return openRetrying(parent->fd, name.c_str());
-        const int fd = ::openat(parent->fd, name.c_str(), kOpenFlags);
-        const int error = errno;
-        ::close(parent->fd);
-        parent->fd = -1;
-        errno = error;
-        // The parent's copy took the last descriptor: the child straight from the anchor.
-        if (fd < 0 && outOfDescriptors())
+    // `crossed` is left true unless the folder is known to be on its parent's mount, where the
+    // file system cannot differ.
+    int openChild(Node *parent, const std::string &name, bool &crossed) {
+        const int kept = parent->fd.load(std::memory_order_acquire);
+        if (kept >= 0)
+            return openOnMount(kept, name.c_str(), crossed);
+        // Given back: re-open the parent for this child, and keep it for its siblings if the
+        // budget has room again.
+        const int reopened = reopen(parent);
+        if (reopened < 0)
+            return outOfDescriptors() ? reopenRetrying(parent, &name) : -1;
+        // Not waited for: the child can come straight from the anchor with one descriptor less.
+        const int fd = openOnMount(reopened, name.c_str(), crossed, false);
+        if (fd < 0 && outOfDescriptors()) {
+            // The parent's copy took the last descriptor: the child straight from the anchor.
+            ::close(reopened);
+            crossed = true;
             return reopenRetrying(parent, &name);
+        }
+        int expected = -1;
+        if (keptFds_.fetch_add(1) < keepBudget_ &&
+            parent->fd.compare_exchange_strong(expected, reopened, std::memory_order_acq_rel))
+            return fd;
+        keptFds_.fetch_sub(1);
+        ::close(reopened);
         return fd;
     }
 
@@ -376,18 +625,19 @@ private:
     // Opens a folder whose descriptor was given back (or its child `child`), from the walk's
     // anchor, one chunk of components at a time so that no single call meets PATH_MAX. A path
     // that fits one chunk costs one descriptor: the anchor itself is not copied.
-    int reopen(const Node *node, const std::string *child = nullptr) const {
+    static int reopen(const Node *node, const std::string *child = nullptr) {
         std::vector<const std::string *> parts;
         if (child)
             parts.push_back(child);
-        for (const Node *n = node; n->parent; n = n->parent)
-            parts.push_back(&n->name);
-        if (anchorFd_ < 0) {
+        const Node *root = node;
+        for (; root->parent; root = root->parent)
+            parts.push_back(&root->name);
+        if (root->anchorFd < 0) {
             errno = EMFILE; // the anchor itself could not be had
             return -1;
         }
         if (parts.empty())
-            return ::dup(anchorFd_);
+            return ::dup(root->anchorFd);
         int current = -1; // the anchor
         std::string chunk;
         for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
@@ -397,7 +647,7 @@ private:
                 chunk.push_back('/');
                 continue;
             }
-            const int next = openPathNoLinks(current < 0 ? anchorFd_ : current, chunk.c_str());
+            const int next = openPathNoLinks(current < 0 ? root->anchorFd : current, chunk.c_str());
             const int error = errno;
             if (current >= 0)
                 ::close(current);
@@ -411,7 +661,7 @@ private:
     }
 
     // reopen, waiting a little for descriptors that another part of the process holds.
-    int reopenRetrying(const Node *node, const std::string *child) const {
+    static int reopenRetrying(const Node *node, const std::string *child) {
         for (int attempt = 0;; ++attempt) {
             const int fd = reopen(node, child);
             if (fd >= 0 || !outOfDescriptors() || attempt == 200)
@@ -432,6 +682,26 @@ private:
         return openRetrying(dirFd, relative);
     }
 
+    // The open itself tells whether the folder is the root of another mount (EXDEV), so that
+    // only mount points pay for an fstatfs.
+    static int openOnMount(int dirFd, const char *name, bool &crossed, bool wait = true) {
+        static std::atomic<bool> noOpenat2{false};
+        if (!noOpenat2.load(std::memory_order_relaxed)) {
+            open_how how{};
+            how.flags = kOpenFlags;
+            how.resolve = RESOLVE_NO_XDEV;
+            const long fd = ::syscall(SYS_openat2, dirFd, name, &how, sizeof how);
+            if (fd >= 0) {
+                crossed = false;
+                return static_cast<int>(fd);
+            }
+            if (errno == ENOSYS || errno == EINVAL || errno == EPERM) // old kernel, sandbox
+                noOpenat2.store(true, std::memory_order_relaxed);
+        }
+        crossed = true;
+        return wait ? openRetrying(dirFd, name) : ::openat(dirFd, name, kOpenFlags);
+    }
+
     static int openRetrying(int dirFd, const char *name) {
         for (int attempt = 0;; ++attempt) {
             const int fd = ::openat(dirFd, name, kOpenFlags);
@@ -445,14 +715,10 @@ private:
     void releaseOpen(Node *node) {
         if (node->pendingOpens.fetch_sub(1, std::memory_order_acq_rel) != 1)
             return;
-        {
-            std::lock_guard lock(node->fdMutex);
-            if (node->fd >= 0)
-                ::close(node->fd);
-            node->fd = -1;
-            if (node->fdCounted)
-                keptFds_.fetch_sub(1);
-            node->fdCounted = false;
+        const int fd = node->fd.exchange(-1, std::memory_order_acq_rel);
+        if (fd >= 0) {
+            ::close(fd);
+            keptFds_.fetch_sub(1);
         }
         releaseRef(node);
     }
@@ -466,31 +732,50 @@ private:
     }
 
     const WalkOptions &options_;
-    const int anchorFd_;
+    std::optional<int> workerNice_;   // set before any worker starts
+    std::vector<char> started_roots_; // each written by the one worker that opens that root
     int keepBudget_ = 0;
     std::atomic<int> keptFds_{0};
     std::atomic<FolderId> nextFolder_{1};
-    std::atomic<bool> stopped_{false};
-    std::atomic<bool> outOfMemory_{false};
 
     std::mutex mutex_;
     std::condition_variable cv_;
+    std::atomic<std::int64_t> outstanding_{0}; // work items found and not finished
+    std::atomic<std::size_t> idle_{0};       // workers waiting for a folder, or started and not yet
+    std::atomic<unsigned> started_{0};       // workers started besides the calling thread
+    std::atomic<unsigned> workers_{1};       // workers the walk may have now
+    std::atomic<bool> noMoreThreads_{false}; // a thread could not be started
+    std::atomic<bool> stopped_{false};
+    std::atomic<bool> outOfMemory_{false};
+    unsigned maxWorkers_ = 1; // and at most: one for each receiver
     // Under mutex_:
     std::vector<WorkItem> stack_;
-    std::int64_t outstanding_ = 0; // work items handed out and not finished
-    std::size_t idle_ = 0;         // workers waiting for a folder, or started and not yet waiting
     std::span<WalkReceiver *const> receivers_;
-    std::vector<std::thread> threads_;
-    bool noMoreThreads_ = false;
+    std::mutex threadsMutex_;
+    std::vector<std::thread> threads_; // under threadsMutex_
 };
 
+// One worker's sums, one for each root.
 class SumReceiver final : public WalkReceiver {
 public:
+    explicit SumReceiver(std::size_t roots) : sums(roots, 0) {}
+    void enterRoot(std::size_t root) override { current_ = &sums[root]; }
     void file(FolderId, std::string_view, const FileAttributes &a) override {
-        sum = saturatingAdd(sum, onDiskSize(a));
+        *current_ = saturatingAdd(*current_, onDiskSize(a));
     }
-    std::int64_t sum = 0;
+    std::vector<std::int64_t> sums;
+
+private:
+    std::int64_t *current_ = nullptr;
 };
+
+// Every worker needs a few descriptors of its own at once; a low limit means fewer workers.
+unsigned affordableWorkers(std::size_t wanted) {
+    const int limit = openFileLimit();
+    const unsigned affordable =
+        static_cast<unsigned>(std::max(1, (limit - kReservedFds) / (2 * kFdsPerWorker)));
+    return std::max(1u, std::min<unsigned>(static_cast<unsigned>(wanted), affordable));
+}
 
 } // namespace
 
@@ -509,13 +794,16 @@ unsigned defaultWalkWorkers() {
     return std::max(8u, defaultWorkerCount());
 }
 
+unsigned maxWalkWorkers() {
+    return std::max(64u, 2 * defaultWorkerCount());
+}
+
 WalkSummary walk(const std::string &root, const WalkOptions &options,
                  std::span<WalkReceiver *const> receivers) {
     WalkSummary summary;
     if (receivers.empty())
         return summary;
-    const int rootFd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC |
-                                                (options.followRootLink ? 0 : O_NOFOLLOW));
+    const int rootFd = openRoot(root, options);
     if (rootFd < 0)
         return summary;
     summary.started = true;
@@ -525,17 +813,11 @@ WalkSummary walk(const std::string &root, const WalkOptions &options,
         ::close(rootFd);
         return summary;
     }
-    const int anchorFd = ::dup(rootFd);
-    // Every worker needs a few descriptors of its own at once; a low limit means fewer workers.
-    const int limit = openFileLimit();
-    const unsigned affordable =
-        static_cast<unsigned>(std::max(1, (limit - kReservedFds) / (2 * kFdsPerWorker)));
-    const unsigned workers =
-        std::max(1u, std::min<unsigned>(static_cast<unsigned>(receivers.size()), affordable));
-    Walk walk(options, anchorFd, workers);
-    walk.run(rootFd, receivers, workers);
-    if (anchorFd >= 0)
-        ::close(anchorFd);
+    const unsigned workers = affordableWorkers(receivers.size());
+    Walk walk(options, workers);
+    std::vector<WorkItem> roots;
+    roots.push_back(WorkItem::folder(nullptr, kRootFolder, root, 0, rootFd));
+    walk.run(std::move(roots), receivers, workers);
     summary.folderCount = walk.folderCount();
     summary.stopped = walk.stopped();
     summary.outOfMemory = walk.outOfMemory();
@@ -548,19 +830,45 @@ std::int64_t totalAllocatedSize(const std::string &root, const WalkOptions &opti
 
 std::optional<std::int64_t> totalAllocatedSizeUnlessStopped(const std::string &root,
                                                             const WalkOptions &options) {
-    std::vector<SumReceiver> sums(defaultWalkWorkers());
+    const auto totals = totalAllocatedSizesUnlessStopped(std::span(&root, 1), options);
+    if (!totals)
+        return std::nullopt;
+    return totals->front();
+}
+
+std::vector<std::int64_t> totalAllocatedSizes(std::span<const std::string> roots,
+                                              const WalkOptions &options) {
+    return totalAllocatedSizesUnlessStopped(roots, options)
+        .value_or(std::vector<std::int64_t>(roots.size(), 0));
+}
+
+std::optional<std::vector<std::int64_t>>
+totalAllocatedSizesUnlessStopped(std::span<const std::string> roots, const WalkOptions &options) {
+    std::vector<std::int64_t> totals(roots.size(), 0);
+    if (roots.empty())
+        return totals;
+    const unsigned workers = affordableWorkers(maxWalkWorkers());
+    std::vector<SumReceiver> sums(workers, SumReceiver(roots.size()));
     std::vector<WalkReceiver *> receivers;
     for (auto &s : sums)
         receivers.push_back(&s);
-    const WalkSummary summary = walk(root, options, receivers);
-    if (summary.stopped || summary.outOfMemory)
+    std::vector<WorkItem> items;
+    for (std::size_t k = 0; k < roots.size(); ++k)
+        items.push_back(WorkItem::folder(nullptr, kRootFolder, roots[k], k));
+    WalkOptions growing = options;
+    if (!growing.initialWorkers)
+        growing.initialWorkers = defaultWalkWorkers();
+    Walk walk(growing, workers);
+    walk.run(std::move(items), receivers, workers);
+    if (walk.stopped() || walk.outOfMemory())
         return std::nullopt;
-    if (!summary.started)
-        return 0;
-    std::int64_t total = 0;
-    for (const auto &s : sums)
-        total = saturatingAdd(total, s.sum);
-    return total;
+    for (std::size_t k = 0; k < roots.size(); ++k) {
+        if (!walk.rootStarted(k))
+            continue;
+        for (const auto &s : sums)
+            totals[k] = saturatingAdd(totals[k], s.sums[k]);
+    }
+    return totals;
 }
 
 } // namespace moravik::fs

@@ -28,6 +28,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace moravik::fs {
 
@@ -43,6 +44,12 @@ struct WalkOptions {
     // Checked between folders: once requested, no further folder is entered and the walk ends
     // with what it has (WalkSummary::stopped).
     std::stop_token stop;
+    // The workers run below the normal priority (the calling thread only waits), so that on a
+    // machine with few cores a window's thread gets the CPU the moment it needs it.
+    bool belowNormalPriority = false;
+    // 0: as many workers as receivers from the start. Else the walk begins with this many and
+    // adds workers, up to one for each receiver, while its workers wait on the disk.
+    unsigned initialWorkers = 0;
 };
 
 class WalkReceiver {
@@ -56,6 +63,9 @@ public:
     // Called by a worker after it has reported all it found in one folder listing batch; a
     // receiver that counts can publish its count here instead of on every file.
     virtual void batchDone() {}
+    // A walk over several roots: called before a worker reports entries below another root
+    // than its previous ones (the first time too), with that root's index.
+    virtual void enterRoot(std::size_t root) { (void)root; }
 };
 
 struct WalkSummary {
@@ -73,6 +83,10 @@ unsigned defaultWorkerCount();
 // scan on 2 cores is a quarter faster) and cost nothing once the cache is warm.
 unsigned defaultWalkWorkers();
 
+// The most workers a walk grows to while they wait on the disk (a cold cache needs many reads
+// in flight: 64 threads read a cold tree of a million files in 0.6 of the time 8 take).
+unsigned maxWalkWorkers();
+
 // Walks `root`.
 WalkSummary walk(const std::string &root, const WalkOptions &options,
                  std::span<WalkReceiver *const> receivers);
@@ -84,5 +98,14 @@ std::int64_t totalAllocatedSize(const std::string &root, const WalkOptions &opti
 // The same, or nothing when the walk could not be completed: stopped, or memory ran out.
 std::optional<std::int64_t> totalAllocatedSizeUnlessStopped(const std::string &root,
                                                             const WalkOptions &options);
+
+// The same for each of `roots`, in their order, walked by one set of workers: many small
+// folders cost no threads of their own. A root inside another is walked, and counted, twice.
+std::vector<std::int64_t> totalAllocatedSizes(std::span<const std::string> roots,
+                                              const WalkOptions &options = {});
+
+// The same, or nothing when the walk could not be completed: stopped, or memory ran out.
+std::optional<std::vector<std::int64_t>>
+totalAllocatedSizesUnlessStopped(std::span<const std::string> roots, const WalkOptions &options);
 
 } // namespace moravik::fs

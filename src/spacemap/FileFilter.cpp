@@ -5,8 +5,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <system_error>
 #include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace moravik {
 
@@ -48,7 +54,56 @@ char32_t shown(char32_t cp) {
     return cp;
 }
 
+char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c;
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes of `text` from `offset`; past its end they are arbitrary, and callers mask
+// them out. Read in place unless the load would cross into the next page (a name may end
+// right at the end of its arena block), else from a copy.
+__m128i load16(std::string_view text, std::size_t offset) {
+    const char *p = text.data() + offset;
+    if (offset + 16 <= text.size() || (reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - 16)
+        return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    alignas(16) char padded[16] = {};
+    if (offset < text.size())
+        std::memcpy(padded, p, text.size() - offset);
+    return _mm_load_si128(reinterpret_cast<const __m128i *>(padded));
+}
+
+// A-Z to a-z; every other byte, those from 0x80 up included, stays.
+__m128i lower16(__m128i v) {
+    const __m128i upper = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('A' - 1)),
+                                        _mm_cmplt_epi8(v, _mm_set1_epi8('Z' + 1)));
+    return _mm_or_si128(v, _mm_and_si128(upper, _mm_set1_epi8(0x20)));
+}
+
+// The low `n` bits, n up to 16.
+unsigned firstBits(std::size_t n) {
+    return n >= 16 ? 0xFFFFu : (1u << n) - 1;
+}
+
+bool hasByteFrom0x80(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); i += 16)
+        if (static_cast<unsigned>(_mm_movemask_epi8(load16(text, i))) & firstBits(text.size() - i))
+            return true;
+    return false;
+}
+#endif
+
 bool isPlainAscii(std::string_view s) {
+#if defined(__SSE2__)
+    for (std::size_t i = 0; i < s.size(); i += 16) {
+        const __m128i v = load16(s, i);
+        const __m128i printable = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(0x1F)),
+                                                _mm_cmplt_epi8(v, _mm_set1_epi8(0x7F)));
+        const auto wanted = firstBits(s.size() - i);
+        if ((static_cast<unsigned>(_mm_movemask_epi8(printable)) & wanted) != wanted)
+            return false;
+    }
+    return true;
+#endif
     for (const char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
         if (c < 0x20 || c >= 0x7F)
@@ -57,25 +112,42 @@ bool isPlainAscii(std::string_view s) {
     return true;
 }
 
-char asciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c;
+bool asciiEqualsLowered(const char *hay, std::string_view needle) {
+    for (std::size_t k = 0; k < needle.size(); ++k)
+        if (asciiLower(hay[k]) != needle[k])
+            return false;
+    return true;
 }
 
+// `needle` is lower case. Sixteen start positions at a time: those where both the first and
+// the last byte of the needle fit are checked in full.
 bool asciiContains(std::string_view hay, std::string_view needle) {
     if (needle.size() > hay.size())
         return false;
-    const char first = needle[0];
-    const std::size_t last = hay.size() - needle.size();
-    for (std::size_t i = 0; i <= last; ++i) {
-        if (asciiLower(hay[i]) != first)
-            continue;
-        std::size_t k = 1;
-        while (k < needle.size() && asciiLower(hay[i + k]) == needle[k])
-            ++k;
-        if (k == needle.size())
-            return true;
+    const std::size_t positions = hay.size() - needle.size() + 1;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(needle.front());
+    const __m128i last = _mm_set1_epi8(needle.back());
+    const std::string_view middle = needle.substr(1, needle.size() < 2 ? 0 : needle.size() - 2);
+    for (std::size_t i = 0; i < positions; i += 16) {
+        const __m128i atFirst = _mm_cmpeq_epi8(lower16(load16(hay, i)), first);
+        const __m128i atLast = _mm_cmpeq_epi8(lower16(load16(hay, i + needle.size() - 1)), last);
+        auto candidates = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(atFirst, atLast)));
+        candidates &= firstBits(positions - i);
+        while (candidates) {
+            const auto at = static_cast<std::size_t>(__builtin_ctz(candidates));
+            if (asciiEqualsLowered(hay.data() + i + at + 1, middle))
+                return true;
+            candidates &= candidates - 1;
+        }
     }
     return false;
+#else
+    for (std::size_t i = 0; i < positions; ++i)
+        if (asciiEqualsLowered(hay.data() + i, needle))
+            return true;
+    return false;
+#endif
 }
 
 std::u32string foldedText(const QString &text, bool turkic) {
@@ -108,6 +180,10 @@ bool NameMatcher::matches(std::string_view name) const {
         // Below U+0300 only U+017F (long s) folds to ASCII and nothing composes under NFC, and
         // invalid or control bytes show as symbols that are not ASCII either: in such a name an
         // ASCII needle can only match ASCII bytes, so comparing bytes gives the exact answer.
+#if defined(__SSE2__)
+        if (!hasByteFrom0x80(name))
+            return asciiContains(name, asciiNeedle_);
+#endif
         for (std::size_t i = 0; i < name.size(); ++i) {
             const auto c = static_cast<unsigned char>(name[i]);
             if (c >= 0xCC || (c == 0xC5 && i + 1 < name.size() &&

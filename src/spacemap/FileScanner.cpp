@@ -75,7 +75,7 @@ public:
             return;
         }
         if (used_ == kChunk || chunks.empty()) {
-            chunks.emplace_back(new FileTable::Record[kChunk]);
+            chunks.push_back(memory::allocatePages<FileTable::Record>(kChunk));
             used_ = 0;
         }
         const auto category = static_cast<std::uint32_t>(FileClassifier::category(name));
@@ -97,7 +97,7 @@ public:
 
     std::size_t lastChunkSize() const { return used_; }
 
-    std::vector<std::unique_ptr<FileTable::Record[]>> chunks;
+    std::vector<memory::PageBlock<FileTable::Record>> chunks;
     std::vector<std::pair<fs::FolderId, FileTable::Folder>> folders;
     std::size_t count = 0;
     std::int64_t skipped = 0;
@@ -109,19 +109,15 @@ private:
     std::int64_t unreported_ = 0;
 };
 
+// `initialWorkers` 0: `workers` from the start; else the walk starts with that many and grows
+// to `workers` while they wait on the disk. Memory that runs out throws std::bad_alloc.
 ScanResult scanOrThrow(const std::string &root, const Progress &progress, unsigned workers,
-                       std::stop_token stop);
+                       unsigned initialWorkers, bool belowNormalPriority, std::stop_token stop);
 
-} // namespace
-
-ScanResult scan(const std::string &root, const Progress &progress) {
-    return scan(root, progress, fs::defaultWalkWorkers());
-}
-
-ScanResult scan(const std::string &root, const Progress &progress, unsigned workers,
-                std::stop_token stop) {
+ScanResult scanWith(const std::string &root, const Progress &progress, unsigned workers,
+                    unsigned initialWorkers, bool belowNormalPriority, std::stop_token stop) {
     try {
-        return scanOrThrow(root, progress, workers, stop);
+        return scanOrThrow(root, progress, workers, initialWorkers, belowNormalPriority, stop);
     } catch (const std::bad_alloc &) {
         ScanResult failed;
         failed.outOfMemory = true;
@@ -129,10 +125,26 @@ ScanResult scan(const std::string &root, const Progress &progress, unsigned work
     }
 }
 
+} // namespace
+
+ScanResult scan(const std::string &root, const Progress &progress) {
+    return scanWith(root, progress, fs::maxWalkWorkers(), fs::defaultWalkWorkers(), false, {});
+}
+
+ScanResult scan(const std::string &root, const Progress &progress, unsigned workers,
+                std::stop_token stop) {
+    return scanWith(root, progress, workers, 0, false, stop);
+}
+
+ScanResult scanBelowNormalPriority(const std::string &root, const Progress &progress,
+                                   std::stop_token stop) {
+    return scanWith(root, progress, fs::maxWalkWorkers(), fs::defaultWalkWorkers(), true, stop);
+}
+
 namespace {
 
 ScanResult scanOrThrow(const std::string &root, const Progress &progress, unsigned workers,
-                       std::stop_token stop) {
+                       unsigned initialWorkers, bool belowNormalPriority, std::stop_token stop) {
     auto names = std::make_shared<NameArena>();
     ProgressGate gate(progress);
     std::vector<std::unique_ptr<Collector>> collectors;
@@ -145,6 +157,8 @@ ScanResult scanOrThrow(const std::string &root, const Progress &progress, unsign
     options.skipHidden = true;
     options.skipPackages = true;
     options.stop = stop;
+    options.belowNormalPriority = belowNormalPriority;
+    options.initialWorkers = initialWorkers;
     const fs::WalkSummary summary = fs::walk(root, options, receivers);
     gate.finish();
 

@@ -32,5 +32,10 @@ ScanResult scan(const std::string &root, const Progress &progress = {});
 ScanResult scan(const std::string &root, const Progress &progress, unsigned workers,
                 std::stop_token stop = {});
 
+// The same for a window: the walk's workers run below the normal priority, so that on a
+// machine with few cores the window's thread is not kept waiting by them.
+ScanResult scanBelowNormalPriority(const std::string &root, const Progress &progress = {},
+                                   std::stop_token stop = {});
+
 } // namespace FileScanner
 } // namespace moravik

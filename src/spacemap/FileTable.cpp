@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -21,7 +22,7 @@ std::size_t headerSize(std::size_t length) {
 } // namespace
 
 NameArena::NameArena()
-    : blocks_(new std::unique_ptr<char[]>[kMaxBlocks]),
+    : blocks_(new memory::PageBlock<char>[kMaxBlocks]),
       nextBlock_(std::make_unique<std::atomic<std::size_t>>(0)) {}
 
 NameArena::~NameArena() = default;
@@ -34,8 +35,8 @@ std::uint32_t NameArena::Cursor::append(std::string_view bytes) {
         const std::size_t index = arena_->nextBlock_->fetch_add(1, std::memory_order_relaxed);
         if (index >= kMaxBlocks)
             return kInvalid;
-        // Left uninitialised on purpose: the pages stay free until names land on them.
-        arena_->blocks_[index].reset(new char[kBlockSize]);
+        // The pages stay free until names land on them.
+        arena_->blocks_[index] = memory::allocatePages<char>(kBlockSize);
         block_ = arena_->blocks_[index].get();
         base_ = static_cast<std::uint32_t>(index << kBlockBits);
         used_ = 0;
@@ -134,7 +135,66 @@ std::optional<std::size_t> FileTable::indexOf(std::string_view path) const {
     return std::nullopt;
 }
 
-FileTable FileTable::withNamesInRecordOrder() const {
+FileTable FileTable::withNamesInRecordOrder(unsigned threads) && {
+    const std::size_t n = records_.size();
+    const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, n / 65536));
+    auto names = std::make_shared<NameArena>();
+    // New offsets apart from the records until every name has found room, so that a full arena
+    // leaves the table as it was.
+    std::vector<std::uint32_t> offsets(n);
+    std::atomic<bool> full{false};
+    std::atomic<bool> outOfMemory{false};
+    // Runs on helper threads too: nothing may escape it.
+    const auto layOut = [&](std::size_t begin, std::size_t end) noexcept {
+        try {
+            NameArena::Cursor cursor(*names);
+            for (std::size_t i = begin; i < end; ++i)
+                if ((offsets[i] = cursor.append(names_->at(records_[i].name))) ==
+                    NameArena::kInvalid)
+                    return full.store(true);
+        } catch (const std::bad_alloc &) {
+            outOfMemory = true;
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(parts);
+    std::size_t k = 1;
+    for (; k < parts; ++k) {
+        try {
+            helpers.emplace_back(layOut, n * k / parts, n * (k + 1) / parts);
+        } catch (const std::system_error &) {
+            break; // no thread to be had: the calling thread lays out the rest
+        }
+    }
+    layOut(0, n / parts);
+    for (; k < parts; ++k)
+        layOut(n * k / parts, n * (k + 1) / parts);
+    for (auto &t : helpers)
+        t.join();
+    if (outOfMemory)
+        throw std::bad_alloc(); // the table is still whole: nothing was changed yet
+    const std::vector<Folder> &oldFolders = *folders_;
+    std::vector<std::uint32_t> folderOffsets(oldFolders.size());
+    NameArena::Cursor cursor(*names);
+    for (std::size_t j = 0; j < oldFolders.size() && !full; ++j)
+        if ((folderOffsets[j] = cursor.append(names_->at(oldFolders[j].name))) ==
+            NameArena::kInvalid)
+            full = true;
+    if (full) // cannot happen below 4 GiB of names
+        return std::move(*this);
+    // The folders were made for this table alone unless it was copied.
+    std::vector<Folder> folders = folders_.use_count() == 1
+                                      ? std::move(const_cast<std::vector<Folder> &>(oldFolders))
+                                      : oldFolders;
+    for (std::size_t j = 0; j < folders.size(); ++j)
+        folders[j].name = folderOffsets[j];
+    for (std::size_t i = 0; i < n; ++i)
+        records_[i].name = offsets[i];
+    offsets = {};
+    return FileTable(std::move(names), std::move(folders), std::move(records_));
+}
+
+FileTable FileTable::withNamesInRecordOrder() const & {
     auto names = std::make_shared<NameArena>();
     NameArena::Cursor cursor(*names);
     std::vector<Record> records = records_;

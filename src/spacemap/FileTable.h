@@ -4,6 +4,7 @@
 
 #include "spacemap/FileCategory.h"
 #include "spacemap/FileItem.h"
+#include "platform/PageBlock.h"
 
 #include <atomic>
 #include <cstdint>
@@ -45,7 +46,7 @@ public:
     std::string_view at(std::uint32_t offset) const;
 
 private:
-    std::unique_ptr<std::unique_ptr<char[]>[]> blocks_;
+    std::unique_ptr<memory::PageBlock<char>[]> blocks_;
     std::unique_ptr<std::atomic<std::size_t>> nextBlock_;
 };
 
@@ -87,7 +88,10 @@ public:
 
     // The same table with its names rewritten in record order, so that a pass over every name
     // (the search) reads memory front to back instead of jumping across the walk's blocks.
-    FileTable withNamesInRecordOrder() const;
+    FileTable withNamesInRecordOrder() const &;
+    // The same, taking this table's records and folders instead of copying them, on up to
+    // `threads` threads: each lays out a contiguous run of records.
+    FileTable withNamesInRecordOrder(unsigned threads) &&;
 
     // Largest first, on up to `threads` threads. The order among equal sizes is not fixed.
     static void sortBySizeDescending(std::vector<Record> &records, unsigned threads);

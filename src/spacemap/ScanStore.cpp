@@ -2,9 +2,9 @@
 
 #include "app/Formatters.h"
 #include "platform/DisplayText.h"
+#include "platform/FolderWalker.h"
 #include "platform/WorkQueues.h"
 #include "spacemap/FileListModel.h"
-#include "platform/FolderWalker.h"
 #include "platform/Saturating.h"
 #include "spacemap/FileScanner.h"
 
@@ -255,12 +255,13 @@ void ScanStore::start() {
                 link->post([found](ScanStore &store) { store.setScannedCount(found); });
             };
             auto result = std::make_shared<ScanResult>(
-                FileScanner::scan(root, progress, fs::defaultWalkWorkers(), stop));
+                FileScanner::scanBelowNormalPriority(root, progress, stop));
             outOfMemory = result->outOfMemory;
             if (!outOfMemory) {
                 // Every keystroke in the search reads all names: lay them out in the order it
                 // reads.
-                result->files = result->files.withNamesInRecordOrder();
+                result->files =
+                    std::move(result->files).withNamesInRecordOrder(fs::defaultWorkerCount());
                 link->post([result](ScanStore &store) {
                     const auto count = static_cast<qint64>(result->files.size());
                     store.setFiles(std::move(result->files));

@@ -13,7 +13,7 @@ struct Flight {
     std::stop_source stop;
     int interested = 0; // callers waiting for this walk that have not asked to stop
     bool done = false;
-    std::optional<std::int64_t> result;
+    std::optional<Sizes> result;
 };
 
 std::mutex mutex;
@@ -27,8 +27,11 @@ std::map<std::string, std::shared_ptr<Flight>> &flights() {
 
 } // namespace
 
-std::optional<std::int64_t> measure(const std::string &folder, std::stop_token stop,
-                                    const Walk &walk) {
+std::optional<Sizes> measure(std::span<const std::string> folders, std::stop_token stop,
+                             const Walk &walk) {
+    std::string key; // no path holds a NUL byte
+    for (const auto &folder : folders)
+        key.append(folder).push_back('\0');
     for (;;) {
         std::shared_ptr<Flight> flight;
         bool own = false;
@@ -36,7 +39,7 @@ std::optional<std::int64_t> measure(const std::string &folder, std::stop_token s
             std::unique_lock lock(mutex);
             if (stop.stop_requested())
                 return std::nullopt;
-            auto &slot = flights()[folder];
+            auto &slot = flights()[key];
             if (!slot) {
                 slot = std::make_shared<Flight>();
                 own = true;
@@ -62,11 +65,11 @@ std::optional<std::int64_t> measure(const std::string &folder, std::stop_token s
                 changed.notify_all();
             });
             if (own) {
-                std::optional<std::int64_t> result = walk(flight->stop.get_token());
+                std::optional<Sizes> result = walk(flight->stop.get_token());
                 std::lock_guard lock(mutex);
                 flight->result = result;
                 flight->done = true;
-                if (auto it = flights().find(folder); it != flights().end() && it->second == flight)
+                if (auto it = flights().find(key); it != flights().end() && it->second == flight)
                     flights().erase(it);
                 changed.notify_all();
             } else {

@@ -32,14 +32,14 @@ bool hiddenBetween(const std::string &inner, const std::string &outer) {
     return false;
 }
 
-// What allocatedSize gives, or nothing when the walk could not be completed.
-std::optional<std::int64_t> measuredSize(const std::string &folder, std::stop_token stop) {
-    return FolderMeasurement::measure(folder, stop, [&folder](std::stop_token walkStop) {
-        if (!fs::pathExists(folder))
-            return std::optional<std::int64_t>(0);
+// What allocatedSize gives for each folder, all in one walk, or nothing when the walk could not
+// be completed.
+std::optional<std::vector<std::int64_t>> measuredSizes(std::span<const std::string> folders,
+                                                       std::stop_token stop) {
+    return FolderMeasurement::measure(folders, stop, [&folders](std::stop_token walkStop) {
         fs::WalkOptions options;
         options.stop = walkStop;
-        return fs::totalAllocatedSizeUnlessStopped(folder, options);
+        return fs::totalAllocatedSizesUnlessStopped(folders, options);
     });
 }
 
@@ -138,11 +138,17 @@ categoriesIfComplete(std::span<const MeasuredFolder> folders,
                                       [&](const Measured &m) { return m.where == *where; });
         if (seen)
             continue;
-        const auto size = measuredSize(*where, stop);
-        if (!size)
-            return std::nullopt;
-        measured.push_back({folder.kind, *where, *size, 0});
+        measured.push_back({folder.kind, *where, 0, 0});
     }
+    // One walk for all of them: the folders share its workers.
+    std::vector<std::string> wheres;
+    for (const auto &m : measured)
+        wheres.push_back(m.where);
+    const auto wholes = measuredSizes(wheres, stop);
+    if (!wholes)
+        return std::nullopt;
+    for (std::size_t k = 0; k < measured.size(); ++k)
+        measured[k].whole = (*wholes)[k];
     // Each nested folder is taken out of the nearest measured folder that holds it, once: that
     // one's whole size already includes anything nested deeper.
     for (const auto &m : measured) {

@@ -37,8 +37,9 @@ std::vector<MeasuredFolder> measuredFolders();
 
 // Exactly seven categories in kind order: each of the six groups the sum of its folders, and
 // "system" the main volume's used space minus that sum (0 without a main volume, never
-// negative). Slow: walks every folder tree. A folder already being measured by another caller
-// is not walked twice at once: its answer is shared (see FolderMeasurement). Once `stop` is
+// negative). Slow: walks every folder tree, all in one walk. The same folders already being
+// measured by another caller are not walked twice at once: that walk's answer is shared (see
+// FolderMeasurement). Once `stop` is
 // requested no further folder is entered and what comes back is incomplete, for nobody to show.
 std::vector<StorageCategory> categories(const std::optional<VolumeInfo> &mainVolume,
                                         std::stop_token stop = {});

@@ -129,6 +129,38 @@ TEST(FolderWalker, FollowsALinkAtTheRootOnly) {
     EXPECT_TRUE(refused.files.empty());
 }
 
+// Every report comes from a worker below the caller's priority, and the caller's own priority
+// is the same afterwards (it could not be raised again).
+TEST(FolderWalker, BelowNormalPriorityRunsEveryWorkerBelowTheCallerAndLeavesTheCallerAsItWas) {
+    test::TempTree t;
+    for (int k = 0; k < 40; ++k)
+        t.file("d" + std::to_string(k % 8) + "/e" + std::to_string(k % 3) + "/f" +
+               std::to_string(k));
+    struct Nices : fs::WalkReceiver {
+        void file(fs::FolderId, std::string_view, const fs::FileAttributes &) override {
+            seen.insert(::getpriority(PRIO_PROCESS, 0));
+        }
+        std::set<int> seen;
+    };
+    std::vector<Nices> nices(4);
+    std::vector<fs::WalkReceiver *> receivers;
+    for (auto &n : nices)
+        receivers.push_back(&n);
+    const int before = ::getpriority(PRIO_PROCESS, 0);
+    fs::WalkOptions options;
+    options.belowNormalPriority = true;
+    ASSERT_TRUE(fs::walk(t.root(), options, receivers).started);
+    std::set<int> seen;
+    std::size_t reports = 0;
+    for (const auto &n : nices) {
+        seen.insert(n.seen.begin(), n.seen.end());
+        reports += n.seen.size();
+    }
+    ASSERT_GT(reports, 0u);
+    EXPECT_EQ(seen, std::set<int>{std::min(19, before + 10)});
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), before);
+}
+
 TEST(FolderWalker, NeverEntersTheKernelsVirtualFileSystems) {
     Recorder rec(4);
     const auto summary = rec.walk("/proc");
@@ -268,6 +300,42 @@ TEST(TotalAllocatedSize, SumsBlocksOfRegularFilesOnly) {
               test::allocatedBytes(a) + test::allocatedBytes(b) + test::allocatedBytes(sparse));
     EXPECT_LT(test::allocatedBytes(sparse), std::int64_t(1) << 20);
     EXPECT_EQ(fs::totalAllocatedSize(t.path("missing")), 0);
+}
+
+// Hundreds of small roots in one walk, some nested in others, one missing and one a link:
+// each root gets exactly its own sum, also when descriptors are scarce.
+TEST(TotalAllocatedSize, SeveralRootsInOneWalkEachGetTheirOwnSum) {
+    test::TempTree t;
+    std::vector<std::string> roots;
+    std::vector<std::int64_t> expected;
+    for (int k = 0; k < 300; ++k) {
+        const std::string dir = "cache-" + std::to_string(k);
+        std::int64_t sum = 0;
+        for (int f = 0; f <= k % 5; ++f)
+            sum += test::allocatedBytes(
+                t.file(dir + "/sub-" + std::to_string(f % 2) + "/f" + std::to_string(f),
+                       std::size_t(1000 * (k + 1))));
+        roots.push_back(t.path(dir));
+        expected.push_back(sum);
+    }
+    roots.push_back(t.path("cache-7/sub-0")); // inside another root: counted for both
+    expected.push_back(test::allocatedBytes(t.path("cache-7/sub-0/f0")) +
+                       test::allocatedBytes(t.path("cache-7/sub-0/f2")));
+    roots.push_back(t.path("missing"));
+    expected.push_back(0);
+    roots.push_back(t.symlink("link-to-cache-3", t.path("cache-3")));
+    expected.push_back(0);
+    fs::WalkOptions options;
+    options.followRootLink = false;
+    for (const rlim_t limit : {rlim_t(0), rlim_t(64)}) {
+        std::optional<LowerOpenFileLimit> lowered;
+        if (limit)
+            lowered.emplace(limit);
+        EXPECT_EQ(fs::totalAllocatedSizes(roots, options), expected) << "limit " << limit;
+    }
+    const int probe = ::open("/dev/null", O_RDONLY);
+    EXPECT_LT(probe, 64);
+    ::close(probe);
 }
 
 TEST(FolderListing, ListsDirectChildrenWithTheirAttributes) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <random>
 
 namespace moravik {
@@ -148,6 +149,36 @@ FileTable randomTable(std::size_t n, unsigned seed) {
     return FileTable::fromItems(items);
 }
 
+// ASCII names of every length around the 16-byte steps, the match at every position, the
+// name's end included: the same answers as a plain case-insensitive search.
+TEST(NameMatcher, AsciiNamesOfEveryLengthMatchAsAPlainCaseInsensitiveSearch) {
+    std::mt19937 rng(11);
+    const std::string alphabet = "abAB.-_ z9\x01";
+    const auto lowered = [](std::string t) {
+        for (char &c : t)
+            c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c;
+        return t;
+    };
+    for (const std::string needle : {"a", "ab", "b.a", "abab-", "aaaaaaaaaaaaaaaaa", "z9 b"}) {
+        const NameMatcher matcher(QString::fromLatin1(needle.c_str()));
+        for (std::size_t length = 0; length <= 70; ++length) {
+            for (int round = 0; round < 40; ++round) {
+                std::string name;
+                for (std::size_t k = 0; k < length; ++k)
+                    name += alphabet[rng() % alphabet.size()];
+                if (round % 4 == 0 && length >= needle.size()) { // the needle placed somewhere
+                    const std::size_t at = rng() % (length - needle.size() + 1);
+                    for (std::size_t k = 0; k < needle.size(); ++k)
+                        name[at + k] =
+                            (rng() % 2) ? static_cast<char>(std::toupper(needle[k])) : needle[k];
+                }
+                const bool expected = lowered(name).find(needle) != std::string::npos;
+                ASSERT_EQ(matcher.matches(name), expected) << "\"" << name << "\" / " << needle;
+            }
+        }
+    }
+}
+
 TEST(FileTable, NamesRewrittenInRecordOrderKeepEveryItem) {
     const FileTable t = randomTable(5'000, 3);
     const FileTable relaid = t.withNamesInRecordOrder();
@@ -155,6 +186,35 @@ TEST(FileTable, NamesRewrittenInRecordOrderKeepEveryItem) {
     for (std::size_t i = 0; i < t.size(); ++i) {
         ASSERT_EQ(relaid.itemAt(i), t.itemAt(i));
         ASSERT_EQ(relaid.parentNameAt(i), t.parentNameAt(i));
+    }
+}
+
+// Taken over on several threads: every item and folder name as before, over several arena
+// blocks and with names long enough for the longer length header.
+TEST(FileTable, NamesRewrittenInPlaceOnSeveralThreadsKeepEveryItem) {
+    std::vector<FileItem> items;
+    for (std::size_t i = 0; i < 200'000; ++i) {
+        std::string name = "n" + std::to_string(i * 7919 % 200'000);
+        if (i % 997 == 0)
+            name += std::string(300 + i % 50, 'x');
+        items.push_back(
+            {"/r/d" + std::to_string(i % 31) + "/e" + std::to_string(i % 7) + "/" + name + ".txt",
+             static_cast<std::int64_t>(i % 1000), FileCategory::documents});
+    }
+    const FileTable expected = FileTable::fromItems(items);
+    for (const unsigned threads : {1u, 3u, 8u}) {
+        FileTable relaid = FileTable::fromItems(items);
+        relaid = std::move(relaid).withNamesInRecordOrder(threads);
+        ASSERT_EQ(relaid.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(relaid.itemAt(i), expected.itemAt(i)) << threads << " threads, item " << i;
+            ASSERT_EQ(relaid.parentNameAt(i), expected.parentNameAt(i));
+        }
+        // Consecutive records' names follow each other within each thread's run.
+        std::size_t ascending = 0;
+        for (std::size_t i = 1; i < relaid.size(); ++i)
+            ascending += relaid.records()[i].name > relaid.records()[i - 1].name;
+        EXPECT_GE(ascending, relaid.size() - 1 - threads * 8);
     }
 }
 
