@@ -1,6 +1,6 @@
 // Benchmark yardstick: the least a parallel walk can do. Lists every folder with getdents64,
 // reads each regular file's attributes with statx and only counts; nothing is kept.
-//   moravik-bare-walk [--workers N] ROOT
+//   moravik-bare-walk [--workers N] ROOT...
 // Child folders are opened as soon as they are listed and handed over as descriptors; a worker
 // keeps its own stack and gives half of it away only when another worker is idle.
 
@@ -38,8 +38,8 @@ class BareWalk {
 public:
     explicit BareWalk(unsigned workers) : workers_(workers) {}
 
-    void run(int rootFd) {
-        stack_.push_back(rootFd);
+    void run(const std::vector<int> &roots) {
+        stack_ = roots;
         std::vector<std::thread> threads;
         for (unsigned k = 1; k < workers_; ++k)
             threads.emplace_back([this] { work(); });
@@ -144,15 +144,15 @@ unsigned cores() {
 
 int main(int argc, char **argv) {
     unsigned workers = 0;
-    const char *root = nullptr;
+    std::vector<const char *> roots;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--workers") == 0 && i + 1 < argc)
             workers = unsigned(std::strtoul(argv[++i], nullptr, 10));
         else
-            root = argv[i];
+            roots.push_back(argv[i]);
     }
-    if (!root) {
-        std::fprintf(stderr, "usage: moravik-bare-walk [--workers N] ROOT\n");
+    if (roots.empty()) {
+        std::fprintf(stderr, "usage: moravik-bare-walk [--workers N] ROOT...\n");
         return 2;
     }
     // Descriptors of listed but unopened folders wait in the stacks: allow as many as may be.
@@ -161,13 +161,17 @@ int main(int argc, char **argv) {
         rl.rlim_cur = rl.rlim_max;
         setrlimit(RLIMIT_NOFILE, &rl);
     }
-    const int fd = ::open(root, kOpenFlags);
-    if (fd < 0) {
-        std::perror(root);
-        return 1;
+    std::vector<int> fds;
+    for (const char *root : roots) {
+        const int fd = ::open(root, kOpenFlags);
+        if (fd < 0) {
+            std::perror(root);
+            return 1;
+        }
+        fds.push_back(fd);
     }
     BareWalk walk(workers ? workers : cores());
-    walk.run(fd);
+    walk.run(fds);
     std::printf("{\"files\":%ld,\"folders\":%ld}\n", walk.files(), walk.folders());
     return 0;
 }

@@ -2,11 +2,12 @@
 // The recursive folder walk, on all cores.
 //
 // Contract between the walker and its receivers:
-// - walk() runs `receivers.size()` workers (fewer when the open-file limit is low or no thread
-//   can be started); the calling thread is one of them. Worker k calls only receivers[k], so a
-//   receiver needs no locking, and walk() returns only after every worker has stopped: then the
-//   caller reads the receivers. A receiver may throw std::bad_alloc: the walk then enters no
-//   further folder and says so (WalkSummary::outOfMemory).
+// - walk() runs up to `receivers.size()` workers (fewer when the open-file limit is low, when no
+//   thread can be started, or while WalkOptions::initialWorkers holds them back); the calling
+//   thread is one of them unless belowNormalPriority is set. Worker k calls only receivers[k],
+//   so a receiver needs no locking, and walk() returns only after every worker has stopped:
+//   then the caller reads the receivers. A receiver may throw std::bad_alloc: the walk then
+//   enters no further folder and says so (WalkSummary::outOfMemory).
 // - Folders get ids: the root is kRootFolder, every other folder that will be entered gets a new
 //   id, announced by folder(id, parent, name) from the worker that found it. Entries inside a
 //   folder are reported after its announcement, possibly by another worker.
@@ -78,13 +79,13 @@ struct WalkSummary {
 // The cores this process may run on: the workers for work that only computes.
 unsigned defaultWorkerCount();
 
-// Workers for a walk: the cores, but at least 8. A walk waits on the disk as much as it
-// computes; more workers than cores keep more folder reads in flight on a small machine (a cold
-// scan on 2 cores is a quarter faster) and cost nothing once the cache is warm.
+// Workers a walk starts with: the cores, but at least 8. A walk waits on the disk as much as it
+// computes; more workers than cores keep more folder reads in flight on a small machine and
+// cost nothing once the cache is warm.
 unsigned defaultWalkWorkers();
 
-// The most workers a walk grows to while they wait on the disk (a cold cache needs many reads
-// in flight: 64 threads read a cold tree of a million files in 0.6 of the time 8 take).
+// The most workers a walk grows to while they wait on the disk: a disk that serves many
+// requests at once answers a cold walk faster the more reads are in flight.
 unsigned maxWalkWorkers();
 
 // Walks `root`.

@@ -55,17 +55,6 @@ std::uint32_t NameArena::Cursor::append(std::string_view bytes) {
     return offset;
 }
 
-std::string_view NameArena::at(std::uint32_t offset) const {
-    const char *p = blocks_[offset >> kBlockBits].get() + (offset & (kBlockSize - 1));
-    std::size_t length = static_cast<unsigned char>(*p++);
-    if (length == 255) {
-        length = static_cast<unsigned char>(p[0]) |
-                 (static_cast<std::size_t>(static_cast<unsigned char>(p[1])) << 8);
-        p += 2;
-    }
-    return {p, length};
-}
-
 FileTable::FileTable()
     : names_(std::make_shared<NameArena>()), folders_(std::make_shared<std::vector<Folder>>()) {}
 

@@ -43,7 +43,17 @@ public:
         std::size_t used_ = 0;
     };
 
-    std::string_view at(std::uint32_t offset) const;
+    // Inline: a search reads every name through it.
+    std::string_view at(std::uint32_t offset) const {
+        const char *p = blocks_[offset >> kBlockBits].get() + (offset & ((1u << kBlockBits) - 1));
+        std::size_t length = static_cast<unsigned char>(*p++);
+        if (length == 255) {
+            length = static_cast<unsigned char>(p[0]) |
+                     (static_cast<std::size_t>(static_cast<unsigned char>(p[1])) << 8);
+            p += 2;
+        }
+        return {p, length};
+    }
 
 private:
     std::unique_ptr<memory::PageBlock<char>[]> blocks_;
