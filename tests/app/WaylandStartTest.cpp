@@ -17,6 +17,7 @@
 #include <QSet>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <gtest/gtest.h>
 
@@ -92,9 +93,11 @@ QJsonObject waitForWindow(HeadlessSession &session, const Sway &sway, pid_t prog
     return window;
 }
 
-// What the window shows, once it is drawn in full (or the program ended).
+// What the window shows, once it is drawn in full and `shows` holds for it (or the program
+// ended, or the wait's bound passed: the caller's checks then tell what it showed last).
 QImage windowPicture(HeadlessSession &session, const Sway &sway, pid_t program,
-                     const QJsonObject &window) {
+                     const QJsonObject &window,
+                     const std::function<bool(const QImage &)> &shows = {}) {
     const QJsonObject rect = window.value(QStringLiteral("rect")).toObject();
     const auto number = [&](const char *key) {
         return std::to_string(rect.value(QLatin1String(key)).toInt());
@@ -107,7 +110,8 @@ QImage windowPicture(HeadlessSession &session, const Sway &sway, pid_t program,
         bool ok = false;
         session.run({sway.grim, "-g", geometry, shot}, ok);
         picture = ok ? QImage(QString::fromStdString(shot)) : QImage();
-        return colourCount(picture) > 50 || !session.isRunning(program);
+        return (colourCount(picture) > 50 && (!shows || shows(picture))) ||
+               !session.isRunning(program);
     });
     return picture;
 }
@@ -208,10 +212,18 @@ TEST_P(WaylandAppearance, FollowsTheDesktopsColourScheme) {
     const pid_t moravik = session.start({program}, {"DBUS_SESSION_BUS_ADDRESS=" + address});
     const QJsonObject window = waitForWindow(session, sway, moravik);
     ASSERT_FALSE(window.isEmpty()) << "no window appeared:\n" << session.log(moravik);
-    const QImage picture = windowPicture(session, sway, moravik, window);
+    // The content's empty lower right corner shows the window's background. A frame may come
+    // before the desktop's answer is applied: wait for the expected one.
+    const auto backgroundOf = [](const QImage &p) {
+        return p.pixelColor(p.width() - 40, p.height() - 40);
+    };
+    const bool dark = GetParam().dark;
+    const QImage picture = windowPicture(session, sway, moravik, window, [&](const QImage &p) {
+        const double lightness = backgroundOf(p).lightnessF();
+        return dark ? lightness < 0.35 : lightness > 0.65;
+    });
     ASSERT_GT(colourCount(picture), 50) << "the window was not drawn";
-    // The content's empty lower right corner shows the window's background.
-    const QColor background = picture.pixelColor(picture.width() - 40, picture.height() - 40);
+    const QColor background = backgroundOf(picture);
     if (GetParam().dark)
         EXPECT_LT(background.lightnessF(), 0.35) << background.name().toStdString();
     else
