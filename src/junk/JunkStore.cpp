@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 #include <algorithm>
+#include <new>
+#include <optional>
 
 namespace moravik {
 
@@ -60,11 +62,20 @@ void JunkStore::scan() {
     stop_.request_stop(); // a scan this one replaces is never shown
     stop_ = std::stop_source();
     const bool started = queues::background([self, generation, stop = stop_.get_token()] {
-        std::vector<JunkItem> found = JunkScanner::scan(stop);
+        std::optional<std::vector<JunkItem>> found;
+        try {
+            found = JunkScanner::scan(stop);
+        } catch (const std::bad_alloc &) {
+            // What the scan held is freed by now: the screen says so instead of a short list.
+        }
         queues::onThreadOf(QCoreApplication::instance(),
                            [self, generation, found = std::move(found)]() mutable {
-                               if (self)
-                                   self->publish(generation, std::move(found));
+                               if (!self)
+                                   return;
+                               if (found)
+                                   self->publish(generation, std::move(*found));
+                               else
+                                   self->publishFailure(generation);
                            });
     });
     if (!started)
@@ -77,6 +88,14 @@ void JunkStore::publish(std::uint64_t generation, std::vector<JunkItem> found) {
     model_->resetAround([&] { items_ = std::move(found); });
     Q_EMIT itemsChanged();
     selectSafe();
+    setScanning(false);
+}
+
+void JunkStore::publishFailure(std::uint64_t generation) {
+    if (generation != scanGeneration_)
+        return;
+    setMessage(QStringLiteral("No hay memoria suficiente para terminar el an\u00e1lisis de la "
+                              "basura."));
     setScanning(false);
 }
 

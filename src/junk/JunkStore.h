@@ -83,6 +83,8 @@ Q_SIGNALS:
 
 private:
     void publish(std::uint64_t generation, std::vector<JunkItem> found);
+    // The scan ran out of memory: the list stays empty and the message says why.
+    void publishFailure(std::uint64_t generation);
     void setScanning(bool scanning);
     void setMessage(std::optional<QString> message);
     void replaceSelection(std::unordered_set<std::string> selection);
