@@ -59,12 +59,20 @@ char asciiLower(char c) {
 }
 
 #if defined(__SSE2__)
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer tracks bytes, not pages: it would report the in-page read past the end.
+constexpr bool kReadsPastEndInPage = false;
+#else
+constexpr bool kReadsPastEndInPage = true;
+#endif
+
 // Sixteen bytes of `text` from `offset`; past its end they are arbitrary, and callers mask
 // them out. Read in place unless the load would cross into the next page (a name may end
 // right at the end of its arena block), else from a copy.
 __m128i load16(std::string_view text, std::size_t offset) {
     const char *p = text.data() + offset;
-    if (offset + 16 <= text.size() || (reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - 16)
+    if (offset + 16 <= text.size() ||
+        (kReadsPastEndInPage && (reinterpret_cast<std::uintptr_t>(p) & 4095) <= 4096 - 16))
         return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     alignas(16) char padded[16] = {};
     if (offset < text.size())
