@@ -126,15 +126,23 @@ FileTable FileTable::withNamesInRecordOrder(unsigned threads) && {
     const std::size_t n = records_.size();
     const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, n / 65536));
     auto names = std::make_shared<NameArena>();
-    // New offsets apart from the records until every name has found room, so that a full arena
-    // leaves the table as it was.
-    std::vector<std::uint32_t> offsets(n);
+    // Every new block but a writer's last is filled to within one name (at most 64 KiB + 3
+    // bytes) of its end, so the new arena needs at most a fifteenth more blocks than the old
+    // one, plus one for each writer. With that much room left it cannot run out, and records
+    // take their new offsets at once; else the offsets wait apart until every name has found
+    // room, so that a full arena leaves the table as it was.
+    const std::size_t oldBlocks = names_->blockCount();
+    const bool roomy = oldBlocks + oldBlocks / 15 + parts + 3 < NameArena::kMaxBlocks;
+    std::vector<std::uint32_t> offsets(roomy ? 0 : n);
     std::atomic<bool> full{false};
     const auto layOut = [&](std::size_t begin, std::size_t end) {
         NameArena::Cursor cursor(*names);
-        for (std::size_t i = begin; i < end; ++i)
-            if ((offsets[i] = cursor.append(names_->at(records_[i].name))) == NameArena::kInvalid)
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::uint32_t offset = cursor.append(names_->at(records_[i].name));
+            if (offset == NameArena::kInvalid)
                 return full.store(true);
+            (roomy ? records_[i].name : offsets[i]) = offset;
+        }
     };
     std::vector<std::thread> helpers;
     for (std::size_t k = 1; k < parts; ++k)
@@ -149,7 +157,7 @@ FileTable FileTable::withNamesInRecordOrder(unsigned threads) && {
         if ((folderOffsets[j] = cursor.append(names_->at(oldFolders[j].name))) ==
             NameArena::kInvalid)
             full = true;
-    if (full) // cannot happen below 4 GiB of names
+    if (full) // only without room to spare, so no record was changed yet
         return std::move(*this);
     // The folders were made for this table alone unless it was copied.
     std::vector<Folder> folders = folders_.use_count() == 1
@@ -157,8 +165,9 @@ FileTable FileTable::withNamesInRecordOrder(unsigned threads) && {
                                       : oldFolders;
     for (std::size_t j = 0; j < folders.size(); ++j)
         folders[j].name = folderOffsets[j];
-    for (std::size_t i = 0; i < n; ++i)
-        records_[i].name = offsets[i];
+    if (!roomy)
+        for (std::size_t i = 0; i < n; ++i)
+            records_[i].name = offsets[i];
     offsets = {};
     return FileTable(std::move(names), std::move(folders), std::move(records_));
 }
