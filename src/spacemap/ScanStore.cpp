@@ -249,9 +249,7 @@ void ScanStore::start() {
                 link->post([found](ScanStore &store) { store.setScannedCount(found); });
             }));
         // Every keystroke in the search reads all names: lay them out in the order it reads.
-        // One core left to the window's thread.
-        result->files = std::move(result->files)
-                            .withNamesInRecordOrder(std::max(1u, fs::defaultWorkerCount() - 1));
+        result->files = std::move(result->files).withNamesInRecordOrder(fs::defaultWorkerCount());
         link->post([result](ScanStore &store) {
             const auto count = static_cast<qint64>(result->files.size());
             store.setFiles(std::move(result->files));
