@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/vfs.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -139,11 +140,19 @@ public:
             const int callers = ::getpriority(PRIO_PROCESS, 0);
             if (errno == 0)
                 workerNice_ = std::min(19, callers + kLowerPriority);
-            std::thread first([&] {
-                lowerPriority();
+            std::optional<std::thread> first;
+            try {
+                first.emplace([&] {
+                    lowerPriority();
+                    work(*receivers[0], std::move(roots));
+                });
+            } catch (const std::system_error &) {
+                // No thread to spare: the caller walks, at its own priority.
+            }
+            if (first)
+                first->join();
+            else
                 work(*receivers[0], std::move(roots));
-            });
-            first.join();
         } else {
             work(*receivers[0], std::move(roots));
         }
