@@ -8,7 +8,8 @@
 # them. On such a loop mount the cold runs remount it (its cache alone is dropped); elsewhere
 # they drop the page cache when that is allowed.
 # Environment: RUNS (default 5), TOOLS (default "bare moravik gdu du ncdu"), COLD_RUNS (3),
-# MEM_WORKERS (worker counts for the bytes-per-file line, default "2 8 16").
+# MEM_WORKERS (worker counts for the bytes-per-file line, default "2 8 16"), PIN_CPUS (the two
+# CPUs of the pinned runs, default 0,1; on a shared machine pick two that others leave idle).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 size=${1:-1M}
@@ -18,6 +19,7 @@ runs=${RUNS:-5}
 coldRuns=${COLD_RUNS:-3}
 read -r -a tools <<<"${TOOLS:-bare moravik gdu du ncdu}"
 read -r -a memWorkers <<<"${MEM_WORKERS:-2 8 16}"
+cpus=${PIN_CPUS:-0,1}
 case $size in
 1M) scale=1 ;;
 4M) scale=4 ;;
@@ -59,7 +61,7 @@ measure() {
     local stats
     stats=$(mktemp)
     if [ "$pin" = 2 ]; then
-        /usr/bin/time -o "$stats" -f '%e %M' taskset -c 0,1 "$@" >/dev/null 2>&1 || true
+        /usr/bin/time -o "$stats" -f '%e %M' taskset -c "$cpus" "$@" >/dev/null 2>&1 || true
     else
         /usr/bin/time -o "$stats" -f '%e %M' "$@" >/dev/null 2>&1 || true
     fi
@@ -94,7 +96,7 @@ for pin in all 2; do
             ratios[$t]+="$(awk -v a="${this[$t]}" -v b="${this[moravik]}" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }') "
         done
     done
-    label=$([ "$pin" = all ] && echo "all $(nproc) cores" || echo "taskset -c 0,1")
+    label=$([ "$pin" = all ] && echo "all $(nproc) cores" || echo "taskset -c $cpus")
     printf '%s, warm cache\n' "$label"
     printf '| tool | wall s (median) | range | files/s | peak RSS MB | tool / moravik-scan (median of paired rounds) |\n|---|---|---|---|---|---|\n'
     for t in "${tools[@]}"; do
@@ -134,7 +136,7 @@ drop() {
 if [[ $source == /dev/loop* && $(id -u) -eq 0 ]] || [ -w /proc/sys/vm/drop_caches ]; then
     printf 'cold cache (%s before each run), median of %d\n' \
         "$([[ $source == /dev/loop* ]] && echo "the loop mount remounted" || echo "page cache dropped")" "$coldRuns"
-    printf '| tool | wall s, all cores | wall s, taskset -c 0,1 |\n|---|---|---|\n'
+    printf '| tool | wall s, all cores | wall s, taskset -c %s |\n|---|---|---|\n' "$cpus"
     for t in "${tools[@]}"; do
         row=()
         for pin in all 2; do

@@ -149,7 +149,8 @@ public:
                     work(*receivers[0], std::move(roots));
                 });
             } catch (const std::system_error &) {
-                noMoreThreads_ = true; // the caller walks it all at its own priority
+                // No thread to spare: the caller walks, at its own priority.
+                noMoreThreads_ = true;
             }
             if (first)
                 first->join();

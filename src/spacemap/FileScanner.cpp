@@ -196,9 +196,9 @@ ScanResult scanOrThrow(const std::string &root, const Progress &progress, unsign
         }
     }
     collectors.clear();
-    // Sorting only computes: as many threads as cores.
-    FileTable::sortBySizeDescending(records,
-                                    std::max(1u, std::min(workers, fs::defaultWorkerCount())));
+    // Sorting only computes: as many threads as cores, one left free for a window's thread.
+    const unsigned cores = fs::defaultWorkerCount() - (belowNormalPriority ? 1 : 0);
+    FileTable::sortBySizeDescending(records, std::max(1u, std::min(workers, cores)));
     result.files = FileTable(std::move(names), std::move(folders), std::move(records));
     return result;
 }

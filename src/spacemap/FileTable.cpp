@@ -128,19 +128,26 @@ FileTable FileTable::withNamesInRecordOrder(unsigned threads) && {
     const std::size_t n = records_.size();
     const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, n / 65536));
     auto names = std::make_shared<NameArena>();
-    // New offsets apart from the records until every name has found room, so that a full arena
-    // leaves the table as it was.
-    std::vector<std::uint32_t> offsets(n);
+    // Every new block but a writer's last is filled to within one name (at most 64 KiB + 3
+    // bytes) of its end, so the new arena needs at most a fifteenth more blocks than the old
+    // one, plus one for each writer. With that much room left it cannot run out, and records
+    // take their new offsets at once; else the offsets wait apart until every name has found
+    // room, so that a full arena leaves the table as it was.
+    const std::size_t oldBlocks = names_->blockCount();
+    const bool roomy = oldBlocks + oldBlocks / 15 + parts + 3 < NameArena::kMaxBlocks;
+    std::vector<std::uint32_t> offsets(roomy ? 0 : n);
     std::atomic<bool> full{false};
     std::atomic<bool> outOfMemory{false};
     // Runs on helper threads too: nothing may escape it.
     const auto layOut = [&](std::size_t begin, std::size_t end) noexcept {
         try {
             NameArena::Cursor cursor(*names);
-            for (std::size_t i = begin; i < end; ++i)
-                if ((offsets[i] = cursor.append(names_->at(records_[i].name))) ==
-                    NameArena::kInvalid)
+            for (std::size_t i = begin; i < end; ++i) {
+                const std::uint32_t offset = cursor.append(names_->at(records_[i].name));
+                if (offset == NameArena::kInvalid)
                     return full.store(true);
+                (roomy ? records_[i].name : offsets[i]) = offset;
+            }
         } catch (const std::bad_alloc &) {
             outOfMemory = true;
         }
@@ -161,7 +168,7 @@ FileTable FileTable::withNamesInRecordOrder(unsigned threads) && {
     for (auto &t : helpers)
         t.join();
     if (outOfMemory)
-        throw std::bad_alloc(); // the table is still whole: nothing was changed yet
+        throw std::bad_alloc(); // records may point into the new arena: the table is unusable
     const std::vector<Folder> &oldFolders = *folders_;
     std::vector<std::uint32_t> folderOffsets(oldFolders.size());
     NameArena::Cursor cursor(*names);
@@ -169,7 +176,7 @@ FileTable FileTable::withNamesInRecordOrder(unsigned threads) && {
         if ((folderOffsets[j] = cursor.append(names_->at(oldFolders[j].name))) ==
             NameArena::kInvalid)
             full = true;
-    if (full) // cannot happen below 4 GiB of names
+    if (full) // only without room to spare, so no record was changed yet
         return std::move(*this);
     // The folders were made for this table alone unless it was copied.
     std::vector<Folder> folders = folders_.use_count() == 1
@@ -177,8 +184,9 @@ FileTable FileTable::withNamesInRecordOrder(unsigned threads) && {
                                       : oldFolders;
     for (std::size_t j = 0; j < folders.size(); ++j)
         folders[j].name = folderOffsets[j];
-    for (std::size_t i = 0; i < n; ++i)
-        records_[i].name = offsets[i];
+    if (!roomy)
+        for (std::size_t i = 0; i < n; ++i)
+            records_[i].name = offsets[i];
     offsets = {};
     return FileTable(std::move(names), std::move(folders), std::move(records_));
 }

@@ -43,6 +43,11 @@ public:
         std::size_t used_ = 0;
     };
 
+    // Blocks handed out so far, at most kMaxBlocks.
+    std::size_t blockCount() const {
+        return std::min(nextBlock_->load(std::memory_order_relaxed), kMaxBlocks);
+    }
+
     // Inline: a search reads every name through it.
     std::string_view at(std::uint32_t offset) const {
         const char *p = blocks_[offset >> kBlockBits].get() + (offset & ((1u << kBlockBits) - 1));
