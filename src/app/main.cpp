@@ -1,7 +1,7 @@
-#include "platform/WorkQueues.h"
 #include "app/MoravikApp.h"
 #include "platform/LinuxDesktopServices.h"
 #include "platform/WaylandInput.h"
+#include "platform/WorkQueues.h"
 
 #include <QApplication>
 #include <cstdio>
