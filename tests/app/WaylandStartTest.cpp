@@ -74,7 +74,19 @@ std::string startSway(HeadlessSession &session, Sway &sway) {
     for (const auto &entry : std::filesystem::directory_iterator(session.runtimeDir()))
         if (entry.path().filename().string().rfind("sway-ipc.", 0) == 0)
             sway.ipc = "SWAYSOCK=" + entry.path().string();
-    return sway.ipc.empty() ? "sway made no IPC socket" : std::string();
+    if (sway.ipc.empty())
+        return "sway made no IPC socket";
+    // Where the compositor cannot allocate its buffers (no writable /dev/shm, as in a bare
+    // chroot) it runs but draws nothing: no window could be seen drawn.
+    const std::string shot = session.home() + "/output.png";
+    const bool draws = waitUntil(
+        [&] {
+            bool ok = false;
+            session.run({sway.grim, shot}, ok);
+            return ok;
+        },
+        std::chrono::seconds(10));
+    return draws ? std::string() : "sway cannot capture its output here (is /dev/shm writable?)";
 }
 
 // The program's window once sway lists it, which it does once the first frame is committed;
