@@ -1,9 +1,8 @@
 #pragma once
 // Whether the desktop asks for a dark appearance, followed while the program runs: the
-// freedesktop portal's "color-scheme" setting (GNOME, KDE and others serve it), else the
-// darkness of the platform palette's window colour.
+// desktop's colour scheme (platform/DesktopColorScheme), else the darkness of the platform
+// palette's window colour, which also holds until the desktop's first answer arrives.
 
-#include <QDBusVariant>
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -27,10 +26,6 @@ public:
 
 Q_SIGNALS:
     void isDarkChanged();
-
-private Q_SLOTS:
-    void onPortalSettingChanged(const QString &group, const QString &key,
-                                const QDBusVariant &value);
 
 private:
     void apply(bool dark);

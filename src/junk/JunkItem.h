@@ -3,7 +3,6 @@
 #include "junk/JunkKind.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,7 +26,3 @@ struct JunkItem {
 };
 
 } // namespace moravik
-
-template <> struct std::hash<moravik::JunkItem> {
-    std::size_t operator()(const moravik::JunkItem &item) const noexcept;
-};

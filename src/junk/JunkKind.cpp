@@ -28,11 +28,4 @@ bool isSafeForBulk(JunkKind k) {
     return row(k).safe;
 }
 
-std::optional<JunkKind> fromRawValue(std::string_view raw) {
-    for (const JunkKind k : allCases)
-        if (rawValue(k) == raw)
-            return k;
-    return std::nullopt;
-}
-
 } // namespace moravik::junkKind

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 namespace moravik {
@@ -24,9 +23,6 @@ std::string_view icon(JunkKind k);     // a symbol name
 
 // Whether items of this kind may go in a bulk clean: all but possible leftovers.
 bool isSafeForBulk(JunkKind k);
-
-// Exact, case- and accent-sensitive match of a raw value.
-std::optional<JunkKind> fromRawValue(std::string_view raw);
 
 } // namespace junkKind
 } // namespace moravik

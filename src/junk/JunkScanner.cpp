@@ -138,7 +138,7 @@ std::int64_t measured(const std::string &path, const std::optional<fs::FileAttri
     if (!a || a->isSymbolicLink)
         return 0;
     if (a->isRegularFile)
-        return a->totalAllocatedSize.value_or(a->allocatedSize.value_or(0));
+        return a->allocatedSize.value_or(0);
     if (a->isDirectory)
         return fs::totalAllocatedSize(path, folderWalk(std::move(stop)));
     return 0;
@@ -199,14 +199,15 @@ std::vector<JunkItem> orphanedSupportIn(const std::string &folder,
             continue;
         measurer.add(items,
                      JunkItem{child.path, 0, JunkKind::leftover,
-                              std::string(kLeftoverOrigin) + std::string(name), false},
+                              std::string(kLeftoverOrigin) + std::string(name),
+                              junkKind::isSafeForBulk(JunkKind::leftover)},
                      child.attributes);
     }
     measurer.measureFolders(items);
     return items;
 }
 
-std::vector<JunkItem> childrenIn(const std::string &folder, JunkKind kind, bool safe,
+std::vector<JunkItem> childrenIn(const std::string &folder, JunkKind kind,
                                  std::optional<int> olderThanDays,
                                  std::optional<std::uint32_t> ownedBy, std::stop_token stop) {
     const auto listing = fs::listChildren(folder, true);
@@ -226,7 +227,8 @@ std::vector<JunkItem> childrenIn(const std::string &folder, JunkKind kind, bool 
             continue;
         measurer.add(items,
                      JunkItem{child.path, 0, kind,
-                              originName(path::lastComponent(child.path), fallback), safe},
+                              originName(path::lastComponent(child.path), fallback),
+                              junkKind::isSafeForBulk(kind)},
                      a);
     }
     measurer.measureFolders(items);
@@ -243,13 +245,11 @@ std::vector<JunkItem> scan(std::stop_token stop) {
     const AccountPlaces account = accountPlaces();
     std::vector<JunkItem> items;
     if (isOwnPlace(account.cache, account))
-        append(items,
-               childrenIn(account.cache, JunkKind::cache, true, std::nullopt, std::nullopt, stop));
+        append(items, childrenIn(account.cache, JunkKind::cache, std::nullopt, std::nullopt, stop));
     if (isOwnPlace(account.logs, account))
-        append(items,
-               childrenIn(account.logs, JunkKind::log, true, std::nullopt, std::nullopt, stop));
+        append(items, childrenIn(account.logs, JunkKind::log, std::nullopt, std::nullopt, stop));
     if (isOwnPlace(account.temporary, account))
-        append(items, childrenIn(account.temporary, JunkKind::temporary, true, kTemporaryAgeDays,
+        append(items, childrenIn(account.temporary, JunkKind::temporary, kTemporaryAgeDays,
                                  static_cast<std::uint32_t>(::getuid()), stop));
     const junk::InstalledNames installed = junk::InstalledNames::ofThisDesktop();
     const auto isInstalled = [&](std::string_view name) { return installed.protects(name); };
@@ -265,10 +265,10 @@ std::vector<JunkItem> scan(std::stop_token stop) {
     return items;
 }
 
-std::vector<JunkItem> children(const std::string &folder, JunkKind kind, bool safe,
+std::vector<JunkItem> children(const std::string &folder, JunkKind kind,
                                std::optional<int> olderThanDays,
                                std::optional<std::uint32_t> ownedBy) {
-    return childrenIn(folder, kind, safe, olderThanDays, ownedBy, {});
+    return childrenIn(folder, kind, olderThanDays, ownedBy, {});
 }
 
 std::vector<JunkItem> orphanedSupport(const std::string &folder) {

@@ -28,7 +28,7 @@ std::vector<JunkItem> scan(std::stop_token stop = {});
 // With `olderThanDays`, entries modified less than that many calendar days ago are left out
 // (an unknown date keeps the entry). With `ownedBy`, only entries of that uid are kept (an
 // unknown owner drops the entry). A folder that cannot be listed gives nothing.
-std::vector<JunkItem> children(const std::string &folder, JunkKind kind, bool safe,
+std::vector<JunkItem> children(const std::string &folder, JunkKind kind,
                                std::optional<int> olderThanDays,
                                std::optional<std::uint32_t> ownedBy = std::nullopt);
 

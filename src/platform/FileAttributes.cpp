@@ -17,11 +17,8 @@ FileAttributes FileAttributes::fromStatx(const struct statx &st) {
     }
     if (st.stx_mask & STATX_SIZE)
         a.fileSize = saturatingBytes(st.stx_size);
-    if (st.stx_mask & STATX_BLOCKS) {
-        const std::int64_t bytes = saturatingBytes(st.stx_blocks, 512);
-        a.allocatedSize = bytes;
-        a.totalAllocatedSize = bytes;
-    }
+    if (st.stx_mask & STATX_BLOCKS)
+        a.allocatedSize = saturatingBytes(st.stx_blocks, 512);
     if (st.stx_mask & STATX_MTIME)
         a.modificationDate = timespec{st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec};
     if (st.stx_mask & STATX_UID)
@@ -30,8 +27,8 @@ FileAttributes FileAttributes::fromStatx(const struct statx &st) {
 }
 
 std::int64_t onDiskSize(const FileAttributes &a) {
-    if (a.totalAllocatedSize)
-        return *a.totalAllocatedSize;
+    if (a.allocatedSize)
+        return *a.allocatedSize;
     if (a.fileSize)
         return *a.fileSize;
     return 0;

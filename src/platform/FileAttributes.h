@@ -15,10 +15,9 @@ struct FileAttributes {
     bool isSymbolicLink = false;
     bool isDirectory = false;
     std::optional<std::int64_t> fileSize;
-    // st_blocks × 512. Linux files have one data stream, so the total allocated size is the same
-    // figure; both are absent when the file system does not report blocks.
+    // st_blocks × 512 (Linux files have one data stream); absent when the file system does not
+    // report blocks.
     std::optional<std::int64_t> allocatedSize;
-    std::optional<std::int64_t> totalAllocatedSize;
     std::optional<timespec> modificationDate;
     std::optional<std::uint32_t> ownerId; // uid; absent when the listing did not ask for it
 

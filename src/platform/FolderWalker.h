@@ -38,7 +38,6 @@ inline constexpr FolderId kRootFolder = 0;
 
 struct WalkOptions {
     bool skipHidden = true;
-    bool skipPackages = false; // Linux has no packages: every folder is entered
     // A link at the root itself is followed when the user named it; a root found by a scan
     // (an entry already seen not to be a link) must not become one in the meantime.
     bool followRootLink = true;

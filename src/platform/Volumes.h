@@ -68,9 +68,6 @@ struct VolumeAttributes {
     std::optional<std::string> name; // the file system's label when it has one (bytes)
     std::optional<std::int64_t> totalCapacity;
     std::optional<std::int64_t> availableCapacity;
-    // Space free for data the user keeps, counting what the system can purge on demand. Linux
-    // has no such figure: always absent.
-    std::optional<std::int64_t> availableCapacityForImportantUsage;
     bool operator==(const VolumeAttributes &) const = default;
 };
 

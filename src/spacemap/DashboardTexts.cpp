@@ -33,12 +33,4 @@ QString subtitle(const std::optional<QString> &rootPath) {
     return *rootPath;
 }
 
-QString matchCount(std::int64_t count, const QLocale &locale) {
-    return Formatters::count(count, locale);
-}
-
-QString rank(int row) {
-    return QString::number(row + 1);
-}
-
 } // namespace moravik::dashboardTexts

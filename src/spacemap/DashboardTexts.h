@@ -21,9 +21,4 @@ QString largestFile(std::optional<std::int64_t> largestSize, const QLocale &loca
 // The header's subtitle: the chosen folder's path, or the invitation to choose one.
 QString subtitle(const std::optional<QString> &rootPath);
 
-// The badge of the largest-files list: every match, grouped.
-QString matchCount(std::int64_t count, const QLocale &locale = QLocale());
-// A row's rank, counted from 1, in plain digits.
-QString rank(int row);
-
 } // namespace moravik::dashboardTexts

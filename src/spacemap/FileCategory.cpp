@@ -29,11 +29,4 @@ std::string_view caseName(FileCategory c) {
     return row(c).caseName;
 }
 
-std::optional<FileCategory> fromRawValue(std::string_view raw) {
-    for (const FileCategory c : allCases)
-        if (rawValue(c) == raw)
-            return c;
-    return std::nullopt;
-}
-
 } // namespace moravik::fileCategory

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 namespace moravik {
@@ -23,9 +22,6 @@ inline std::string_view id(FileCategory c) {
 }
 std::string_view icon(FileCategory c);     // a symbol name
 std::string_view caseName(FileCategory c); // "videos", "images", ...: for tools, not for people
-
-// Exact, case- and accent-sensitive match of a raw value.
-std::optional<FileCategory> fromRawValue(std::string_view raw);
 
 } // namespace fileCategory
 } // namespace moravik

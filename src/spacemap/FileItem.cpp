@@ -15,11 +15,3 @@ std::string_view FileItem::parent() const {
 }
 
 } // namespace moravik
-
-std::size_t std::hash<moravik::FileItem>::operator()(const moravik::FileItem &item) const noexcept {
-    std::size_t h = std::hash<std::string>{}(item.path);
-    const auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
-    mix(std::hash<std::int64_t>{}(item.size));
-    mix(static_cast<std::size_t>(item.category));
-    return h;
-}

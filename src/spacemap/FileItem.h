@@ -3,7 +3,6 @@
 #include "spacemap/FileCategory.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -24,7 +23,3 @@ struct FileItem {
 };
 
 } // namespace moravik
-
-template <> struct std::hash<moravik::FileItem> {
-    std::size_t operator()(const moravik::FileItem &item) const noexcept;
-};

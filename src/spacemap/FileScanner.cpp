@@ -155,7 +155,6 @@ ScanResult scanOrThrow(const std::string &root, const Progress &progress, unsign
     }
     fs::WalkOptions options;
     options.skipHidden = true;
-    options.skipPackages = true;
     options.stop = stop;
     options.belowNormalPriority = belowNormalPriority;
     options.initialWorkers = initialWorkers;

@@ -29,9 +29,7 @@ std::optional<VolumeInfo> VolumeInfo::fromAttributes(const fs::VolumeAttributes 
     VolumeInfo v;
     v.path = a.path;
     v.total = *a.totalCapacity;
-    const std::int64_t available =
-        a.availableCapacityForImportantUsage.value_or(a.availableCapacity.value_or(0));
-    v.available = std::max<std::int64_t>(0, available);
+    v.available = std::max<std::int64_t>(0, a.availableCapacity.value_or(0));
     v.name = a.name ? *a.name : std::string(path::lastComponent(a.path));
     return v;
 }

@@ -33,10 +33,7 @@ TEST(JunkKind, LabelsIconsAndBulkSafetyInDeclarationOrder) {
         EXPECT_EQ(junkKind::rawValue(rows[i].kind), rows[i].label);
         EXPECT_EQ(junkKind::icon(rows[i].kind), rows[i].icon);
         EXPECT_EQ(junkKind::isSafeForBulk(rows[i].kind), rows[i].safe);
-        EXPECT_EQ(junkKind::fromRawValue(rows[i].label), rows[i].kind);
     }
-    for (const char *other : {"cache", "Cache", "cach\u00e9", "", "Posible resto "})
-        EXPECT_FALSE(junkKind::fromRawValue(other)) << other;
 }
 
 TEST(JunkItem, IdentityNameAndEqualityCoverEveryField) {
@@ -51,10 +48,8 @@ TEST(JunkItem, IdentityNameAndEqualityCoverEveryField) {
     variants[2].kind = JunkKind::log;
     variants[3].origin = "other";
     variants[4].isSafeForBulk = false;
-    for (const JunkItem &v : variants) {
+    for (const JunkItem &v : variants)
         EXPECT_NE(v, item);
-        EXPECT_NE(std::hash<JunkItem>{}(v), std::hash<JunkItem>{}(item));
-    }
     EXPECT_EQ(JunkItem(item), item);
 }
 

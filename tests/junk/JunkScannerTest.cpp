@@ -173,11 +173,11 @@ TEST_F(JunkScan, AnEntryWhoseAttributesCannotBeReadKeepsUnlessItsOwnerMatters) {
     account.tree.setMode("locked", 0644);
     const std::string seen = test::runUnprivileged([&] {
         std::string out;
-        for (const auto &item : JunkScanner::children(locked, JunkKind::temporary, true, 2))
+        for (const auto &item : JunkScanner::children(locked, JunkKind::temporary, 2))
             out += std::string(item.name()) + ":" + std::to_string(item.size) + ":" + item.origin +
                    ";";
         out += "|";
-        for (const auto &item : JunkScanner::children(locked, JunkKind::temporary, true, 2,
+        for (const auto &item : JunkScanner::children(locked, JunkKind::temporary, 2,
                                                       static_cast<std::uint32_t>(::getuid())))
             out += std::string(item.name()) + ";";
         return out;

@@ -369,7 +369,7 @@ TEST(FileAttributes, DescribeALinkItselfAndReportMissingEntries) {
     ASSERT_TRUE(fa);
     EXPECT_TRUE(fa->isRegularFile);
     EXPECT_EQ(fa->fileSize, 4096 * 3);
-    EXPECT_EQ(fa->totalAllocatedSize, test::allocatedBytes(f));
+    EXPECT_EQ(fa->allocatedSize, test::allocatedBytes(f));
     EXPECT_TRUE(fa->modificationDate);
     const auto la = fs::readAttributes(l);
     ASSERT_TRUE(la);
@@ -399,7 +399,6 @@ TEST_P(HugeSizes, SaturateAtTheLargestValue) {
     st.stx_size = GetParam().length;
     const auto a = fs::FileAttributes::fromStatx(st);
     EXPECT_EQ(a.allocatedSize, GetParam().allocated);
-    EXPECT_EQ(a.totalAllocatedSize, GetParam().allocated);
     EXPECT_EQ(a.fileSize, GetParam().size);
     EXPECT_EQ(fs::onDiskSize(a), GetParam().allocated);
 }

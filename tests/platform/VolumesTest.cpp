@@ -214,7 +214,6 @@ TEST(MountedVolumes, TheRootComesFirstWithItsCapacity) {
     ASSERT_TRUE(volumes.front().has_value());
     EXPECT_EQ(volumes.front()->path, "/");
     EXPECT_GT(volumes.front()->totalCapacity.value_or(0), 0);
-    EXPECT_FALSE(volumes.front()->availableCapacityForImportantUsage.has_value());
 }
 
 TEST(CapacityQuery, AnAnswerInTimeIsReturned) {

@@ -47,12 +47,6 @@ TEST(MetricValues, CountsAreGroupedSizesFormatted) {
     EXPECT_EQ(dashboardTexts::fileCount(1234567, english), QStringLiteral("1,234,567"));
     EXPECT_EQ(dashboardTexts::largestFile(1500000000, english), QStringLiteral("1.5\u00a0GB"));
     EXPECT_EQ(dashboardTexts::largestFile(0, english), Formatters::size(0, english));
-    EXPECT_EQ(dashboardTexts::matchCount(25000, spanish), Formatters::count(25000, spanish));
-}
-
-TEST(ListTexts, RankIsPlainDigitsFromOne) {
-    EXPECT_EQ(dashboardTexts::rank(0), QStringLiteral("1"));
-    EXPECT_EQ(dashboardTexts::rank(999), QStringLiteral("1000"));
 }
 
 TEST(HeaderTexts, SubtitleIsThePathOrTheInvitation) {

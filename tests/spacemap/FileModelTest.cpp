@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <random>
-#include <unordered_set>
 
 namespace moravik {
 namespace {
@@ -65,11 +64,7 @@ TEST(FileCategoryModel, RawValuesIconsAndOrder) {
         EXPECT_EQ(fileCategory::rawValue(c), expected[i].first);
         EXPECT_EQ(fileCategory::id(c), expected[i].first);
         EXPECT_EQ(fileCategory::icon(c), expected[i].second);
-        EXPECT_EQ(fileCategory::fromRawValue(expected[i].first), c);
     }
-    EXPECT_EQ(fileCategory::fromRawValue("Videos"), std::nullopt);
-    EXPECT_EQ(fileCategory::fromRawValue("v\u00eddeos"), std::nullopt);
-    EXPECT_EQ(fileCategory::fromRawValue(""), std::nullopt);
 }
 
 TEST(FileItemModel, IdentityIsThePathAndEqualityAllThreeFields) {
@@ -82,8 +77,6 @@ TEST(FileItemModel, IdentityIsThePathAndEqualityAllThreeFields) {
     EXPECT_NE(trip, bigger);
     EXPECT_NE(trip, (FileItem{trip.path, 10, FileCategory::other}));
     EXPECT_EQ(trip, (FileItem{trip.path, 10, FileCategory::videos}));
-    std::unordered_set<FileItem> set{trip, bigger, FileItem{trip.path, 10, FileCategory::videos}};
-    EXPECT_EQ(set.size(), 2u);
 }
 
 TEST(FileTableModel, BuildsItemsWithTheSemanticsOfStoredOnes) {

@@ -14,9 +14,8 @@ constexpr auto kNone = std::nullopt;
 
 VolumeAttributes attrs(std::string path, std::optional<std::int64_t> total,
                        std::optional<std::int64_t> available,
-                       std::optional<std::int64_t> important = kNone,
                        std::optional<std::string> name = kNone) {
-    return {std::move(path), std::move(name), total, available, important};
+    return {std::move(path), std::move(name), total, available};
 }
 
 struct BuildCase {
@@ -47,28 +46,27 @@ constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VolumeBuild,
-    ::testing::Values(
-        BuildCase{"plain volume, named after its last component", attrs("/media/ana/USB", 500, 80),
-                  VolumeInfo{"/media/ana/USB", "USB", 500, 80}, 0.84},
-        BuildCase{"the root is named \"/\"", attrs("/", 100, 25), VolumeInfo{"/", "/", 100, 25},
-                  0.75},
-        BuildCase{"a label wins over the path", attrs("/mnt/x", 10, 5, kNone, "Datos"),
-                  VolumeInfo{"/mnt/x", "Datos", 10, 5}, 0.5},
-        BuildCase{"no total: left out", attrs("/mnt/a", kNone, 5), std::nullopt},
-        BuildCase{"total 0: left out", attrs("/mnt/a", 0, 0), std::nullopt},
-        BuildCase{"negative total: left out", attrs("/mnt/a", -4, 0), std::nullopt},
-        BuildCase{"important-usage capacity wins over the plain one", attrs("/mnt/a", 100, 10, 40),
-                  VolumeInfo{"/mnt/a", "a", 100, 40}, 0.6},
-        BuildCase{"important-usage missing: the plain available", attrs("/mnt/a", 100, 10),
-                  VolumeInfo{"/mnt/a", "a", 100, 10}, 0.9},
-        BuildCase{"both missing: available 0, used fraction 1", attrs("/mnt/a", 100, kNone),
-                  VolumeInfo{"/mnt/a", "a", 100, 0}, 1.0},
-        BuildCase{"available above total: used 0", attrs("/mnt/a", 100, 150),
-                  VolumeInfo{"/mnt/a", "a", 100, 150}, 0.0},
-        BuildCase{"negative available: 0", attrs("/mnt/a", 100, -7),
-                  VolumeInfo{"/mnt/a", "a", 100, 0}, 1.0},
-        BuildCase{"huge capacities do not overflow", attrs("/mnt/a", kMax, 0),
-                  VolumeInfo{"/mnt/a", "a", kMax, 0}, 1.0}));
+    ::testing::Values(BuildCase{"plain volume, named after its last component",
+                                attrs("/media/ana/USB", 500, 80),
+                                VolumeInfo{"/media/ana/USB", "USB", 500, 80}, 0.84},
+                      BuildCase{"the root is named \"/\"", attrs("/", 100, 25),
+                                VolumeInfo{"/", "/", 100, 25}, 0.75},
+                      BuildCase{"a label wins over the path", attrs("/mnt/x", 10, 5, "Datos"),
+                                VolumeInfo{"/mnt/x", "Datos", 10, 5}, 0.5},
+                      BuildCase{"no total: left out", attrs("/mnt/a", kNone, 5), std::nullopt},
+                      BuildCase{"total 0: left out", attrs("/mnt/a", 0, 0), std::nullopt},
+                      BuildCase{"negative total: left out", attrs("/mnt/a", -4, 0), std::nullopt},
+                      BuildCase{"available as read", attrs("/mnt/a", 100, 10),
+                                VolumeInfo{"/mnt/a", "a", 100, 10}, 0.9},
+                      BuildCase{"available missing: 0, used fraction 1",
+                                attrs("/mnt/a", 100, kNone), VolumeInfo{"/mnt/a", "a", 100, 0},
+                                1.0},
+                      BuildCase{"available above total: used 0", attrs("/mnt/a", 100, 150),
+                                VolumeInfo{"/mnt/a", "a", 100, 150}, 0.0},
+                      BuildCase{"negative available: 0", attrs("/mnt/a", 100, -7),
+                                VolumeInfo{"/mnt/a", "a", 100, 0}, 1.0},
+                      BuildCase{"huge capacities do not overflow", attrs("/mnt/a", kMax, 0),
+                                VolumeInfo{"/mnt/a", "a", kMax, 0}, 1.0}));
 
 TEST(VolumeInfoDerived, UsedIsNeverNegativeAndFractionIsZeroWithoutTotal) {
     EXPECT_EQ((VolumeInfo{"/x", "x", 10, 20}.used()), 0);
