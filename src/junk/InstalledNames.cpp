@@ -7,8 +7,8 @@
 #include <QList>
 
 #include <algorithm>
-#include <cctype>
 #include <array>
+#include <cctype>
 #include <utility>
 
 namespace moravik::junk {

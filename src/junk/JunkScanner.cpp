@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <functional>
 #include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -179,10 +178,13 @@ std::string_view lastDotPiece(std::string_view text) {
     return dot == std::string_view::npos ? text : text.substr(dot + 1);
 }
 
+// The visible entries directly inside `folder` whose normalised name (more than 3 perceived
+// characters) belongs to nothing `installed` protects. Entries that are or hold one of the
+// account's places (home, caches, logs, ...) are never leftovers.
 std::vector<JunkItem> orphanedSupportIn(const std::string &folder,
-                                        const std::function<bool(std::string_view)> &isInstalled,
+                                        const junk::InstalledNames &installed,
                                         std::span<const std::string> accountFolders,
-                                        std::stop_token stop = {}) {
+                                        std::stop_token stop) {
     const auto listing = fs::listChildren(folder, true);
     if (!listing)
         return {};
@@ -195,7 +197,7 @@ std::vector<JunkItem> orphanedSupportIn(const std::string &folder,
             continue;
         if (holdsAny(resolved(child.path), accountFolders))
             continue;
-        if (isInstalled(name))
+        if (installed.protects(name))
             continue;
         measurer.add(items,
                      JunkItem{child.path, 0, JunkKind::leftover,
@@ -252,10 +254,9 @@ std::vector<JunkItem> scan(std::stop_token stop) {
         append(items, childrenIn(account.temporary, JunkKind::temporary, kTemporaryAgeDays,
                                  static_cast<std::uint32_t>(::getuid()), stop));
     const junk::InstalledNames installed = junk::InstalledNames::ofThisDesktop();
-    const auto isInstalled = [&](std::string_view name) { return installed.protects(name); };
     for (const std::string &support : {account.data, account.config})
         if (!isSameOrInside(account.all.front(), resolved(support))) // all.front() is the home
-            append(items, orphanedSupportIn(support, isInstalled, account.all, stop));
+            append(items, orphanedSupportIn(support, installed, account.all, stop));
 
     // Offered only what the Trash can take: on a tmpfs temporary folder or a read-only mount
     // every cleaning would end partial, and "Limpiar todo lo seguro" could never succeed.
@@ -269,23 +270,6 @@ std::vector<JunkItem> children(const std::string &folder, JunkKind kind,
                                std::optional<int> olderThanDays,
                                std::optional<std::uint32_t> ownedBy) {
     return childrenIn(folder, kind, olderThanDays, ownedBy, {});
-}
-
-std::vector<JunkItem> orphanedSupport(const std::string &folder) {
-    const junk::InstalledNames installed = junk::InstalledNames::ofThisDesktop();
-    return orphanedSupportIn(
-        folder, [&](std::string_view name) { return installed.protects(name); },
-        accountPlaces().all);
-}
-
-std::vector<JunkItem> orphanedSupport(const std::string &folder, std::span<const QString> tokens) {
-    const auto isInstalled = [&](std::string_view name) {
-        const QString key = normalized(name);
-        return std::any_of(tokens.begin(), tokens.end(), [&](const QString &t) {
-            return !t.isEmpty() && (t.contains(key) || key.contains(t));
-        });
-    };
-    return orphanedSupportIn(folder, isInstalled, accountPlaces().all);
 }
 
 std::vector<QString> installedAppTokens() {

@@ -32,13 +32,6 @@ std::vector<JunkItem> children(const std::string &folder, JunkKind kind,
                                std::optional<int> olderThanDays,
                                std::optional<std::uint32_t> ownedBy = std::nullopt);
 
-// The visible entries directly inside `folder` whose normalised name (more than 3 perceived
-// characters) belongs to nothing installed (junk::InstalledNames says what does). Entries that
-// are or hold one of the account's places (home, caches, logs, ...) are never leftovers. With
-// `tokens`, a name belongs to one of them when it is inside it or holds it.
-std::vector<JunkItem> orphanedSupport(const std::string &folder);
-std::vector<JunkItem> orphanedSupport(const std::string &folder, std::span<const QString> tokens);
-
 // Every normalised name of what is installed (junk::InstalledNames::all): desktop entries' ids,
 // names, window classes, programs and their makers, the programs on PATH and the fixed
 // desktop-infrastructure names.

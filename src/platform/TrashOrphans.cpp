@@ -16,9 +16,9 @@ namespace {
 // name is not looked through further.
 constexpr int kMostAttempts = 100000;
 
+// There, even as a link that leads nowhere.
 bool lexists(const std::string &p) {
-    struct stat st {};
-    return ::lstat(p.c_str(), &st) == 0;
+    return readAttributes(p).has_value();
 }
 
 std::optional<dev_t> deviceOf(const std::string &p) {

@@ -8,7 +8,6 @@
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
-#include <limits>
 #include <set>
 #include <sys/statvfs.h>
 #include <unistd.h>

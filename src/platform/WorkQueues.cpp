@@ -5,8 +5,8 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <pthread.h>
 #include <new>
+#include <pthread.h>
 #include <system_error>
 #include <thread>
 

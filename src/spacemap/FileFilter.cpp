@@ -111,13 +111,14 @@ bool isPlainAscii(std::string_view s) {
             return false;
     }
     return true;
-#endif
+#else
     for (const char ch : s) {
         const auto c = static_cast<unsigned char>(ch);
         if (c < 0x20 || c >= 0x7F)
             return false;
     }
     return true;
+#endif
 }
 
 bool asciiEqualsLowered(const char *hay, std::string_view needle) {

@@ -3,12 +3,11 @@
 #include "app/Formatters.h"
 #include "platform/DisplayText.h"
 #include "platform/FolderWalker.h"
+#include "platform/Saturating.h"
 #include "platform/WorkQueues.h"
 #include "spacemap/FileListModel.h"
-#include "platform/Saturating.h"
 #include "spacemap/FileScanner.h"
 
-#include <limits>
 #include <mutex>
 #include <new>
 
