@@ -5,8 +5,8 @@
 // the store does it. The result is laid out as a real scan leaves it: names written in walk
 // order by several writers, records sorted by size afterwards.
 
-#include "app/Formatters.h"
-#include "platform/DisplayText.h"
+#include "common/Formatters.h"
+#include "common/DisplayText.h"
 #include "spacemap/FileClassifier.h"
 #include "spacemap/FileFilter.h"
 

@@ -11,7 +11,7 @@
 // also reports the process's peak RSS above what it held before its first scan, per file.
 
 #include "app/MoravikApp.h"
-#include "platform/DesktopServices.h"
+#include "platform/ui/DesktopServices.h"
 
 #include <QApplication>
 #include <QDir>

@@ -6,9 +6,9 @@
 
 #include "app/Appearance.h"
 #include "app/MoravikApp.h"
-#include "junk/JunkStore.h"
-#include "platform/DesktopServices.h"
-#include "storage/HomeStore.h"
+#include "junk/ui/JunkStore.h"
+#include "platform/ui/DesktopServices.h"
+#include "storage/ui/HomeStore.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

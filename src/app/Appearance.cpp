@@ -1,6 +1,6 @@
 #include "app/Appearance.h"
 
-#include "platform/DesktopColorScheme.h"
+#include "platform/ui/DesktopColorScheme.h"
 
 #include <QFontInfo>
 #include <QGuiApplication>

@@ -4,8 +4,8 @@
 // screenshot tool create one with scripted services.
 
 #include "app/ScreenStores.h"
-#include "platform/DesktopServices.h"
-#include "spacemap/ScanStore.h"
+#include "platform/ui/DesktopServices.h"
+#include "spacemap/ui/ScanStore.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>

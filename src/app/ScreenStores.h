@@ -7,8 +7,8 @@
 // screen that asks, and owned by it: `readonly property JunkStore store: screens.junkStore(view)`.
 // The store dies with its screen; a task it started holds what it needs (see the store).
 
-#include "junk/JunkStore.h"
-#include "platform/DesktopServices.h"
+#include "junk/ui/JunkStore.h"
+#include "platform/ui/DesktopServices.h"
 
 #include <QObject>
 #include <QQmlEngine>

@@ -1,6 +1,6 @@
 #include "app/Symbols.h"
 
-#include "app/IconTable.h"
+#include "common/IconTable.h"
 
 namespace moravik {
 

@@ -1,7 +1,7 @@
 #include "app/MoravikApp.h"
-#include "platform/LinuxDesktopServices.h"
-#include "platform/WaylandInput.h"
-#include "platform/WorkQueues.h"
+#include "platform/ui/LinuxDesktopServices.h"
+#include "platform/ui/WaylandInput.h"
+#include "platform/ui/WorkQueues.h"
 
 #include <QApplication>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "junk/JunkTexts.h"
 
-#include "app/Formatters.h"
-#include "platform/DisplayText.h"
+#include "common/Formatters.h"
+#include "common/DisplayText.h"
 #include "platform/PathBytes.h"
 #include "platform/Places.h"
 

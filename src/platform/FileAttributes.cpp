@@ -1,6 +1,6 @@
 #include "platform/FileAttributes.h"
 
-#include "platform/Saturating.h"
+#include "common/Saturating.h"
 
 #include <cstdlib>
 #include <fcntl.h>

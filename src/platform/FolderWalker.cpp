@@ -1,6 +1,6 @@
 #include "platform/FolderWalker.h"
 
-#include "platform/Saturating.h"
+#include "common/Saturating.h"
 #include "platform/VirtualFileSystems.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 #include "platform/FileAttributes.h"
-#include "platform/Saturating.h"
+#include "common/Saturating.h"
 #include "platform/Volumes.h"
 
 #include <gio/gunixmounts.h>

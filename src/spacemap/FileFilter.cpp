@@ -1,6 +1,6 @@
 #include "spacemap/FileFilter.h"
 
-#include "platform/DisplayText.h"
+#include "common/DisplayText.h"
 #include "platform/FolderWalker.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "storage/HomeFigures.h"
 
-#include "app/Formatters.h"
-#include "platform/DisplayText.h"
+#include "common/Formatters.h"
+#include "common/DisplayText.h"
 
 #include <algorithm>
 #include <array>

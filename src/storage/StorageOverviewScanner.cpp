@@ -4,7 +4,7 @@
 #include "platform/FolderWalker.h"
 #include "platform/PathBytes.h"
 #include "platform/Places.h"
-#include "platform/Saturating.h"
+#include "common/Saturating.h"
 #include "storage/FolderMeasurement.h"
 
 #include <algorithm>

@@ -3,8 +3,8 @@
 // desktop's bridge does; the keyboard's focus drawn where it is; pictures and counts given words.
 
 #include "app/MoravikApp.h"
-#include "junk/JunkStore.h"
-#include "platform/LinuxDesktopServices.h"
+#include "junk/ui/JunkStore.h"
+#include "platform/ui/LinuxDesktopServices.h"
 
 #include "EventLoop.h"
 #include "FakeDesktopServices.h"

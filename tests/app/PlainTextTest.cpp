@@ -2,8 +2,8 @@
 // inside the window however long they are.
 
 #include "app/MoravikApp.h"
-#include "platform/LinuxDesktopServices.h"
-#include "storage/HomeStore.h"
+#include "platform/ui/LinuxDesktopServices.h"
+#include "storage/ui/HomeStore.h"
 
 #include "EventLoop.h"
 #include "FakeDesktopServices.h"

@@ -3,12 +3,12 @@
 
 #include "app/MoravikApp.h"
 #include "app/ScreenStores.h"
-#include "spacemap/BubbleLayoutModel.h"
+#include "spacemap/ui/BubbleLayoutModel.h"
 
 #include "FakeDesktopServices.h"
 #include "IsolatedAccount.h"
 #include "TempTree.h"
-#include "app/Formatters.h"
+#include "common/Formatters.h"
 #include "EventLoop.h"
 #include "QuickProbe.h"
 

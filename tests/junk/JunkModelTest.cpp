@@ -4,8 +4,8 @@
 #include "junk/JunkKind.h"
 #include "junk/JunkScanner.h"
 #include "junk/JunkTexts.h"
-#include "app/Formatters.h"
-#include "platform/DisplayText.h"
+#include "common/Formatters.h"
+#include "common/DisplayText.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

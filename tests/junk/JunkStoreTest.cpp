@@ -2,15 +2,15 @@
 // publication order, selection, the confirmation and result texts, cleaning failures, odd names,
 // a large cleaning, a store dropped mid-scan, and the rows model.
 
-#include "platform/WorkQueues.h"
+#include "platform/ui/WorkQueues.h"
 #include "FakeDesktopServices.h"
 #include "IsolatedAccount.h"
 #include "JunkAccount.h"
 
-#include "app/Formatters.h"
-#include "junk/JunkItemsModel.h"
-#include "junk/JunkStore.h"
-#include "platform/DisplayText.h"
+#include "common/Formatters.h"
+#include "junk/ui/JunkItemsModel.h"
+#include "junk/ui/JunkStore.h"
+#include "common/DisplayText.h"
 #include "platform/PathBytes.h"
 
 #include <QAbstractItemModelTester>

@@ -3,8 +3,8 @@
 // what lands in the Trash, that GIO's client lists and restores it byte for byte, a name that
 // is not UTF-8, and an item on a file system where no Trash can be made.
 
-#include "junk/JunkStore.h"
-#include "platform/LinuxDesktopServices.h"
+#include "junk/ui/JunkStore.h"
+#include "platform/ui/LinuxDesktopServices.h"
 
 #include "FakeDesktopServices.h"
 #include "IsolatedAccount.h"

@@ -3,9 +3,9 @@
 // and the preselection, the check boxes, the message alert, the reveal, a long name, switching
 // screens, accessible names.
 
-#include "app/Formatters.h"
+#include "common/Formatters.h"
 #include "app/MoravikApp.h"
-#include "junk/JunkStore.h"
+#include "junk/ui/JunkStore.h"
 
 #include "FakeDesktopServices.h"
 #include "IsolatedAccount.h"

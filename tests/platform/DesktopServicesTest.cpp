@@ -1,6 +1,6 @@
 // The reveal on a private session bus (this binary runs under dbus-run-session) with a file
 // manager of the test's own, and the modal alert as the user answers it.
-#include "platform/LinuxDesktopServices.h"
+#include "platform/ui/LinuxDesktopServices.h"
 
 #include "EventLoop.h"
 #include "NextAlert.h"

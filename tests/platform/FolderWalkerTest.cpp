@@ -1,7 +1,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/FolderListing.h"
 #include "platform/FolderWalker.h"
-#include "platform/Saturating.h"
+#include "common/Saturating.h"
 
 #include "TempTree.h"
 #include "Unprivileged.h"

@@ -1,8 +1,8 @@
 // Moving to the real freedesktop Trash of the test's own account (XDG_DATA_HOME in a temp
 // folder), through the store as the user meets it.
-#include "platform/LinuxDesktopServices.h"
+#include "platform/ui/LinuxDesktopServices.h"
 #include "platform/TrashOrphans.h"
-#include "spacemap/ScanStore.h"
+#include "spacemap/ui/ScanStore.h"
 
 #include "FakeDesktopServices.h"
 #include "IsolatedAccount.h"

@@ -1,6 +1,6 @@
 #include "spacemap/DashboardTexts.h"
 
-#include "app/Formatters.h"
+#include "common/Formatters.h"
 
 #include <gtest/gtest.h>
 

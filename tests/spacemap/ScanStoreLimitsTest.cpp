@@ -3,7 +3,7 @@
 // process that scanned before keeps freed heap and cached thread stacks that would serve a
 // limited scan, and the limit would decide nothing.
 
-#include "spacemap/ScanStore.h"
+#include "spacemap/ui/ScanStore.h"
 
 #include "EventLoop.h"
 #include "FakeDesktopServices.h"

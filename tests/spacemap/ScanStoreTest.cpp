@@ -1,10 +1,10 @@
-#include "platform/WorkQueues.h"
-#include "spacemap/ScanStore.h"
+#include "platform/ui/WorkQueues.h"
+#include "spacemap/ui/ScanStore.h"
 
 #include "FakeDesktopServices.h"
 #include "IsolatedAccount.h"
 #include "TempTree.h"
-#include "app/Formatters.h"
+#include "common/Formatters.h"
 #include "EventLoop.h"
 
 #include <QAbstractItemModelTester>

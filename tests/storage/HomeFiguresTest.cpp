@@ -1,6 +1,6 @@
 #include "storage/HomeFigures.h"
 
-#include "app/Formatters.h"
+#include "common/Formatters.h"
 
 #include <gtest/gtest.h>
 

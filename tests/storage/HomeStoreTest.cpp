@@ -1,9 +1,9 @@
-#include "platform/WorkQueues.h"
-#include "storage/HomeStore.h"
+#include "platform/ui/WorkQueues.h"
+#include "storage/ui/HomeStore.h"
 
 #include "ScriptedOverviewScanner.h"
 
-#include "app/Formatters.h"
+#include "common/Formatters.h"
 #include "IsolatedAccount.h"
 #include "storage/StorageOverviewScanner.h"
 

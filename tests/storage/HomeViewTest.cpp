@@ -2,10 +2,10 @@
 // home folder and the real measurement, and on its own with a scripted store (no volumes, a
 // store that already holds volumes, the bar's pixels, the legend's columns).
 
-#include "platform/WorkQueues.h"
-#include "app/Formatters.h"
+#include "platform/ui/WorkQueues.h"
+#include "common/Formatters.h"
 #include "app/MoravikApp.h"
-#include "storage/HomeStore.h"
+#include "storage/ui/HomeStore.h"
 
 #include "ScriptedOverviewScanner.h"
 

@@ -2,11 +2,11 @@
 // shown again and again while it hangs, then a space-map scan and a junk scan that both finish,
 // and, once the mount answers again, the last screen's measurement ends with the whole size.
 
-#include "junk/JunkStore.h"
+#include "junk/ui/JunkStore.h"
 #include "platform/FolderWalker.h"
-#include "platform/WorkQueues.h"
-#include "spacemap/ScanStore.h"
-#include "storage/HomeStore.h"
+#include "platform/ui/WorkQueues.h"
+#include "spacemap/ui/ScanStore.h"
+#include "storage/ui/HomeStore.h"
 
 #include "EventLoop.h"
 #include "FakeDesktopServices.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A home store's scanner with scripted volumes and sizes, whose measurement waits at a gate.
 
-#include "storage/HomeStore.h"
+#include "storage/ui/HomeStore.h"
 
 #include "Gate.h"
 

@@ -3,7 +3,7 @@
 // and refreshing the home screen do not wait for it.
 
 #include "platform/Volumes.h"
-#include "storage/HomeStore.h"
+#include "storage/ui/HomeStore.h"
 
 #include "StuckMount.h"
 #include "TempTree.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A scripted desktop for store tests: answers and outcomes are set in advance, calls recorded.
 
-#include "platform/DesktopServices.h"
+#include "platform/ui/DesktopServices.h"
 
 #include <deque>
 #include <map>

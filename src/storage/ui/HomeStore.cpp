@@ -1,8 +1,8 @@
-#include "storage/HomeStore.h"
+#include "storage/ui/HomeStore.h"
 
-#include "app/Formatters.h"
-#include "platform/DisplayText.h"
-#include "platform/WorkQueues.h"
+#include "common/Formatters.h"
+#include "common/DisplayText.h"
+#include "platform/ui/WorkQueues.h"
 #include "storage/HomeFigures.h"
 #include "storage/StorageOverviewScanner.h"
 

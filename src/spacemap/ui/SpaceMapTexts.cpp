@@ -1,9 +1,9 @@
-#include "spacemap/SpaceMapTexts.h"
+#include "spacemap/ui/SpaceMapTexts.h"
 
 #include "spacemap/DashboardTexts.h"
-#include "spacemap/ScanStore.h"
+#include "spacemap/ui/ScanStore.h"
 
-#include "platform/DisplayText.h"
+#include "common/DisplayText.h"
 
 namespace moravik {
 

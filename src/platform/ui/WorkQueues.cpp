@@ -1,4 +1,4 @@
-#include "platform/WorkQueues.h"
+#include "platform/ui/WorkQueues.h"
 
 #include <QMetaObject>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "platform/DesktopColorScheme.h"
+#include "platform/ui/DesktopColorScheme.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,4 +1,4 @@
-#include "platform/DisplayText.h"
+#include "common/DisplayText.h"
 
 #include <algorithm>
 

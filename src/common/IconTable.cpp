@@ -1,4 +1,4 @@
-#include "app/IconTable.h"
+#include "common/IconTable.h"
 
 #include <algorithm>
 #include <array>

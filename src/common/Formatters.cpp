@@ -1,4 +1,4 @@
-#include "app/Formatters.h"
+#include "common/Formatters.h"
 
 #include <array>
 #include <cmath>

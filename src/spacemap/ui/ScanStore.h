@@ -25,11 +25,11 @@
 // - `errorMessage` is "" when there is no error; the error alert calls `clearErrorMessage()`
 //   when it is dismissed.
 
-#include "platform/DesktopServices.h"
+#include "platform/ui/DesktopServices.h"
 #include "spacemap/FileCategory.h"
 #include "spacemap/FileFilter.h"
 #include "spacemap/FileItem.h"
-#include "spacemap/FileListModel.h"
+#include "spacemap/ui/FileListModel.h"
 #include "spacemap/FileTable.h"
 
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "junk/JunkItemsModel.h"
+#include "junk/ui/JunkItemsModel.h"
 
-#include "app/Formatters.h"
-#include "junk/JunkStore.h"
+#include "common/Formatters.h"
+#include "junk/ui/JunkStore.h"
 #include "junk/JunkTexts.h"
 
 #include <QMetaEnum>

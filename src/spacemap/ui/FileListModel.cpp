@@ -1,8 +1,8 @@
-#include "spacemap/FileListModel.h"
+#include "spacemap/ui/FileListModel.h"
 
-#include "app/Formatters.h"
-#include "platform/DisplayText.h"
-#include "spacemap/ScanStore.h"
+#include "common/Formatters.h"
+#include "common/DisplayText.h"
+#include "spacemap/ui/ScanStore.h"
 
 namespace moravik {
 

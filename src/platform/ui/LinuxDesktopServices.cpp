@@ -1,9 +1,9 @@
 // GIO first: its headers use names that Qt's keyword macros would take.
 #include <gio/gio.h>
 
-#include "platform/LinuxDesktopServices.h"
+#include "platform/ui/LinuxDesktopServices.h"
 
-#include "platform/DisplayText.h"
+#include "common/DisplayText.h"
 #include "platform/PathBytes.h"
 #include "platform/TrashOrphans.h"
 

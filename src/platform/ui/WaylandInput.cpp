@@ -1,4 +1,4 @@
-#include "platform/WaylandInput.h"
+#include "platform/ui/WaylandInput.h"
 
 #include <cstdlib>
 #include <cstring>

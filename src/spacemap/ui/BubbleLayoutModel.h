@@ -5,7 +5,7 @@
 // `diameter` and does no arithmetic itself.
 
 #include "spacemap/BubbleLayout.h"
-#include "spacemap/FileListModel.h"
+#include "spacemap/ui/FileListModel.h"
 
 #include <QAbstractListModel>
 #include <QPointer>

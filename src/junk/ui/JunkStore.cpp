@@ -1,12 +1,12 @@
-#include "junk/JunkStore.h"
+#include "junk/ui/JunkStore.h"
 
-#include "app/Formatters.h"
-#include "junk/JunkItemsModel.h"
+#include "common/Formatters.h"
+#include "junk/ui/JunkItemsModel.h"
 #include "junk/JunkScanner.h"
 #include "junk/JunkTexts.h"
-#include "platform/DesktopServices.h"
-#include "platform/Saturating.h"
-#include "platform/WorkQueues.h"
+#include "platform/ui/DesktopServices.h"
+#include "common/Saturating.h"
+#include "platform/ui/WorkQueues.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "spacemap/BubbleLayoutModel.h"
+#include "spacemap/ui/BubbleLayoutModel.h"
 
 namespace moravik {
 

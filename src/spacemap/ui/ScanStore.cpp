@@ -1,11 +1,11 @@
-#include "spacemap/ScanStore.h"
+#include "spacemap/ui/ScanStore.h"
 
-#include "app/Formatters.h"
-#include "platform/DisplayText.h"
+#include "common/Formatters.h"
+#include "common/DisplayText.h"
 #include "platform/FolderWalker.h"
-#include "platform/Saturating.h"
-#include "platform/WorkQueues.h"
-#include "spacemap/FileListModel.h"
+#include "common/Saturating.h"
+#include "platform/ui/WorkQueues.h"
+#include "spacemap/ui/FileListModel.h"
 #include "spacemap/FileScanner.h"
 
 #include <mutex>

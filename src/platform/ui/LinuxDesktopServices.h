@@ -3,7 +3,7 @@
 // (the application object must be a QApplication), org.freedesktop.FileManager1 over the
 // session bus for reveal, GIO's freedesktop Trash for the move.
 
-#include "platform/DesktopServices.h"
+#include "platform/ui/DesktopServices.h"
 
 #include <functional>
 #include <string>
