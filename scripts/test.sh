@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds Moravik with its tests and runs every test.
+# Builds Moravik with its tests and runs every test; then builds the core alone (no window, no
+# Qt beyond Qt Core) and runs its tests, so a UI dependency that creeps into the core fails here.
 # With --sanitize: the same in build-sanitize, built with AddressSanitizer and
 # UndefinedBehaviorSanitizer; any report from our code fails its test. Leaks that Qt, GLib and
 # the libraries below them keep until exit are suppressed by scripts/sanitize/lsan.supp.
@@ -7,9 +8,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build
+core_build=build-core
 configure=()
 if [ "${1:-}" = --sanitize ]; then
     build=build-sanitize
+    core_build=build-core-sanitize
     # Without the vptr check: it needs a free descriptor for every check it makes, and the tests
     # that lower the open-file limit leave none, so it would call each virtual call invalid.
     flags="-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer"
@@ -35,6 +38,10 @@ cmake --build "$build"
 # The QML linter: unknown properties, signal handlers for signals that do not exist, bad types.
 cmake --build "$build" --target all_qmllint
 jobs=$(nproc)
-cd "$build"
 # GUI tests draw on Qt's offscreen platform; tests that need a session bus start their own.
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs"
+(cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$jobs")
+
+cmake -S . -B "$core_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORAVIK_BUILD_UI=OFF \
+      "${configure[@]}"
+cmake --build "$core_build"
+(cd "$core_build" && ctest --output-on-failure -j "$jobs")
