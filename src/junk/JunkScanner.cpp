@@ -14,8 +14,6 @@
 #include <array>
 #include <cstdlib>
 #include <ctime>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace moravik::JunkScanner {
 
@@ -252,7 +250,7 @@ std::vector<JunkItem> scan(std::stop_token stop) {
         append(items, childrenIn(account.logs, JunkKind::log, std::nullopt, std::nullopt, stop));
     if (isOwnPlace(account.temporary, account))
         append(items, childrenIn(account.temporary, JunkKind::temporary, kTemporaryAgeDays,
-                                 static_cast<std::uint32_t>(::getuid()), stop));
+                                 places::userId(), stop));
     const junk::InstalledNames installed = junk::InstalledNames::ofThisDesktop();
     for (const std::string &support : {account.data, account.config})
         if (!isSameOrInside(account.all.front(), resolved(support))) // all.front() is the home

@@ -90,6 +90,10 @@ std::optional<std::string> userDirsValue(const std::string &key) {
 
 } // namespace
 
+std::uint32_t userId() {
+    return static_cast<std::uint32_t>(::getuid());
+}
+
 std::string homeFolder() {
     if (const char *home = std::getenv("HOME"); home && home[0] == '/')
         return withoutTrailingSlashes(home);

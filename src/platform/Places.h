@@ -2,11 +2,16 @@
 // Where this user's folders are. Every place comes from the environment first, so a test can
 // point them all at folders of its own. Paths are bytes.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace moravik::places {
+
+// The user this program runs as: the temporary folder is shared, and only their own entries in
+// it are theirs to clean.
+std::uint32_t userId();
 
 // $HOME, else the password database's home folder, else "/".
 std::string homeFolder();
