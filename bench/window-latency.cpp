@@ -91,7 +91,7 @@ struct Round {
 };
 
 Round measure(moravik::MoravikApp &app) {
-    moravik::ScanStore &store = app.store();
+    moravik::ScanStore &store = app.screens().scanStore();
     std::vector<double> gaps;
     std::vector<qint64> ticks;
     QElapsedTimer clock;
@@ -189,16 +189,16 @@ int main(int argc, char *argv[]) {
     long long before = -1;
     for (int r = 1; r <= rounds; ++r) {
         ChooserOnly desktop(tree);
-        moravik::MoravikApp app(desktop);
+        moravik::MoravikApp app({desktop, moravik::HomeStore::systemScanner()});
         if (!app.load())
             return 1;
         app.window()->resize(1280, 800);
         app.activate();
-        app.store().setMode(moravik::ScanStore::Mode::Space);
+        app.screens().scanStore().setMode(moravik::ScanStore::Mode::Space);
         if (before < 0)
             before = peakRssBytes(); // the window loaded, nothing scanned yet
         const Round m = measure(app);
-        const auto found = static_cast<long long>(app.store().fileCount());
+        const auto found = static_cast<long long>(app.screens().scanStore().fileCount());
         std::printf("| %d | %lld | %.0f ms | %ld | %.1f ms | %.1f ms | %ld | %.1f ms | %.0f ms | "
                     "%.1f B |\n",
                     r, found, m.scanMs, m.ticks, m.maxGapMs, m.p99GapMs, m.over50, m.resultGapMs,

@@ -136,7 +136,7 @@ private:
 // The home screen, measuring (shot at once, before the measurement's result can arrive) and
 // measured; the home folder is the demo folder (see main).
 bool shootHome(moravik::MoravikApp &app, Shooter &shooter, const QString &suffix) {
-    ScanStore &store = app.store();
+    ScanStore &store = app.screens().scanStore();
     store.setMode(ScanStore::Mode::Space);
     settle();
     store.setMode(ScanStore::Mode::Home); // a new home screen, which starts measuring
@@ -156,12 +156,12 @@ bool shootHome(moravik::MoravikApp &app, Shooter &shooter, const QString &suffix
 // One round of every state, in one appearance, with a fresh program (so it starts with no folder).
 bool shootRound(bool dark, const QString &demo, const QString &out) {
     ScriptedDesktop desktop;
-    moravik::MoravikApp app(desktop);
+    moravik::MoravikApp app({desktop, moravik::HomeStore::systemScanner()});
     if (!app.load())
         return false;
     app.window()->resize(1280, 800);
     app.activate();
-    ScanStore &store = app.store();
+    ScanStore &store = app.screens().scanStore();
     auto *appearance = app.engine().singletonInstance<moravik::Appearance *>(
         qmlTypeId("Moravik.Stores", 1, 0, "Appearance"));
     if (!appearance) {
@@ -307,7 +307,7 @@ QQuickItem *findItem(QQuickItem *root, const QString &name) {
 
 bool shootJunkRound(bool dark, const QString &out) {
     JunkDesktop desktop;
-    moravik::MoravikApp app(desktop);
+    moravik::MoravikApp app({desktop, moravik::HomeStore::systemScanner()});
     if (!app.load())
         return false;
     app.window()->resize(1280, 800);
@@ -330,7 +330,7 @@ bool shootJunkRound(bool dark, const QString &out) {
     } dropPostedCalls;
     qApp->installEventFilter(&dropPostedCalls);
 
-    app.store().setMode(ScanStore::Mode::Junk); // the screen starts its scan
+    app.screens().scanStore().setMode(ScanStore::Mode::Junk); // the screen starts its scan
     QQuickItem *screen = findItem(app.window()->contentItem(), QStringLiteral("junkScreen"));
     auto *store =
         screen ? qobject_cast<moravik::JunkStore *>(screen->property("store").value<QObject *>())

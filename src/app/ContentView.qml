@@ -9,12 +9,12 @@ import Moravik.Junk
 // The window's two columns: the sidebar, and the screen that the store's mode selects. The space
 // map lives as long as the window (its state is the long-lived store's); the home and junk
 // screens are created each time they are shown and dropped, with their stores, when another
-// screen takes their place.
+// screen takes their place. Each view is handed its store from `screens` (see ScreenStores).
 SplitView {
     id: content
 
-    required property ScanStore store
     required property ScreenStores screens
+    readonly property ScanStore store: content.screens.scanStore
 
     orientation: Qt.Horizontal
 
@@ -53,16 +53,19 @@ SplitView {
     Component {
         id: homeScreen
         HomeView {
+            id: home
             objectName: "homeScreen"
+            // The component is unbound (Qt 6.4's Loader rejects bound ones), so the linter
+            // cannot see `content` from here.
+            store: content.screens.homeStore(home) // qmllint disable unqualified
         }
     }
     Component {
         id: junkScreen
         JunkCleanerView {
+            id: junk
             objectName: "junkScreen"
-            // The component is unbound (Qt 6.4's Loader rejects bound ones), so the linter
-            // cannot see `content` from here.
-            screens: content.screens // qmllint disable unqualified
+            store: content.screens.junkStore(junk) // qmllint disable unqualified
         }
     }
 }

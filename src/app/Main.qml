@@ -4,11 +4,13 @@ import Moravik.Stores
 import Moravik.Theme
 
 // The main window: the File menu's two space-map commands, the content and the error alert.
+// Every store comes from `screens` (see ScreenStores): the menu and the alert work on the
+// long-lived one.
 ApplicationWindow {
     id: window
 
-    required property ScanStore store
     required property ScreenStores screens
+    readonly property ScanStore store: window.screens.scanStore
 
     objectName: "mainWindow"
     title: "Moravik"
@@ -107,7 +109,6 @@ ApplicationWindow {
 
     ContentView {
         anchors.fill: parent
-        store: window.store
         screens: window.screens
     }
 

@@ -26,14 +26,13 @@ void MoravikApp::prepareApplication() {
     }
 }
 
-MoravikApp::MoravikApp(DesktopServices &services) : store_(services), screens_(services) {
+MoravikApp::MoravikApp(Services services) : screens_(std::move(services)) {
     // The QML files are compiled in under qrc:/<module path>/.
     engine_.addImportPath(QStringLiteral("qrc:/"));
 }
 
 bool MoravikApp::load(bool show) {
     engine_.setInitialProperties({
-        {QStringLiteral("store"), QVariant::fromValue(&store_)},
         {QStringLiteral("screens"), QVariant::fromValue(&screens_)},
         {QStringLiteral("visible"), show},
     });

@@ -1,11 +1,9 @@
 #pragma once
-// The program: its one ScanStore, the screens' store factory and the main window. main()
-// creates the QApplication and a MoravikApp with the desktop's services; tests and the
-// screenshot tool create one with scripted services.
+// The program: the screens' store factory (with its one long-lived ScanStore) and the main
+// window. main() creates the QApplication and a MoravikApp with the real services (the desktop's,
+// this computer's overview scanner); tests, tools and benchmarks create one with theirs.
 
 #include "app/ScreenStores.h"
-#include "platform/ui/DesktopServices.h"
-#include "spacemap/ui/ScanStore.h"
 
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -19,8 +17,8 @@ public:
     // Call once, right after creating the QApplication.
     static void prepareApplication();
 
-    // Non-owning: `services` outlives the program.
-    explicit MoravikApp(DesktopServices &services);
+    // `services.desktop` is not owned: it outlives the program.
+    explicit MoravikApp(Services services);
 
     // Loads the main window (not yet shown when `show` is false). False when QML failed to load;
     // the engine has printed why.
@@ -28,12 +26,11 @@ public:
     // Brings the window to the front and gives it the keyboard.
     void activate();
 
-    ScanStore &store() { return store_; }
+    ScreenStores &screens() { return screens_; }
     QQmlApplicationEngine &engine() { return engine_; }
     QQuickWindow *window() const { return window_; }
 
 private:
-    ScanStore store_;
     ScreenStores screens_;
     QQmlApplicationEngine engine_; // after the stores: destroyed first, while they still live
     QQuickWindow *window_ = nullptr;

@@ -2,7 +2,7 @@
 
 namespace moravik {
 
-ScreenStores::ScreenStores(DesktopServices &services, QObject *parent)
-    : QObject(parent), services_(services) {}
+ScreenStores::ScreenStores(Services services, QObject *parent)
+    : QObject(parent), services_(std::move(services)), scanStore_(services_.desktop) {}
 
 } // namespace moravik

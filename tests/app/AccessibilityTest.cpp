@@ -76,15 +76,15 @@ protected:
     }
 
     void scan(const std::string &folder) {
-        app.store().setMode(ScanStore::Mode::Space);
+        app.screens().scanStore().setMode(ScanStore::Mode::Space);
         services.nextFolder = folder;
-        app.store().chooseFolder();
-        ASSERT_TRUE(waitUntil([&] { return !app.store().isScanning(); }));
+        app.screens().scanStore().chooseFolder();
+        ASSERT_TRUE(waitUntil([&] { return !app.screens().scanStore().isScanning(); }));
     }
 
     test::JunkAccount account;
     test::FakeDesktopServices services;
-    MoravikApp app{services};
+    MoravikApp app{{services, HomeStore::systemScanner()}};
 };
 
 TEST_F(AccessibilityTest, TheCurrentScreenAndCategoryAreCheckedFromTheStart) {
@@ -110,7 +110,8 @@ TEST_F(AccessibilityTest, TheCurrentScreenAndCategoryAreCheckedFromTheStart) {
     EXPECT_EQ(roleOf(videos), QAccessible::RadioButton);
 
     click(find("modeSpace"));
-    ASSERT_TRUE(waitUntil([&] { return app.store().mode() == ScanStore::Mode::Space; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return app.screens().scanStore().mode() == ScanStore::Mode::Space; }));
     expectCurrent("modeSpace", "after a click");
     // A click on the current screen leaves it current, and checked.
     click(find("modeSpace"));
@@ -126,14 +127,15 @@ TEST_F(AccessibilityTest, TheCurrentScreenAndCategoryAreCheckedFromTheStart) {
     QAccessibleInterface *junk = QAccessible::queryAccessibleInterface(find("modeJunk"));
     ASSERT_TRUE(junk && junk->actionInterface());
     junk->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-    ASSERT_TRUE(waitUntil([&] { return app.store().mode() == ScanStore::Mode::Junk; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return app.screens().scanStore().mode() == ScanStore::Mode::Junk; }));
     expectCurrent("modeJunk", "after Toggle");
 }
 
 TEST_F(AccessibilityTest, JunkCheckBoxesAreCheckBoxesWithTheirCheckedState) {
     account.tree.file("home/.cache/thumbnails/a.png", 90000);        // low risk: ticked
     account.tree.file("home/.local/share/Zorblax/state.db", 300000); // a possible leftover
-    app.store().setMode(ScanStore::Mode::Junk);
+    app.screens().scanStore().setMode(ScanStore::Mode::Junk);
     std::vector<QQuickItem *> boxes;
     ASSERT_TRUE(waitUntil([&] {
         boxes.clear();
@@ -186,7 +188,7 @@ TEST_F(AccessibilityTest, RowsAndBubblesShowTheKeyboardFocus) {
     for (int i = 1; i <= 3; ++i)
         tree.file("foto-" + std::to_string(i) + ".jpg", static_cast<std::size_t>(i) * 4096);
     scan(tree.root());
-    app.store().select(0);
+    app.screens().scanStore().select(0);
     QQuickItem *list = find("rows");
     QQuickItem *row = nullptr;
     QQuickItem *bubble = nullptr;
@@ -248,7 +250,7 @@ TEST_F(AccessibilityTest, ACategoryAndWhatTheBadgeCountsAreReadable) {
 TEST_F(AccessibilityTest, OneNameInTwoPlacesIsToldApartByItsFolder) {
     account.tree.file("home/.local/share/Zorblax/state.db", 300000);
     account.tree.file("home/.config/Zorblax/settings.ini", 4000);
-    app.store().setMode(ScanStore::Mode::Junk);
+    app.screens().scanStore().setMode(ScanStore::Mode::Junk);
     std::vector<QQuickItem *> rows;
     ASSERT_TRUE(waitUntil([&] {
         rows.clear();

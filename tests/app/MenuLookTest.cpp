@@ -85,7 +85,7 @@ protected:
     test::JunkAccount account; // HOME and the XDG places of the test's own
     test::TempTree tree;
     test::FakeDesktopServices services;
-    MoravikApp app{services};
+    MoravikApp app{{services, HomeStore::systemScanner()}};
 };
 
 TEST_F(MenuLookTest, TheMenuShowsEachShortcutAndFadesWhatCannotRunInBothAppearances) {
@@ -113,8 +113,8 @@ TEST_F(MenuLookTest, TheMenuShowsEachShortcutAndFadesWhatCannotRunInBothAppearan
     // With a folder chosen and scanned, the same row is drawn as available.
     tree.file("a.bin", 4096);
     services.nextFolder = tree.root();
-    app.store().chooseFolder();
-    ASSERT_TRUE(waitUntil([&] { return !app.store().isScanning(); }));
+    app.screens().scanStore().chooseFolder();
+    ASSERT_TRUE(waitUntil([&] { return !app.screens().scanStore().isScanning(); }));
     for (const bool dark : {false, true}) {
         setDark(dark);
         openMenu();
@@ -187,25 +187,25 @@ TEST_F(MenuLookTest, EveryButtonHasTheThemesFace) {
         }
     };
     checkButtons("home");
-    app.store().setMode(ScanStore::Mode::Space);
+    app.screens().scanStore().setMode(ScanStore::Mode::Space);
     QCoreApplication::processEvents();
     checkButtons("welcome");
     const std::string file = tree.file("a.bin", 4096);
     services.nextFolder = tree.root();
-    app.store().chooseFolder();
-    ASSERT_TRUE(waitUntil([&] { return !app.store().isScanning(); }));
-    app.store().select(0);
+    app.screens().scanStore().chooseFolder();
+    ASSERT_TRUE(waitUntil([&] { return !app.screens().scanStore().isScanning(); }));
+    app.screens().scanStore().select(0);
     QCoreApplication::processEvents();
     checkButtons("dashboard");
     services.failures[file] = QStringLiteral("No se pudo mover");
     services.answers.push_back(true);
-    app.store().moveSelectedToTrash();
+    app.screens().scanStore().moveSelectedToTrash();
     ASSERT_TRUE(waitUntil([&] { return find("errorAccept") != nullptr; }));
     checkButtons("error alert");
     QTest::keyClick(app.window(), Qt::Key_Escape);
 
     account.tree.file("home/.cache/thumbnails/a.png", 9000);
-    app.store().setMode(ScanStore::Mode::Junk);
+    app.screens().scanStore().setMode(ScanStore::Mode::Junk);
     ASSERT_TRUE(waitUntil([&] { return find("cleanAllSafe") != nullptr; }));
     checkButtons("junk");
     for (const char *name : {"refresh", "headerChooseFolder", "headerStart", "reveal", "trash",

@@ -73,16 +73,16 @@ protected:
     QQuickItem *find(const char *name) const { return find(QString::fromLatin1(name)); }
 
     void scanSpaceMap(const std::string &folder) {
-        app.store().setMode(ScanStore::Mode::Space);
+        app.screens().scanStore().setMode(ScanStore::Mode::Space);
         services.nextFolder = folder;
-        app.store().chooseFolder();
-        ASSERT_TRUE(waitUntil([&] { return !app.store().isScanning(); }));
+        app.screens().scanStore().chooseFolder();
+        ASSERT_TRUE(waitUntil([&] { return !app.screens().scanStore().isScanning(); }));
         ASSERT_TRUE(waitUntil([&] { return find("bubbleName") != nullptr; }));
     }
 
     test::JunkAccount account; // HOME and the XDG places of the test's own
     test::FakeDesktopServices services;
-    MoravikApp app{services};
+    MoravikApp app{{services, HomeStore::systemScanner()}};
 };
 
 TEST_F(PlainTextWindowTest, FileAndFolderNamesAreShownAsWrittenInRowsBubblesAndTheDetailBar) {
@@ -93,7 +93,7 @@ TEST_F(PlainTextWindowTest, FileAndFolderNamesAreShownAsWrittenInRowsBubblesAndT
     tree.file(folder + "/" + kBreak.toStdString(), 1 * 4096);
     tree.file(folder + "/corriente.bin", 1 * 4096);
     scanSpaceMap(tree.path(folder));
-    app.store().select(0); // the heading, the largest
+    app.screens().scanStore().select(0); // the heading, the largest
 
     // Which labels show each name, by their object names.
     std::map<QString, std::set<QString>> shownIn;
@@ -167,13 +167,13 @@ TEST_F(PlainTextWindowTest, AThirtyOneThousandCharacterErrorKeepsItsReasonAndAce
     test::TempTree tree;
     const std::string file = tree.file("grande.bin", 4096);
     scanSpaceMap(tree.root());
-    app.store().select(0);
+    app.screens().scanStore().select(0);
     const QString reason = QStringLiteral("File name too long");
     const QString message = QStringLiteral("Error al mover “<b>") +
                             QString(31000, QLatin1Char('x')) + QStringLiteral("”: ") + reason;
     services.failures[file] = message;
     services.answers.push_back(true);
-    app.store().moveSelectedToTrash();
+    app.screens().scanStore().moveSelectedToTrash();
 
     auto *alert = app.window()->findChild<QObject *>(QStringLiteral("errorAlert"));
     ASSERT_NE(alert, nullptr);
@@ -198,13 +198,13 @@ TEST_F(PlainTextWindowTest, AThirtyOneThousandCharacterErrorKeepsItsReasonAndAce
 
     QTest::mouseClick(app.window(), Qt::LeftButton, {}, sceneRect(accept).center().toPoint());
     ASSERT_TRUE(waitUntil([&] { return !alert->property("visible").toBool(); }));
-    EXPECT_TRUE(app.store().errorMessage().isEmpty());
+    EXPECT_TRUE(app.screens().scanStore().errorMessage().isEmpty());
 }
 
 TEST_F(PlainTextWindowTest, JunkNamesAreShownAsWritten) {
     account.tree.file("home/.cache/<b>negrita/blob", 20000);
     account.tree.file("home/.local/share/uno<br>dos/state", 20000);
-    app.store().setMode(ScanStore::Mode::Junk);
+    app.screens().scanStore().setMode(ScanStore::Mode::Junk);
     ASSERT_TRUE(waitUntil([&] {
         return !textsShowing(root(), QStringLiteral("<b>negrita")).empty() &&
                !textsShowing(root(), QStringLiteral("uno<br>dos")).empty();

@@ -72,11 +72,11 @@ protected:
 
     void settle() { ASSERT_TRUE(test::settled(app.window())); }
 
-    ScanStore &store() { return app.store(); }
+    ScanStore &store() { return app.screens().scanStore(); }
 
     TempTree tree;
     FakeDesktopServices services;
-    MoravikApp app{services};
+    MoravikApp app{{services, HomeStore::systemScanner()}};
 };
 
 TEST_F(WindowTest, StartsOnTheHomeScreenWithAnalyseDisabled) {

@@ -54,7 +54,7 @@ protected:
 
     // Shows the junk screen; its store has just started scanning.
     JunkStore *openJunk() {
-        app.store().setMode(ScanStore::Mode::Junk);
+        app.screens().scanStore().setMode(ScanStore::Mode::Junk);
         return currentStore();
     }
     JunkStore *currentStore() const {
@@ -117,7 +117,7 @@ protected:
 
     test::JunkAccount account;
     test::FakeDesktopServices services;
-    MoravikApp app{services};
+    MoravikApp app{{services, HomeStore::systemScanner()}};
 };
 
 TEST_F(JunkViewTest, OpeningTheScreenShowsTheInvitationAndScansUntilTheResult) {
@@ -345,7 +345,7 @@ TEST_F(JunkViewTest, SwitchingAwayAndBackDiscardsTheResultAndScansAgain) {
     QPointer<JunkStore> first = openJunkAndWait();
     ASSERT_TRUE(first);
     ASSERT_TRUE(shown("results"));
-    app.store().setMode(ScanStore::Mode::Space);
+    app.screens().scanStore().setMode(ScanStore::Mode::Space);
     settle();
     EXPECT_TRUE(first.isNull()); // the store went with its screen
     JunkStore *second = openJunk();

@@ -1,4 +1,5 @@
 #include "platform/ui/WorkQueues.h"
+#include "spacemap/ui/FileListModel.h"
 #include "spacemap/ui/ScanStore.h"
 
 #include "FakeDesktopServices.h"
@@ -367,6 +368,40 @@ TEST(ScanStoreLifetime, AStoreDroppedDuringAScanIsNotWrittenTo) {
     queues::waitForBackgroundTasks();
     QCoreApplication::processEvents();
     SUCCEED();
+}
+
+// The model on its own: it shows the front of the rows it is given, as given.
+TEST(FileListModelTest, ShowsTheFrontOfTheRowsItIsGivenAndTheSelectedRow) {
+    const FileTable files = FileTable::fromItems({
+        {"/d/a.txt", 300, FileCategory::documents},
+        {"/d/b.jpg", 200, FileCategory::images},
+        {"/d/c.jpg", 100, FileCategory::images},
+    });
+    FileListModel model(2, nullptr);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    EXPECT_EQ(model.rowCount(), 0);
+
+    const FilteredFiles images(std::vector<std::uint32_t>{1, 2});
+    QSignalSpy counts(&model, &FileListModel::countChanged);
+    model.show(files, images);
+    EXPECT_EQ(counts.size(), 1);
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.index(0).data(FileListModel::NameRole).toString(), QStringLiteral("b.jpg"));
+    EXPECT_EQ(model.index(1).data(FileListModel::IdRole).toString(), QStringLiteral("/d/c.jpg"));
+    EXPECT_EQ(model.index(1).data(FileListModel::IndexRole).toInt(), 1);
+
+    const FilteredFiles all = FilteredFiles::everything(files.size());
+    model.show(files, all); // three pass, two shown
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.index(0).data(FileListModel::NameRole).toString(), QStringLiteral("a.txt"));
+
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    model.setSelectedRow(1);
+    EXPECT_EQ(changes.size(), 1);
+    EXPECT_FALSE(model.index(0).data(FileListModel::IsSelectedRole).toBool());
+    EXPECT_TRUE(model.index(1).data(FileListModel::IsSelectedRole).toBool());
+    model.setSelectedRow(-1);
+    EXPECT_FALSE(model.index(1).data(FileListModel::IsSelectedRole).toBool());
 }
 
 } // namespace

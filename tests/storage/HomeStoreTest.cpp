@@ -181,7 +181,7 @@ TEST(HomeStore, ADroppedStoresMeasurementFinishesUnseen) {
 }
 
 TEST(HomeStore, TheRealScannerFillsTheStore) {
-    HomeStore store;
+    HomeStore store(HomeStore::systemScanner());
     store.refresh();
     ASSERT_FALSE(store.volumeList().empty());
     EXPECT_EQ(store.volumeList().front().path, "/");

@@ -130,7 +130,7 @@ protected:
     std::string savedHome;
     std::string music, videos, pictures, documents, desktop, downloads;
     test::FakeDesktopServices services;
-    MoravikApp app{services};
+    MoravikApp app{{services, HomeStore::systemScanner()}};
 };
 
 TEST_F(HomeWindowTest, OpensOnInicioMeasuringWithRefreshDisabledUntilTheMeasurementEnds) {
@@ -234,13 +234,13 @@ TEST_F(HomeWindowTest, LeavingAndComingBackMeasuresAgainWithANewStore) {
     // Left while it measures (its result is posted, and the loop has not run yet): the old
     // measurement finishes unseen.
     ASSERT_TRUE(firstStore->isScanning());
-    app.store().setMode(ScanStore::Mode::Space);
+    app.screens().scanStore().setMode(ScanStore::Mode::Space);
     show();
     settle();
     EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(firstStore.isNull());
 
-    app.store().setMode(ScanStore::Mode::Home);
+    app.screens().scanStore().setMode(ScanStore::Mode::Home);
     HomeStore *second = homeStore();
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(second->isScanning());

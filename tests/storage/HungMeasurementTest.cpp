@@ -56,7 +56,7 @@ TEST(HungMeasurementTest, AMeasurementStuckOnADeadMountHoldsBackNoOtherScan) {
     // More showings than a fixed pool of one thread per core would have threads.
     const unsigned showings = fs::defaultWalkWorkers() + 1;
     for (unsigned k = 0; k < showings; ++k) {
-        last = std::make_unique<HomeStore>();
+        last = std::make_unique<HomeStore>(HomeStore::systemScanner());
         last->refresh();
         ASSERT_TRUE(last->isScanning());
         QCoreApplication::processEvents();

@@ -115,7 +115,7 @@ TEST_F(StuckDisk, TheHomeScreenShowsTheOtherVolumesAndRefreshesAgain) {
             ASSERT_TRUE(spy.wait(30000)) << "the measurement never ended";
     };
     // Start-up, then "Actualizar", then a return to "Inicio" with a new store.
-    HomeStore first;
+    HomeStore first(HomeStore::systemScanner());
     EXPECT_TRUE(endsWhileTheDiskIsStuck([&] { first.refresh(); }));
     ASSERT_FALSE(first.volumeList().empty());
     EXPECT_EQ(first.volumeList().front().path, "/");
@@ -125,7 +125,7 @@ TEST_F(StuckDisk, TheHomeScreenShowsTheOtherVolumesAndRefreshesAgain) {
     EXPECT_TRUE(endsWhileTheDiskIsStuck([&] { first.refresh(); }));
     waitForTheMeasurement(first);
 
-    HomeStore again;
+    HomeStore again(HomeStore::systemScanner());
     EXPECT_TRUE(endsWhileTheDiskIsStuck([&] { again.refresh(); }));
     EXPECT_EQ(again.volumeList().front().path, "/");
     waitForTheMeasurement(again);

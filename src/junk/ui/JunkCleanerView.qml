@@ -7,12 +7,13 @@ import Moravik.Theme
 
 // "Limpiar basura": the header with the scan button, then the invitation (with a spinner while
 // scanning) until something is found, then the three tiles, the two cleaning actions and every
-// candidate. The screen and its store are made anew each time it is shown, so showing it scans.
+// candidate. The screen and its store (ScreenStores.junkStore) are made anew each time it is
+// shown, so showing it scans.
 Item {
     id: screen
 
-    required property ScreenStores screens
-    readonly property JunkStore store: screens.junkStore(screen)
+    // The screen's own store, dropped with it.
+    required property JunkStore store
 
     Component.onCompleted: {
         if (screen.store.foundCount === 0)

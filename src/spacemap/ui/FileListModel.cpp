@@ -2,12 +2,11 @@
 
 #include "common/Formatters.h"
 #include "common/DisplayText.h"
-#include "spacemap/ui/ScanStore.h"
 
 namespace moravik {
 
-FileListModel::FileListModel(const ScanStore &store, int limit, QObject *parent)
-    : QAbstractListModel(parent), store_(store), limit_(limit) {}
+FileListModel::FileListModel(int limit, QObject *parent)
+    : QAbstractListModel(parent), limit_(limit) {}
 
 int FileListModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : rows_;
@@ -17,8 +16,8 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const std::size_t row = static_cast<std::size_t>(index.row());
-    const FileTable &files = store_.files();
-    const std::size_t i = store_.filteredFiles()[row];
+    const FileTable &files = *files_;
+    const std::size_t i = (*filtered_)[row];
     switch (role) {
     case Qt::DisplayRole:
     case NameRole:
@@ -38,7 +37,7 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const {
     case IndexRole:
         return index.row();
     case IsSelectedRole:
-        return store_.selectedRow() == index.row();
+        return selectedRow_ == index.row();
     case CategoryRole:
         return textOf(fileCategory::rawValue(files.categoryAt(i)));
     default:
@@ -61,17 +60,22 @@ QHash<int, QByteArray> FileListModel::roleNames() const {
     };
 }
 
-void FileListModel::reload() {
+void FileListModel::show(const FileTable &files, const FilteredFiles &filtered) {
     beginResetModel();
     const int before = rows_;
-    rows_ = static_cast<int>(
-        std::min<std::size_t>(store_.filteredFiles().size(), static_cast<std::size_t>(limit_)));
+    files_ = &files;
+    filtered_ = &filtered;
+    rows_ =
+        static_cast<int>(std::min<std::size_t>(filtered.size(), static_cast<std::size_t>(limit_)));
     endResetModel();
     if (rows_ != before)
         Q_EMIT countChanged();
 }
 
-void FileListModel::selectionChanged() {
+void FileListModel::setSelectedRow(int row) {
+    if (row == selectedRow_)
+        return;
+    selectedRow_ = row;
     if (rows_ > 0)
         Q_EMIT dataChanged(index(0), index(rows_ - 1), {IsSelectedRole});
 }

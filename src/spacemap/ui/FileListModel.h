@@ -1,13 +1,18 @@
 #pragma once
-// The front of the store's filtered files as a list model: the largest-files list (1000 rows)
-// and the bubble map (14). Rows carry display texts only; the store keeps the bytes.
+// The front of a filtered file list as a list model: the largest-files list (1000 rows) and the
+// bubble map (14). Rows carry display texts only; the table keeps the bytes.
+//
+// The model knows nothing of who owns the files: its owner pushes in what to show (`show`: a
+// table and the filtered indices into it, never copied) and which row is selected
+// (`setSelectedRow`), and the model only reads them.
+
+#include "spacemap/FileFilter.h"
+#include "spacemap/FileTable.h"
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>
 
 namespace moravik {
-
-class ScanStore;
 
 class FileListModel : public QAbstractListModel {
     Q_OBJECT
@@ -24,14 +29,14 @@ public:
         SizeRole,                  // bytes (qint64)
         IconRole,                  // the category's symbol name
         RankRole,                  // the row counted from 1
-        IndexRole,      // "filteredIndex": the row from 0, the index for ScanStore::select
-        IsSelectedRole, // the row is the store's selected file
+        IndexRole,      // "filteredIndex": the row from 0, the index into the filtered files
+        IsSelectedRole, // the row is the selected file's
         CategoryRole,   // the category's display text, for screen readers
     };
     Q_ENUM(Role)
 
-    // Non-owning: the store owns the model and outlives it.
-    FileListModel(const ScanStore &store, int limit, QObject *parent);
+    // Shows at most `limit` rows.
+    FileListModel(int limit, QObject *parent);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -39,17 +44,21 @@ public:
 
     int count() const { return rowCount(); }
 
-    // Called by the store: the filtered files changed (all rows rebuilt) / the selection moved.
-    void reload();
-    void selectionChanged();
+    // The rows are now the first of `filtered`, indices into `files` (all rows rebuilt).
+    // Non-owning: both stay alive and unchanged until the next call.
+    void show(const FileTable &files, const FilteredFiles &filtered);
+    // The selected file's row, or -1.
+    void setSelectedRow(int row);
 
 Q_SIGNALS:
     void countChanged();
 
 private:
-    const ScanStore &store_;
+    const FileTable *files_ = nullptr;
+    const FilteredFiles *filtered_ = nullptr;
     int limit_;
     int rows_ = 0;
+    int selectedRow_ = -1;
 };
 
 } // namespace moravik

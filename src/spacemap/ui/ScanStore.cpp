@@ -54,8 +54,11 @@ struct ScanStore::Link {
 ScanStore::ScanStore(DesktopServices &services, QObject *parent)
     : QObject(parent), services_(services), link_(std::make_shared<Link>(this)),
       files_(std::make_unique<FileTable>()), filtered_(FilteredFiles::everything(0)),
-      largestFiles_(new FileListModel(*this, kListRows, this)),
-      bubbles_(new FileListModel(*this, kBubbles, this)) {}
+      largestFiles_(new FileListModel(kListRows, this)),
+      bubbles_(new FileListModel(kBubbles, this)) {
+    largestFiles_->show(*files_, filtered_);
+    bubbles_->show(*files_, filtered_);
+}
 
 ScanStore::~ScanStore() {
     stop_.request_stop(); // a scan nobody will see stops entering folders
@@ -145,8 +148,8 @@ void ScanStore::updateSelectedRow() {
     if (row == selectedRow_)
         return;
     selectedRow_ = row;
-    largestFiles_->selectionChanged();
-    bubbles_->selectionChanged();
+    largestFiles_->setSelectedRow(row);
+    bubbles_->setSelectedRow(row);
     Q_EMIT selectedRowChanged();
 }
 
@@ -181,11 +184,12 @@ void ScanStore::setErrorMessage(const QString &text) {
 void ScanStore::setFiles(FileTable files) {
     auto old = std::move(files_);
     files_ = std::make_unique<FileTable>(std::move(files));
-    dropInBackground(std::move(old));
     totalSize_ = sumOfSizes(*files_);
     selectedIndex_ = selected_ ? files_->indexOf(selected_->path) : std::nullopt;
     filteredValid_ = false;
     refilter();
+    // Only now: until refilter the lists still pointed into the old table.
+    dropInBackground(std::move(old));
     Q_EMIT filesChanged();
 }
 
@@ -195,8 +199,8 @@ void ScanStore::refilter() {
                                : filter_.run(*files_, query);
     filteredQuery_ = query;
     filteredValid_ = true;
-    largestFiles_->reload();
-    bubbles_->reload();
+    largestFiles_->show(*files_, filtered_);
+    bubbles_->show(*files_, filtered_);
     updateSelectedRow();
     Q_EMIT filteredFilesChanged();
 }

@@ -2,13 +2,11 @@
 // The main window's one long-lived store: which screen is shown, and all of the space map's
 // state (chosen folder, last result, filter, search, selection, progress, error text).
 //
-// How QML reaches it: the application entry creates it in C++ as `ScanStore store(services)`
-// (services: the desktop's DesktopServices, LinuxDesktopServices in the program) before loading
-// the window, and hands it to the root QML object as the initial property `store`
-// (`engine.setInitialProperties({{"store", QVariant::fromValue(&store)}})`). Every view declares
-// `required property ScanStore store` and receives it from its parent. The type is registered
-// with QML_ELEMENT as uncreatable, so QML can name it (`ScanStore.Space`, `ScanStore.Images`)
-// but never make one.
+// How QML reaches it: the app's ScreenStores makes it with the desktop's DesktopServices and
+// keeps it for the program's life; the window reads it as `screens.scanStore` and hands it on.
+// Every view declares `required property ScanStore store` and receives it from its parent. The
+// type is registered with QML_ELEMENT as uncreatable, so QML can name it (`ScanStore.Space`,
+// `ScanStore.Images`) but never make one.
 //
 // QML-facing shape:
 // - `mode` (Mode), `category` (Category) and `search` are written by the views; the rest is
@@ -21,7 +19,8 @@
 //   the detail bar ({name, parent, path, sizeText, icon}, empty when nothing is selected),
 //   `hasSelection` says whether there is one, `selectedRow` is its row in `largestFiles` or -1.
 // - `largestFiles` (the first 1000 filtered files) and `bubbles` (the first 14) are list
-//   models with the roles of FileListModel::Role.
+//   models with the roles of FileListModel::Role. The store pushes the filtered files and the
+//   selected row into them; they never call back.
 // - `errorMessage` is "" when there is no error; the error alert calls `clearErrorMessage()`
 //   when it is dismissed.
 

@@ -14,13 +14,6 @@ namespace moravik {
 
 namespace {
 
-HomeStore::Scanner realScanner() {
-    return {[] { return StorageOverviewScanner::volumes(); },
-            [](const std::optional<VolumeInfo> &main, std::stop_token stop) {
-                return StorageOverviewScanner::completeCategories(main, stop);
-            }};
-}
-
 std::vector<StorageCategory> zeroCategories() {
     std::vector<StorageCategory> out;
     for (StorageKind kind : kAllStorageKinds)
@@ -30,7 +23,12 @@ std::vector<StorageCategory> zeroCategories() {
 
 } // namespace
 
-HomeStore::HomeStore(QObject *parent) : HomeStore(realScanner(), parent) {}
+HomeStore::Scanner HomeStore::systemScanner() {
+    return {[] { return StorageOverviewScanner::volumes(); },
+            [](const std::optional<VolumeInfo> &main, std::stop_token stop) {
+                return StorageOverviewScanner::completeCategories(main, stop);
+            }};
+}
 
 HomeStore::HomeStore(Scanner scanner, QObject *parent)
     : QObject(parent), scanner_(std::move(scanner)), categories_(zeroCategories()) {}

@@ -1,6 +1,10 @@
 #pragma once
 // The state behind the home screen: the volumes, the size of each storage category, and
 // whether a measurement runs. Lives on the main thread; every property changes only there.
+//
+// It measures with the scanner it is given: the program's ScreenStores hands each home screen a
+// store made with the scanner main() chose (systemScanner(), this computer's volumes); tests
+// give scripted ones.
 
 #include "storage/StorageCategory.h"
 #include "storage/VolumeInfo.h"
@@ -20,6 +24,7 @@ namespace moravik {
 class HomeStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("The home screen gets its store from ScreenStores.")
     // One map per volume: name, icon, usedText ("X usados de Y"), availableText
     // ("X disponibles · N% ocupado"), fill (0..1, the usage bar's filled part), percent,
     // isStartupVolume.
@@ -47,8 +52,11 @@ public:
             categories;
     };
 
-    explicit HomeStore(QObject *parent = nullptr);
-    HomeStore(Scanner scanner, QObject *parent = nullptr);
+    // The measurement of this computer: its mounted volumes, then the categories of the main
+    // one (StorageOverviewScanner).
+    static Scanner systemScanner();
+
+    explicit HomeStore(Scanner scanner, QObject *parent = nullptr);
     ~HomeStore() override;
 
     QVariantList volumes() const;

@@ -5,13 +5,13 @@ import Moravik.Stores
 import Moravik.Theme
 
 // "Inicio": the mounted volumes, and how the main volume's used space divides among the
-// storage categories. The screen is created each time it is shown, and its store with it, so
-// coming back measures again; it only binds to the store.
+// storage categories. The screen is created each time it is shown, and handed a new store with
+// it (ScreenStores.homeStore), so coming back measures again; it only binds to the store.
 Item {
     id: view
 
-    // The screen's own store, created and dropped with it (a test may hand one of its own).
-    property HomeStore store: HomeStore {}
+    // The screen's own store, dropped with it.
+    required property HomeStore store
     // The fixed texts: title, subtitle, refresh, refreshIcon, progress, heading, note.
     readonly property var texts: view.store.texts
 
