@@ -43,7 +43,7 @@ Dialog {
         onActivated: alert.accept()
     }
 
-    SpaceMapTexts {
+    SpaceMapCaptions {
         id: texts
         store: alert.store
     }

@@ -6,7 +6,7 @@ namespace moravik {
 
 QUrl Symbols::source(const QString &symbol) const {
     const QByteArray name = symbol.toUtf8();
-    const auto glyph = iconTable::glyph(std::string_view(name.constData(), name.size()));
+    const auto glyph = IconTable::glyph(std::string_view(name.constData(), name.size()));
     if (!glyph)
         return {};
     return QUrl(QStringLiteral("qrc:/Moravik/Theme/icons/") +

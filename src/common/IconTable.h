@@ -1,12 +1,12 @@
 #pragma once
-// The symbol names the screens use, mapped onto Debian's bootstrap-icons glyphs. The build copies
-// exactly the glyphs named here into the program's resources (it reads this table's file).
+// The symbol names the screens use, mapped onto Debian's bootstrap-icons glyphs. The pairs live in
+// icons.txt, which the build also reads to copy exactly those glyphs into the resources.
 
 #include <optional>
 #include <span>
 #include <string_view>
 
-namespace moravik::iconTable {
+namespace moravik::IconTable {
 
 struct Entry {
     std::string_view symbol; // the name the views use, e.g. "house.fill"
@@ -16,4 +16,4 @@ struct Entry {
 std::span<const Entry> entries();
 std::optional<std::string_view> glyph(std::string_view symbol);
 
-} // namespace moravik::iconTable
+} // namespace moravik::IconTable

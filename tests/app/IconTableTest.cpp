@@ -46,7 +46,8 @@ TEST(IconTable, EverySymbolOfTheScreensAndCategoriesHasAGlyphInTheResources) {
 
 TEST(IconTable, EveryEntryIsCopiedAndUnknownNamesDrawNothing) {
     const Symbols lookup;
-    for (const auto &entry : iconTable::entries()) {
+    for (const auto &entry : IconTable::entries()) {
+        EXPECT_EQ(IconTable::glyph(entry.symbol), entry.glyph) << entry.symbol;
         const QUrl url = lookup.source(QString::fromUtf8(entry.symbol.data(), entry.symbol.size()));
         EXPECT_TRUE(QFile::exists(QLatin1Char(':') + url.path())) << entry.glyph;
     }

@@ -11,7 +11,7 @@ Item {
 
     required property ScanStore store
 
-    SpaceMapTexts {
+    SpaceMapCaptions {
         id: texts
         store: screen.store
     }

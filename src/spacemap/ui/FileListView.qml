@@ -11,7 +11,7 @@ Card {
 
     required property ScanStore store
 
-    SpaceMapTexts {
+    SpaceMapCaptions {
         id: texts
         store: card.store
     }

@@ -1,4 +1,4 @@
-#include "spacemap/DashboardTexts.h"
+#include "spacemap/SpaceMapTexts.h"
 
 #include "common/Formatters.h"
 
@@ -21,7 +21,7 @@ class StatusLine : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(StatusLine, GroupedWhileScanningPlainAfter) {
     const auto c = GetParam();
-    EXPECT_EQ(dashboardTexts::status(c.isScanning, c.scanned, c.skipped, c.locale),
+    EXPECT_EQ(SpaceMapTexts::status(c.isScanning, c.scanned, c.skipped, c.locale),
               QString::fromUtf8(c.text));
 }
 
@@ -38,21 +38,21 @@ INSTANTIATE_TEST_SUITE_P(
                                  "Análisis completado · 1234567\u00a0elementos no accesibles"}));
 
 TEST(MetricValues, EmptyScanShowsZeroSizeZeroFilesAndADash) {
-    EXPECT_EQ(dashboardTexts::analysedSize(0, english), Formatters::size(0, english));
-    EXPECT_EQ(dashboardTexts::fileCount(0, english), QStringLiteral("0"));
-    EXPECT_EQ(dashboardTexts::largestFile(std::nullopt, english), QStringLiteral("—"));
+    EXPECT_EQ(SpaceMapTexts::analysedSize(0, english), Formatters::size(0, english));
+    EXPECT_EQ(SpaceMapTexts::fileCount(0, english), QStringLiteral("0"));
+    EXPECT_EQ(SpaceMapTexts::largestFile(std::nullopt, english), QStringLiteral("—"));
 }
 
 TEST(MetricValues, CountsAreGroupedSizesFormatted) {
-    EXPECT_EQ(dashboardTexts::fileCount(1234567, english), QStringLiteral("1,234,567"));
-    EXPECT_EQ(dashboardTexts::largestFile(1500000000, english), QStringLiteral("1.5\u00a0GB"));
-    EXPECT_EQ(dashboardTexts::largestFile(0, english), Formatters::size(0, english));
+    EXPECT_EQ(SpaceMapTexts::fileCount(1234567, english), QStringLiteral("1,234,567"));
+    EXPECT_EQ(SpaceMapTexts::largestFile(1500000000, english), QStringLiteral("1.5\u00a0GB"));
+    EXPECT_EQ(SpaceMapTexts::largestFile(0, english), Formatters::size(0, english));
 }
 
 TEST(HeaderTexts, SubtitleIsThePathOrTheInvitation) {
-    EXPECT_EQ(dashboardTexts::subtitle(std::nullopt),
+    EXPECT_EQ(SpaceMapTexts::subtitle(std::nullopt),
               QStringLiteral("Elige una carpeta para empezar"));
-    EXPECT_EQ(dashboardTexts::subtitle(QStringLiteral("/home/ana")), QStringLiteral("/home/ana"));
+    EXPECT_EQ(SpaceMapTexts::subtitle(QStringLiteral("/home/ana")), QStringLiteral("/home/ana"));
 }
 
 } // namespace

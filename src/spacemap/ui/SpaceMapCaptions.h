@@ -1,6 +1,6 @@
 #pragma once
-// The space-map screen's composed texts, kept current from the store (dashboardTexts does the
-// composing), so the views build no strings and read no 64-bit counts.
+// The space-map screen's texts as QML properties, kept current from the store (SpaceMapTexts does
+// the composing), so the views build no strings and read no 64-bit counts.
 
 #include <QObject>
 #include <QPointer>
@@ -11,7 +11,7 @@ namespace moravik {
 
 class ScanStore;
 
-class SpaceMapTexts : public QObject {
+class SpaceMapCaptions : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(moravik::ScanStore *store READ store WRITE setStore NOTIFY storeChanged)

@@ -1,8 +1,8 @@
-#include "spacemap/DashboardTexts.h"
+#include "spacemap/SpaceMapTexts.h"
 
 #include "common/Formatters.h"
 
-namespace moravik::dashboardTexts {
+namespace moravik::SpaceMapTexts {
 
 QString status(bool isScanning, std::int64_t scannedCount, std::int64_t skippedCount,
                const QLocale &locale) {
@@ -33,4 +33,4 @@ QString subtitle(const std::optional<QString> &rootPath) {
     return *rootPath;
 }
 
-} // namespace moravik::dashboardTexts
+} // namespace moravik::SpaceMapTexts

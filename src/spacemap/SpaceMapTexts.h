@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace moravik::dashboardTexts {
+namespace moravik::SpaceMapTexts {
 
 // "Analizando… 1.234 archivos" (grouped) while scanning, else
 // "Análisis completado · 1234 elementos no accesibles" (plain digits, no singular form).
@@ -21,4 +21,4 @@ QString largestFile(std::optional<std::int64_t> largestSize, const QLocale &loca
 // The header's subtitle: the chosen folder's path, or the invitation to choose one.
 QString subtitle(const std::optional<QString> &rootPath);
 
-} // namespace moravik::dashboardTexts
+} // namespace moravik::SpaceMapTexts

@@ -1,13 +1,13 @@
-#include "spacemap/ui/SpaceMapTexts.h"
+#include "spacemap/ui/SpaceMapCaptions.h"
 
-#include "spacemap/DashboardTexts.h"
+#include "spacemap/SpaceMapTexts.h"
 #include "spacemap/ui/ScanStore.h"
 
 #include "common/DisplayText.h"
 
 namespace moravik {
 
-void SpaceMapTexts::setStore(ScanStore *store) {
+void SpaceMapCaptions::setStore(ScanStore *store) {
     if (store == store_)
         return;
     if (store_)
@@ -18,46 +18,46 @@ void SpaceMapTexts::setStore(ScanStore *store) {
                                   &ScanStore::skippedCountChanged, &ScanStore::rootURLChanged,
                                   &ScanStore::selectedChanged, &ScanStore::filesChanged,
                                   &ScanStore::errorMessageChanged})
-            connect(store_, signal, this, &SpaceMapTexts::textsChanged);
+            connect(store_, signal, this, &SpaceMapCaptions::textsChanged);
     }
     Q_EMIT storeChanged();
     Q_EMIT textsChanged();
 }
 
-QString SpaceMapTexts::status() const {
+QString SpaceMapCaptions::status() const {
     if (!store_)
         return {};
-    return dashboardTexts::status(store_->isScanning(), store_->scannedCount(),
-                                  store_->skippedCount());
+    return SpaceMapTexts::status(store_->isScanning(), store_->scannedCount(),
+                                 store_->skippedCount());
 }
 
-QString SpaceMapTexts::subtitle() const {
+QString SpaceMapCaptions::subtitle() const {
     if (!store_ || !store_->hasRootURL())
-        return dashboardTexts::subtitle(std::nullopt);
-    return dashboardTexts::subtitle(store_->rootURLText());
+        return SpaceMapTexts::subtitle(std::nullopt);
+    return SpaceMapTexts::subtitle(store_->rootURLText());
 }
 
-QString SpaceMapTexts::selectedName() const {
+QString SpaceMapCaptions::selectedName() const {
     if (!store_ || !store_->hasSelection())
         return {};
     return store_->selectedData().value(QStringLiteral("name")).toString();
 }
 
-QString SpaceMapTexts::analysedSize() const {
-    return dashboardTexts::analysedSize(store_ ? store_->totalSize() : 0);
+QString SpaceMapCaptions::analysedSize() const {
+    return SpaceMapTexts::analysedSize(store_ ? store_->totalSize() : 0);
 }
 
-QString SpaceMapTexts::fileCount() const {
-    return dashboardTexts::fileCount(store_ ? store_->fileCount() : 0);
+QString SpaceMapCaptions::fileCount() const {
+    return SpaceMapTexts::fileCount(store_ ? store_->fileCount() : 0);
 }
 
-QString SpaceMapTexts::largestFile() const {
+QString SpaceMapCaptions::largestFile() const {
     if (!store_ || store_->files().size() == 0)
-        return dashboardTexts::largestFile(std::nullopt);
-    return dashboardTexts::largestFile(store_->files().sizeAt(0)); // largest first
+        return SpaceMapTexts::largestFile(std::nullopt);
+    return SpaceMapTexts::largestFile(store_->files().sizeAt(0)); // largest first
 }
 
-QString SpaceMapTexts::errorText() const {
+QString SpaceMapCaptions::errorText() const {
     // About twelve lines of the alert's width: a message thousands of characters long (a move
     // deeper than PATH_MAX) keeps its first words and the reason it ends with.
     constexpr qsizetype kLongestErrorText = 600;
