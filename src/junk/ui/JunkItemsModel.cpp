@@ -30,8 +30,8 @@ QVariant JunkItemsModel::data(const QModelIndex &index, int role) const {
     case SizeTextRole:
         return Formatters::size(item.size);
     case KindIconRole:
-        return QString::fromLatin1(junkKind::icon(item.kind).data(),
-                                   static_cast<qsizetype>(junkKind::icon(item.kind).size()));
+        return QString::fromLatin1(icon(item.kind).data(),
+                                   static_cast<qsizetype>(icon(item.kind).size()));
     case IsSafeForBulkRole:
         return item.isSafeForBulk;
     case IsSelectedRole:
