@@ -68,7 +68,7 @@ int main(int argc, char **argv) {
             line.clear();
             line += std::to_string(result.files.sizeAt(i));
             line += '\t';
-            line += moravik::fileCategory::caseName(result.files.categoryAt(i));
+            line += moravik::caseName(result.files.categoryAt(i));
             line += '\t';
             line += result.files.pathAt(i);
             line += '\0';

@@ -4,6 +4,10 @@
 
 namespace moravik {
 
+namespace {
+
+// The length of the valid UTF-8 sequence at s[i], with its code point in `cp`; 0 when the byte
+// there starts none.
 std::size_t decodeUtf8(std::string_view s, std::size_t i, char32_t &cp) {
     const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char c = b(i);
@@ -30,6 +34,21 @@ std::size_t decodeUtf8(std::string_view s, std::size_t i, char32_t &cp) {
     }
     if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
         return 0;
+    return len;
+}
+
+} // namespace
+
+std::size_t shownCodePointAt(std::string_view bytes, std::size_t i, char32_t &cp) {
+    const std::size_t len = decodeUtf8(bytes, i, cp);
+    if (len == 0) {
+        cp = 0xFFFD;
+        return 1;
+    }
+    if (cp < 0x20)
+        cp = 0x2400 + cp;
+    else if (cp == 0x7F)
+        cp = 0x2421;
     return len;
 }
 
@@ -72,17 +91,7 @@ QString displayText(std::string_view bytes) {
     out.reserve(static_cast<qsizetype>(bytes.size()));
     for (std::size_t i = 0; i < bytes.size();) {
         char32_t cp = 0;
-        const std::size_t len = decodeUtf8(bytes, i, cp);
-        if (len == 0) {
-            out.append(QChar(0xFFFD));
-            ++i;
-            continue;
-        }
-        i += len;
-        if (cp < 0x20)
-            cp = 0x2400 + cp; // the Control Pictures block: ␊ for a newline, ␉ for a tab
-        else if (cp == 0x7F)
-            cp = 0x2421;
+        i += shownCodePointAt(bytes, i, cp);
         if (cp > 0xFFFF)
             out.append(QString::fromUcs4(&cp, 1));
         else

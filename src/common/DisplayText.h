@@ -22,8 +22,10 @@ QString breakableText(const QString &text, qsizetype run);
 // The program's own texts (labels, symbol names), which are UTF-8 by construction.
 QString textOf(std::string_view utf8);
 
-// The length of the valid UTF-8 sequence at bytes[i], with its code point in `cp`; 0 when the
-// byte there starts none (overlong forms and surrogates included). displayText decodes so.
-std::size_t decodeUtf8(std::string_view bytes, std::size_t i, char32_t &cp);
+// What displayText shows for the bytes from bytes[i] (i < bytes.size()): the code point in `cp`,
+// and how many bytes it stands for (1 at least). A valid UTF-8 sequence is decoded; a byte that
+// starts none (overlong forms and surrogates included) becomes U+FFFD; a control character
+// becomes its symbol in the Control Pictures block (a newline ␊, a tab ␉, delete ␡).
+std::size_t shownCodePointAt(std::string_view bytes, std::size_t i, char32_t &cp);
 
 } // namespace moravik

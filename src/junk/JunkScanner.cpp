@@ -200,7 +200,7 @@ std::vector<JunkItem> orphanedSupportIn(const std::string &folder,
         measurer.add(items,
                      JunkItem{child.path, 0, JunkKind::leftover,
                               std::string(kLeftoverOrigin) + std::string(name),
-                              junkKind::isSafeForBulk(JunkKind::leftover)},
+                              isSafeForBulk(JunkKind::leftover)},
                      child.attributes);
     }
     measurer.measureFolders(items);
@@ -213,7 +213,7 @@ std::vector<JunkItem> childrenIn(const std::string &folder, JunkKind kind,
     const auto listing = fs::listChildren(folder, true);
     if (!listing)
         return {};
-    const std::string fallback(junkKind::rawValue(kind));
+    const std::string fallback(rawValue(kind));
     std::vector<JunkItem> items;
     Measurer measurer(stop);
     for (const auto &child : *listing) {
@@ -228,7 +228,7 @@ std::vector<JunkItem> childrenIn(const std::string &folder, JunkKind kind,
         measurer.add(items,
                      JunkItem{child.path, 0, kind,
                               originName(path::lastComponent(child.path), fallback),
-                              junkKind::isSafeForBulk(kind)},
+                              isSafeForBulk(kind)},
                      a);
     }
     measurer.measureFolders(items);

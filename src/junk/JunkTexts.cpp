@@ -12,8 +12,7 @@ QString rowName(const JunkItem &item) {
 }
 
 QString rowDetail(const JunkItem &item) {
-    return textOf(junkKind::rawValue(item.kind)) + QStringLiteral(" \u00b7 ") +
-           displayText(item.origin);
+    return textOf(rawValue(item.kind)) + QStringLiteral(" \u00b7 ") + displayText(item.origin);
 }
 
 QString rowFolder(const JunkItem &item) {

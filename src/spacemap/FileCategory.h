@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/EnumTable.h"
+
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -9,19 +11,24 @@ namespace moravik {
 // The space map's categories. The raw value is the Spanish display text and the identity.
 enum class FileCategory : std::uint8_t { all, videos, images, documents, archives, other };
 
-namespace fileCategory {
-
-inline constexpr std::array<FileCategory, 6> allCases = {
-    FileCategory::all,       FileCategory::videos,   FileCategory::images,
-    FileCategory::documents, FileCategory::archives, FileCategory::other,
+template <> struct EnumTable<FileCategory> {
+    struct Entry {
+        FileCategory value;
+        std::string_view rawValue, icon;
+        std::string_view caseName; // "videos", "images", ...: for tools, not for people
+    };
+    static constexpr std::array<Entry, 6> entries = {{
+        {FileCategory::all, "Todo el espacio", "circle.grid.2x2.fill", "all"},
+        {FileCategory::videos, "V\u00eddeos", "play.rectangle.fill", "videos"},
+        {FileCategory::images, "Im\u00e1genes", "photo.fill", "images"},
+        {FileCategory::documents, "Documentos", "doc.fill", "documents"},
+        {FileCategory::archives, "Comprimidos", "archivebox.fill", "archives"},
+        {FileCategory::other, "Otros", "square.stack.3d.up.fill", "other"},
+    }};
 };
 
-std::string_view rawValue(FileCategory c); // UTF-8
-inline std::string_view id(FileCategory c) {
-    return rawValue(c);
+constexpr std::string_view caseName(FileCategory c) {
+    return entryOf(c).caseName;
 }
-std::string_view icon(FileCategory c);     // a symbol name
-std::string_view caseName(FileCategory c); // "videos", "images", ...: for tools, not for people
 
-} // namespace fileCategory
 } // namespace moravik

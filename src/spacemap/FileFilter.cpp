@@ -27,7 +27,6 @@ FilteredFiles::FilteredFiles(std::vector<std::uint32_t> indices) : indices_(std:
 
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
 // Below this every sequence of code points is already in NFC, so names made only of them need
 // no normalisation (Latin, with or without precomposed accents).
 constexpr char32_t kFirstCombining = 0x300;
@@ -44,14 +43,6 @@ char32_t fold(char32_t cp, bool turkic) {
             return U'i';
     }
     return QChar::toCaseFolded(cp);
-}
-
-char32_t shown(char32_t cp) {
-    if (cp < 0x20)
-        return 0x2400 + cp;
-    if (cp == 0x7F)
-        return 0x2421;
-    return cp;
 }
 
 char asciiLower(char c) {
@@ -221,14 +212,7 @@ bool NameMatcher::matchesFolded(std::string_view name) const {
     bool needsNormalising = false;
     for (std::size_t i = 0; i < name.size();) {
         char32_t cp = 0;
-        const std::size_t len = decodeUtf8(name, i, cp);
-        if (len == 0) {
-            cp = kReplacement;
-            i += 1;
-        } else {
-            i += len;
-        }
-        cp = shown(cp);
+        i += shownCodePointAt(name, i, cp);
         if (cp >= kFirstCombining)
             needsNormalising = true;
         hay[length++] = cp < 0x80 && !turkic_

@@ -1,22 +1,27 @@
 #pragma once
 // The seven storage categories of the overview, in their fixed order.
 
+#include "common/EnumTable.h"
+
 #include <array>
 #include <string_view>
 
 namespace moravik {
 
+// The raw value is the Spanish label and the identity.
 enum class StorageKind { music, videos, images, documents, downloads, applications, system };
 
-// Every list of categories follows this order.
-inline constexpr std::array<StorageKind, 7> kAllStorageKinds = {
-    StorageKind::music,     StorageKind::videos,       StorageKind::images, StorageKind::documents,
-    StorageKind::downloads, StorageKind::applications, StorageKind::system};
-
-// The kind's identity and label (UTF-8), shown unchanged: "Música", "Vídeos", ...
-std::string_view rawValue(StorageKind kind);
-
-// The symbol name: "music.note", "film.fill", ...
-std::string_view icon(StorageKind kind);
+template <> struct EnumTable<StorageKind> {
+    using Entry = EnumEntry<StorageKind>;
+    static constexpr std::array<Entry, 7> entries = {{
+        {StorageKind::music, "M\u00fasica", "music.note"},
+        {StorageKind::videos, "V\u00eddeos", "film.fill"},
+        {StorageKind::images, "Im\u00e1genes", "photo.fill"},
+        {StorageKind::documents, "Documentos", "doc.fill"},
+        {StorageKind::downloads, "Descargas", "arrow.down.circle.fill"},
+        {StorageKind::applications, "Aplicaciones", "square.grid.2x2.fill"},
+        {StorageKind::system, "Sistema y otros", "gearshape.2.fill"},
+    }};
+};
 
 } // namespace moravik

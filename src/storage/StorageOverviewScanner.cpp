@@ -111,7 +111,7 @@ std::vector<StorageCategory> categories(std::span<const MeasuredFolder> folders,
     if (auto complete = categoriesIfComplete(folders, mainVolume, stop))
         return std::move(*complete);
     std::vector<StorageCategory> none;
-    for (StorageKind kind : kAllStorageKinds)
+    for (StorageKind kind : allCases<StorageKind>)
         none.push_back({kind, 0});
     return none;
 }
@@ -161,7 +161,7 @@ categoriesIfComplete(std::span<const MeasuredFolder> folders,
     }
 
     std::vector<StorageCategory> out;
-    for (StorageKind kind : kAllStorageKinds)
+    for (StorageKind kind : allCases<StorageKind>)
         out.push_back({kind, 0});
     std::int64_t known = 0;
     for (const auto &m : measured) {

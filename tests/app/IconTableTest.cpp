@@ -33,8 +33,8 @@ const char *const screenSymbols[] = {
 
 TEST(IconTable, EverySymbolOfTheScreensAndCategoriesHasAGlyphInTheResources) {
     std::set<std::string> symbols(std::begin(screenSymbols), std::end(screenSymbols));
-    for (const FileCategory c : fileCategory::allCases)
-        symbols.insert(std::string(fileCategory::icon(c)));
+    for (const FileCategory c : allCases<FileCategory>)
+        symbols.insert(std::string(icon(c)));
     const Symbols lookup;
     for (const std::string &symbol : symbols) {
         SCOPED_TRACE(symbol);

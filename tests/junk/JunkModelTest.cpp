@@ -26,13 +26,13 @@ TEST(JunkKind, LabelsIconsAndBulkSafetyInDeclarationOrder) {
         {JunkKind::temporary, "Temporal", "clock.fill", true},
         {JunkKind::leftover, "Posible resto", "puzzlepiece.extension.fill", false},
     };
-    ASSERT_EQ(junkKind::allCases.size(), std::size(rows));
+    ASSERT_EQ(allCases<JunkKind>.size(), std::size(rows));
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].label);
-        EXPECT_EQ(junkKind::allCases[i], rows[i].kind);
-        EXPECT_EQ(junkKind::rawValue(rows[i].kind), rows[i].label);
-        EXPECT_EQ(junkKind::icon(rows[i].kind), rows[i].icon);
-        EXPECT_EQ(junkKind::isSafeForBulk(rows[i].kind), rows[i].safe);
+        EXPECT_EQ(allCases<JunkKind>[i], rows[i].kind);
+        EXPECT_EQ(rawValue(rows[i].kind), rows[i].label);
+        EXPECT_EQ(icon(rows[i].kind), rows[i].icon);
+        EXPECT_EQ(isSafeForBulk(rows[i].kind), rows[i].safe);
     }
 }
 

@@ -69,6 +69,13 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"\n", "two\nlines", false}, NameCase{"e", "caf\xc3\xa9", false},
                       NameCase{"CAF\xc3\x89", "caf\xc3\xa9.doc", true}));
 
+TEST(NameMatcher, ControlCharactersMatchAsTheSymbolsShownForThem) {
+    EXPECT_TRUE(NameMatcher(QStringLiteral("\u240A")).matches("two\nlines"));
+    EXPECT_TRUE(NameMatcher(QStringLiteral("\u00f3\u2409t")).matches("tw\xc3\xb3\ttab"));
+    EXPECT_TRUE(NameMatcher(QStringLiteral("\u2421")).matches("del\x7f"));
+    EXPECT_FALSE(NameMatcher(QStringLiteral("\u240A")).matches("one line"));
+}
+
 TEST(NameMatcherTurkish, DottedAndDotlessIFoldAsInTurkish) {
     const QLocale turkish(QLocale::Turkish);
     EXPECT_TRUE(NameMatcher(QStringLiteral("\u0131"), turkish).matches("FILE"));

@@ -58,12 +58,12 @@ TEST(FileCategoryModel, RawValuesIconsAndOrder) {
         {"Comprimidos", "archivebox.fill"},
         {"Otros", "square.stack.3d.up.fill"},
     };
-    ASSERT_EQ(fileCategory::allCases.size(), expected.size());
+    ASSERT_EQ(allCases<FileCategory>.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        const FileCategory c = fileCategory::allCases[i];
-        EXPECT_EQ(fileCategory::rawValue(c), expected[i].first);
-        EXPECT_EQ(fileCategory::id(c), expected[i].first);
-        EXPECT_EQ(fileCategory::icon(c), expected[i].second);
+        const FileCategory c = allCases<FileCategory>[i];
+        EXPECT_EQ(rawValue(c), expected[i].first);
+        EXPECT_EQ(id(c), expected[i].first);
+        EXPECT_EQ(icon(c), expected[i].second);
     }
 }
 

@@ -13,7 +13,7 @@ namespace {
 std::vector<StorageCategory> sized(std::vector<std::int64_t> sizes) {
     std::vector<StorageCategory> out;
     for (std::size_t i = 0; i < sizes.size(); ++i)
-        out.push_back({kAllStorageKinds[i % 7], sizes[i]});
+        out.push_back({allCases<StorageKind>[i % 7], sizes[i]});
     return out;
 }
 
@@ -169,10 +169,10 @@ TEST(StorageKinds, LabelsAndIconsInTheirFixedOrder) {
         {"Descargas", "arrow.down.circle.fill"},
         {"Aplicaciones", "square.grid.2x2.fill"},
         {"Sistema y otros", "gearshape.2.fill"}};
-    ASSERT_EQ(kAllStorageKinds.size(), expected.size());
+    ASSERT_EQ(allCases<StorageKind>.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(rawValue(kAllStorageKinds[i]), expected[i].first);
-        EXPECT_EQ(icon(kAllStorageKinds[i]), expected[i].second);
+        EXPECT_EQ(rawValue(allCases<StorageKind>[i]), expected[i].first);
+        EXPECT_EQ(icon(allCases<StorageKind>[i]), expected[i].second);
     }
 }
 

@@ -41,8 +41,8 @@ TEST(HomeStore, ANewStoreHasNoVolumesSevenEmptyCategoriesAndIsIdle) {
     ASSERT_EQ(categories.size(), 7);
     for (int i = 0; i < 7; ++i) {
         const auto c = categories[i].toMap();
-        EXPECT_EQ(store.categoryList()[i], (StorageCategory{kAllStorageKinds[i], 0}));
-        EXPECT_EQ(c["label"].toString().toStdString(), rawValue(kAllStorageKinds[i]));
+        EXPECT_EQ(store.categoryList()[i], (StorageCategory{allCases<StorageKind>[i], 0}));
+        EXPECT_EQ(c["label"].toString().toStdString(), rawValue(allCases<StorageKind>[i]));
         EXPECT_EQ(c["sizeText"].toString(), Formatters::size(0));
         EXPECT_EQ(c["colorIndex"].toInt(), i);
     }
@@ -188,7 +188,7 @@ TEST(HomeStore, TheRealScannerFillsTheStore) {
     waitUntilIdle(store);
     ASSERT_EQ(store.categoryList().size(), 7u);
     for (std::size_t i = 0; i < 7; ++i)
-        EXPECT_EQ(store.categoryList()[i].kind, kAllStorageKinds[i]);
+        EXPECT_EQ(store.categoryList()[i].kind, allCases<StorageKind>[i]);
 }
 
 } // namespace

@@ -36,8 +36,8 @@ struct ScriptedOverviewScanner {
                     gate->pass();
                     *stopped = stop.stop_requested();
                     std::vector<StorageCategory> out;
-                    for (std::size_t i = 0; i < kAllStorageKinds.size(); ++i)
-                        out.push_back({kAllStorageKinds[i], s[i]});
+                    for (std::size_t i = 0; i < allCases<StorageKind>.size(); ++i)
+                        out.push_back({allCases<StorageKind>[i], s[i]});
                     return out;
                 }};
     }

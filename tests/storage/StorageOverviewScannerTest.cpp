@@ -70,9 +70,9 @@ protected:
 };
 
 void expectSevenInOrder(const std::vector<StorageCategory> &categories) {
-    ASSERT_EQ(categories.size(), kAllStorageKinds.size());
+    ASSERT_EQ(categories.size(), allCases<StorageKind>.size());
     for (std::size_t i = 0; i < categories.size(); ++i)
-        EXPECT_EQ(categories[i].kind, kAllStorageKinds[i]) << i;
+        EXPECT_EQ(categories[i].kind, allCases<StorageKind>[i]) << i;
 }
 
 TEST_F(HomeFixture, MeasuredFoldersFollowTheUserDirsAndTheApplicationPlaces) {

@@ -1,5 +1,6 @@
 #include "junk/ui/JunkItemsModel.h"
 
+#include "common/DisplayText.h"
 #include "common/Formatters.h"
 #include "junk/ui/JunkStore.h"
 #include "junk/JunkTexts.h"
@@ -30,8 +31,7 @@ QVariant JunkItemsModel::data(const QModelIndex &index, int role) const {
     case SizeTextRole:
         return Formatters::size(item.size);
     case KindIconRole:
-        return QString::fromLatin1(junkKind::icon(item.kind).data(),
-                                   static_cast<qsizetype>(junkKind::icon(item.kind).size()));
+        return textOf(icon(item.kind));
     case IsSafeForBulkRole:
         return item.isSafeForBulk;
     case IsSelectedRole:

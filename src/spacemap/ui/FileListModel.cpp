@@ -31,7 +31,7 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const {
     case SizeRole:
         return QVariant::fromValue<qint64>(files.sizeAt(i));
     case IconRole:
-        return textOf(fileCategory::icon(files.categoryAt(i)));
+        return textOf(icon(files.categoryAt(i)));
     case RankRole:
         return index.row() + 1;
     case IndexRole:
@@ -39,7 +39,7 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const {
     case IsSelectedRole:
         return selectedRow_ == index.row();
     case CategoryRole:
-        return textOf(fileCategory::rawValue(files.categoryAt(i)));
+        return textOf(rawValue(files.categoryAt(i)));
     default:
         return {};
     }

@@ -130,7 +130,7 @@ QVariantMap ScanStore::selectedData() const {
         {QStringLiteral("parent"), displayText(selected_->parent())},
         {QStringLiteral("path"), displayText(selected_->path)},
         {QStringLiteral("sizeText"), Formatters::size(selected_->size)},
-        {QStringLiteral("icon"), textOf(fileCategory::icon(selected_->category))},
+        {QStringLiteral("icon"), textOf(icon(selected_->category))},
     };
 }
 
@@ -219,11 +219,11 @@ QString ScanStore::filteredCountText() const {
 
 QVariantList ScanStore::categories() const {
     QVariantList out;
-    for (const FileCategory c : fileCategory::allCases) {
+    for (const FileCategory c : allCases<FileCategory>) {
         out.push_back(QVariantMap{
             {QStringLiteral("category"), QVariant::fromValue(static_cast<Category>(c))},
-            {QStringLiteral("text"), textOf(fileCategory::rawValue(c))},
-            {QStringLiteral("icon"), textOf(fileCategory::icon(c))},
+            {QStringLiteral("text"), textOf(rawValue(c))},
+            {QStringLiteral("icon"), textOf(icon(c))},
         });
     }
     return out;

@@ -201,4 +201,20 @@ private:
     FileListModel *bubbles_;
 };
 
+// Category mirrors FileCategory case for case; Other is the last of both.
+static_assert(static_cast<int>(ScanStore::Category::All) == static_cast<int>(FileCategory::all));
+static_assert(static_cast<int>(ScanStore::Category::Videos) ==
+              static_cast<int>(FileCategory::videos));
+static_assert(static_cast<int>(ScanStore::Category::Images) ==
+              static_cast<int>(FileCategory::images));
+static_assert(static_cast<int>(ScanStore::Category::Documents) ==
+              static_cast<int>(FileCategory::documents));
+static_assert(static_cast<int>(ScanStore::Category::Archives) ==
+              static_cast<int>(FileCategory::archives));
+static_assert(static_cast<int>(ScanStore::Category::Other) ==
+              static_cast<int>(FileCategory::other));
+static_assert(static_cast<std::size_t>(ScanStore::Category::Other) + 1 ==
+              allCases<FileCategory>.size());
+static_assert(allCases<FileCategory>.back() == FileCategory::other);
+
 } // namespace moravik

@@ -16,7 +16,7 @@ namespace {
 
 std::vector<StorageCategory> zeroCategories() {
     std::vector<StorageCategory> out;
-    for (StorageKind kind : kAllStorageKinds)
+    for (StorageKind kind : allCases<StorageKind>)
         out.push_back({kind, 0});
     return out;
 }
@@ -95,7 +95,7 @@ QVariantList HomeStore::segments() const {
 
 QStringList HomeStore::palette() const {
     QStringList out;
-    for (std::size_t i = 0; i < kAllStorageKinds.size(); ++i)
+    for (std::size_t i = 0; i < allCases<StorageKind>.size(); ++i)
         out.append(textOf(HomeFigures::colorName(i)));
     return out;
 }

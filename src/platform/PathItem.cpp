@@ -1,16 +1,16 @@
-#include "spacemap/FileItem.h"
+#include "platform/PathItem.h"
 
 #include "platform/PathBytes.h"
 
 namespace moravik {
 
-std::string FileItem::url() const {
+std::string PathItem::url() const {
     return path::fileUri(path);
 }
-std::string_view FileItem::name() const {
+std::string_view PathItem::name() const {
     return path::lastComponent(path);
 }
-std::string_view FileItem::parent() const {
+std::string_view PathItem::parent() const {
     return path::lastComponent(path::parentPath(path));
 }
 
