@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace moravik::bench {
+namespace moravik::BenchSupport {
 
 inline double seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
@@ -43,4 +43,4 @@ inline int runDu(const std::vector<std::string> &folders) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-} // namespace moravik::bench
+} // namespace moravik::BenchSupport

@@ -28,9 +28,9 @@ extern char **environ;
 
 namespace {
 
-using moravik::bench::median;
-using moravik::bench::runDu;
-using moravik::bench::seconds;
+using moravik::BenchSupport::median;
+using moravik::BenchSupport::runDu;
+using moravik::BenchSupport::seconds;
 
 using Clock = std::chrono::steady_clock;
 constexpr const char *kMarker = ".bench-junk-complete";
@@ -161,7 +161,7 @@ int main(int argc, char **argv) {
     const double scan = median(scanTimes), du = median(duTimes);
     std::printf("{\"files\": %ld, \"workers\": %u, \"items\": %zu, \"bytes\": %lld, "
                 "\"scan_median_s\": %.3f, \"du_median_s\": %.3f, \"scan_vs_du\": %.2f}\n",
-                files, moravik::fs::defaultWalkWorkers(), items.size(),
+                files, moravik::FileSystem::defaultWalkWorkers(), items.size(),
                 static_cast<long long>(total), scan, du, scan / du);
     if (temporary) {
         std::error_code ec;

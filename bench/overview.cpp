@@ -29,9 +29,9 @@ extern char **environ;
 
 namespace {
 
-using moravik::bench::median;
-using moravik::bench::runDu;
-using moravik::bench::seconds;
+using moravik::BenchSupport::median;
+using moravik::BenchSupport::runDu;
+using moravik::BenchSupport::seconds;
 
 namespace scanner = moravik::StorageOverviewScanner;
 
@@ -153,7 +153,7 @@ int main(int argc, char **argv) {
     }
     std::printf("{\"workers\": %u, \"folders\": %zu, \"knownBytes\": %lld, \"runs\": %d, "
                 "\"categoriesMedianSeconds\": %.3f, \"duMedianSeconds\": %.3f}\n",
-                moravik::fs::defaultWalkWorkers(), existing.size(), static_cast<long long>(known),
-                runs, median(ours), median(du));
+                moravik::FileSystem::defaultWalkWorkers(), existing.size(),
+                static_cast<long long>(known), runs, median(ours), median(du));
     return 0;
 }

@@ -6,7 +6,7 @@
 #include <QAbstractListModel>
 #include <QtQml/qqml.h>
 
-namespace moravik::qmltypes {
+namespace moravik::QtModelTypes {
 
 struct AbstractItemModel {
     Q_GADGET
@@ -20,4 +20,4 @@ struct AbstractListModel {
     QML_ANONYMOUS
 };
 
-} // namespace moravik::qmltypes
+} // namespace moravik::QtModelTypes

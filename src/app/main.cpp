@@ -24,7 +24,7 @@ int main(int argc, char *argv[]) {
     const int code = app.exec();
     // Nothing is saved: quitting must not wait for a scan still walking a large disk, or one
     // stuck on a mount that stopped answering, as the static teardown would.
-    if (moravik::queues::backgroundTasks() > 0) {
+    if (moravik::WorkQueues::backgroundTasks() > 0) {
         std::fflush(nullptr);
         std::_Exit(code);
     }

@@ -11,7 +11,7 @@
 #include <cctype>
 #include <utility>
 
-namespace moravik::junk {
+namespace moravik {
 
 namespace {
 
@@ -145,7 +145,7 @@ std::vector<QString> wordRuns(std::string_view name) {
 }
 
 std::vector<std::string> installFolderNames(std::string_view programPath) {
-    std::vector<std::string_view> folders = split(path::parentPath(programPath), '/');
+    std::vector<std::string_view> folders = split(PathBytes::parentPath(programPath), '/');
     const auto root = std::find_if(folders.begin(), folders.end(), [](std::string_view f) {
         return isOneOf(lowerAscii(f), kInstallRoots);
     });
@@ -178,7 +178,7 @@ std::vector<std::string> reverseDnsMakers(std::string_view desktopId) {
 InstalledNames InstalledNames::ofThisDesktop() {
     InstalledNames names;
     std::vector<std::string> ownNames; // looked up in the fixed list of makers
-    for (const auto &entry : installedApps::desktopEntries()) {
+    for (const auto &entry : InstalledApplications::desktopEntries()) {
         std::string_view id = entry.id;
         if (id.ends_with(".desktop"))
             id.remove_suffix(8);
@@ -190,9 +190,9 @@ InstalledNames InstalledNames::ofThisDesktop() {
         for (const std::string &maker : reverseDnsMakers(entry.id))
             names.addWord(maker);
         if (!entry.program.empty())
-            names.addWord(path::lastComponent(entry.program));
+            names.addWord(PathBytes::lastComponent(entry.program));
         if (!entry.programPath.empty()) {
-            names.addWord(path::lastComponent(entry.programPath));
+            names.addWord(PathBytes::lastComponent(entry.programPath));
             for (const std::string &folder : installFolderNames(entry.programPath))
                 names.addWord(folder);
         }
@@ -204,8 +204,8 @@ InstalledNames InstalledNames::ofThisDesktop() {
                 if (run == QLatin1String(program.data(), static_cast<qsizetype>(program.size())))
                     names.addWord(maker);
     }
-    for (const std::string &program : installedApps::pathPrograms())
-        names.addWord(path::lastComponent(program));
+    for (const std::string &program : InstalledApplications::pathPrograms())
+        names.addWord(PathBytes::lastComponent(program));
     for (const std::string_view name : JunkScanner::infrastructureNames())
         names.addApplicationName(name);
     return names;
@@ -251,4 +251,4 @@ std::vector<QString> InstalledNames::all() const {
     return out;
 }
 
-} // namespace moravik::junk
+} // namespace moravik

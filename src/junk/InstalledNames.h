@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace moravik::junk {
+namespace moravik {
 
 class InstalledNames {
 public:
@@ -53,4 +53,4 @@ std::vector<std::string> installFolderNames(std::string_view programPath);
 // "org.mozilla.firefox.desktop" gives mozilla; an id of fewer than three pieces gives none.
 std::vector<std::string> reverseDnsMakers(std::string_view desktopId);
 
-} // namespace moravik::junk
+} // namespace moravik

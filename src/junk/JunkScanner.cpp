@@ -72,7 +72,7 @@ bool holdsAny(std::string_view folder, std::span<const std::string> places) {
 // The folder `p` names, links and "." or ".." resolved, so that places compare by what they are;
 // `p` itself when it does not exist.
 std::string resolved(const std::string &p) {
-    return fs::canonicalPath(p).value_or(p);
+    return FileSystem::canonicalPath(p).value_or(p);
 }
 
 struct AccountPlaces {
@@ -82,17 +82,17 @@ struct AccountPlaces {
 
 AccountPlaces accountPlaces() {
     AccountPlaces p;
-    p.home = places::homeFolder();
-    p.cache = places::cacheHome();
-    p.data = places::dataHome();
-    p.logs = path::appending(p.data, "xorg");
-    p.temporary = places::temporaryFolder();
-    p.config = places::configHome();
+    p.home = Places::homeFolder();
+    p.cache = Places::cacheHome();
+    p.data = Places::dataHome();
+    p.logs = PathBytes::appending(p.data, "xorg");
+    p.temporary = Places::temporaryFolder();
+    p.config = Places::configHome();
     p.all = {p.home, p.cache, p.logs, p.temporary, p.data, p.config};
     for (const auto role :
-         {places::UserDir::music, places::UserDir::videos, places::UserDir::pictures,
-          places::UserDir::documents, places::UserDir::desktop, places::UserDir::download})
-        if (auto dir = places::userDir(role))
+         {Places::UserDir::music, Places::UserDir::videos, Places::UserDir::pictures,
+          Places::UserDir::documents, Places::UserDir::desktop, Places::UserDir::download})
+        if (auto dir = Places::userDir(role))
             p.all.push_back(std::move(*dir));
     for (auto &folder : p.all)
         folder = resolved(folder);
@@ -123,21 +123,21 @@ bool isLater(const timespec &a, const timespec &b) {
     return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
 }
 
-fs::WalkOptions folderWalk(std::stop_token stop) {
-    fs::WalkOptions options;
+FileSystem::WalkOptions folderWalk(std::stop_token stop) {
+    FileSystem::WalkOptions options;
     options.followRootLink = false;
     options.stop = std::move(stop);
     return options;
 }
 
-std::int64_t measured(const std::string &path, const std::optional<fs::FileAttributes> &a,
+std::int64_t measured(const std::string &path, const std::optional<FileSystem::FileAttributes> &a,
                       std::stop_token stop = {}) {
     if (!a || a->isSymbolicLink)
         return 0;
     if (a->isRegularFile)
         return a->allocatedSize.value_or(0);
     if (a->isDirectory)
-        return fs::totalAllocatedSize(path, folderWalk(std::move(stop)));
+        return FileSystem::totalAllocatedSize(path, folderWalk(std::move(stop)));
     return 0;
 }
 
@@ -148,7 +148,7 @@ public:
     explicit Measurer(std::stop_token stop) : stop_(std::move(stop)) {}
 
     void add(std::vector<JunkItem> &items, JunkItem item,
-             const std::optional<fs::FileAttributes> &a) {
+             const std::optional<FileSystem::FileAttributes> &a) {
         if (a && !a->isSymbolicLink && a->isDirectory) {
             folders_.push_back(item.path);
             indices_.push_back(items.size());
@@ -160,7 +160,7 @@ public:
     }
 
     void measureFolders(std::vector<JunkItem> &items) const {
-        const auto sizes = fs::totalAllocatedSizes(folders_, folderWalk(stop_));
+        const auto sizes = FileSystem::totalAllocatedSizes(folders_, folderWalk(stop_));
         for (std::size_t k = 0; k < sizes.size(); ++k)
             items[indices_[k]].size = sizes[k];
     }
@@ -179,17 +179,16 @@ std::string_view lastDotPiece(std::string_view text) {
 // The visible entries directly inside `folder` whose normalised name (more than 3 perceived
 // characters) belongs to nothing `installed` protects. Entries that are or hold one of the
 // account's places (home, caches, logs, ...) are never leftovers.
-std::vector<JunkItem> orphanedSupportIn(const std::string &folder,
-                                        const junk::InstalledNames &installed,
+std::vector<JunkItem> orphanedSupportIn(const std::string &folder, const InstalledNames &installed,
                                         std::span<const std::string> accountFolders,
                                         std::stop_token stop) {
-    const auto listing = fs::listChildren(folder, true);
+    const auto listing = FileSystem::listChildren(folder, true);
     if (!listing)
         return {};
     std::vector<JunkItem> items;
     Measurer measurer(stop);
     for (const auto &child : *listing) {
-        const std::string_view name = path::lastComponent(child.path);
+        const std::string_view name = PathBytes::lastComponent(child.path);
         const QString key = normalized(name);
         if (perceivedLength(key) < kShortestLeftoverName)
             continue;
@@ -210,7 +209,7 @@ std::vector<JunkItem> orphanedSupportIn(const std::string &folder,
 std::vector<JunkItem> childrenIn(const std::string &folder, JunkKind kind,
                                  std::optional<int> olderThanDays,
                                  std::optional<std::uint32_t> ownedBy, std::stop_token stop) {
-    const auto listing = fs::listChildren(folder, true);
+    const auto listing = FileSystem::listChildren(folder, true);
     if (!listing)
         return {};
     const std::string fallback(rawValue(kind));
@@ -227,7 +226,7 @@ std::vector<JunkItem> childrenIn(const std::string &folder, JunkKind kind,
             continue;
         measurer.add(items,
                      JunkItem{child.path, 0, kind,
-                              originName(path::lastComponent(child.path), fallback),
+                              originName(PathBytes::lastComponent(child.path), fallback),
                               isSafeForBulk(kind)},
                      a);
     }
@@ -250,15 +249,16 @@ std::vector<JunkItem> scan(std::stop_token stop) {
         append(items, childrenIn(account.logs, JunkKind::log, std::nullopt, std::nullopt, stop));
     if (isOwnPlace(account.temporary, account))
         append(items, childrenIn(account.temporary, JunkKind::temporary, kTemporaryAgeDays,
-                                 places::userId(), stop));
-    const junk::InstalledNames installed = junk::InstalledNames::ofThisDesktop();
+                                 Places::userId(), stop));
+    const InstalledNames installed = InstalledNames::ofThisDesktop();
     for (const std::string &support : {account.data, account.config})
         if (!isSameOrInside(account.all.front(), resolved(support))) // all.front() is the home
             append(items, orphanedSupportIn(support, installed, account.all, stop));
 
     // Offered only what the Trash can take: on a tmpfs temporary folder or a read-only mount
     // every cleaning would end partial, and "Limpiar todo lo seguro" could never succeed.
-    std::erase_if(items, [](const JunkItem &i) { return i.size <= 0 || !fs::canTrash(i.path); });
+    std::erase_if(items,
+                  [](const JunkItem &i) { return i.size <= 0 || !FileSystem::canTrash(i.path); });
     std::stable_sort(items.begin(), items.end(),
                      [](const JunkItem &a, const JunkItem &b) { return a.size > b.size; });
     return items;
@@ -271,7 +271,7 @@ std::vector<JunkItem> children(const std::string &folder, JunkKind kind,
 }
 
 std::vector<QString> installedAppTokens() {
-    return junk::InstalledNames::ofThisDesktop().all();
+    return InstalledNames::ofThisDesktop().all();
 }
 
 std::span<const std::string_view> infrastructureNames() {
@@ -311,7 +311,7 @@ std::string originName(std::string_view name, std::string_view fallback) {
 }
 
 std::int64_t allocatedSize(const std::string &path) {
-    return measured(path, fs::readAttributes(path));
+    return measured(path, FileSystem::readAttributes(path));
 }
 
 } // namespace moravik::JunkScanner

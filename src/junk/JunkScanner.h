@@ -32,7 +32,7 @@ std::vector<JunkItem> children(const std::string &folder, JunkKind kind,
                                std::optional<int> olderThanDays,
                                std::optional<std::uint32_t> ownedBy = std::nullopt);
 
-// Every normalised name of what is installed (junk::InstalledNames::all): desktop entries' ids,
+// Every normalised name of what is installed (InstalledNames::all): desktop entries' ids,
 // names, window classes, programs and their makers, the programs on PATH and the fixed
 // desktop-infrastructure names.
 std::vector<QString> installedAppTokens();

@@ -16,8 +16,8 @@ QString rowDetail(const JunkItem &item) {
 }
 
 QString rowFolder(const JunkItem &item) {
-    const std::string_view folder = path::parentPath(item.path);
-    const std::string home = places::homeFolder();
+    const std::string_view folder = PathBytes::parentPath(item.path);
+    const std::string home = Places::homeFolder();
     if (!home.empty() && home != "/" && folder.starts_with(home) &&
         (folder.size() == home.size() || folder[home.size()] == '/'))
         return QStringLiteral("~") + displayText(folder.substr(home.size()));

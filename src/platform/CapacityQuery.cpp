@@ -6,7 +6,7 @@
 #include <system_error>
 #include <thread>
 
-namespace moravik::fs {
+namespace moravik::FileSystem {
 
 struct PendingCapacity::State {
     std::mutex mutex;
@@ -71,4 +71,4 @@ PendingCapacity startCapacityQuery(const std::string &key,
     return PendingCapacity(std::move(state));
 }
 
-} // namespace moravik::fs
+} // namespace moravik::FileSystem

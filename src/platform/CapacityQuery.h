@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace moravik::fs {
+namespace moravik::FileSystem {
 
 struct Capacity {
     std::int64_t total = 0;
@@ -38,4 +38,4 @@ private:
 PendingCapacity startCapacityQuery(const std::string &key,
                                    std::function<std::optional<Capacity>()> query);
 
-} // namespace moravik::fs
+} // namespace moravik::FileSystem

@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-namespace moravik::fs {
+namespace moravik::FileSystem {
 
 FileAttributes FileAttributes::fromStatx(const struct statx &st) {
     FileAttributes a;
@@ -57,4 +57,4 @@ std::optional<std::string> canonicalPath(const std::string &path) {
     return out;
 }
 
-} // namespace moravik::fs
+} // namespace moravik::FileSystem

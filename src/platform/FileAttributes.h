@@ -8,7 +8,7 @@
 
 struct statx;
 
-namespace moravik::fs {
+namespace moravik::FileSystem {
 
 struct FileAttributes {
     bool isRegularFile = false;
@@ -37,4 +37,4 @@ bool pathExists(const std::string &path);
 // `path` with every link, "." and ".." resolved; absent when it does not exist.
 std::optional<std::string> canonicalPath(const std::string &path);
 
-} // namespace moravik::fs
+} // namespace moravik::FileSystem

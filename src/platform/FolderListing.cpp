@@ -9,7 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-namespace moravik::fs {
+namespace moravik::FileSystem {
 
 std::optional<std::vector<ChildEntry>> listChildren(const std::string &folder, bool skipHidden) {
     UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -30,7 +30,7 @@ std::optional<std::vector<ChildEntry>> listChildren(const std::string &folder, b
             continue;
         if (skipHidden && name[0] == '.')
             continue;
-        ChildEntry child{path::appending(folder, name), std::nullopt};
+        ChildEntry child{PathBytes::appending(folder, name), std::nullopt};
         struct statx st {};
         if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
                   STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_UID,
@@ -47,4 +47,4 @@ std::optional<std::vector<ChildEntry>> listChildren(const std::string &folder, b
     return children;
 }
 
-} // namespace moravik::fs
+} // namespace moravik::FileSystem

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace moravik::fs {
+namespace moravik::FileSystem {
 
 struct ChildEntry {
     std::string path;                         // the folder's path + "/" + the name's bytes
@@ -18,4 +18,4 @@ struct ChildEntry {
 // dot) left out when asked. Absent when the folder cannot be opened or read, errno set.
 std::optional<std::vector<ChildEntry>> listChildren(const std::string &folder, bool skipHidden);
 
-} // namespace moravik::fs
+} // namespace moravik::FileSystem

@@ -27,7 +27,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace moravik::fs {
+namespace moravik::FileSystem {
 
 namespace {
 
@@ -872,4 +872,4 @@ totalAllocatedSizesUnlessStopped(std::span<const std::string> roots, const WalkO
     return totals;
 }
 
-} // namespace moravik::fs
+} // namespace moravik::FileSystem

@@ -31,7 +31,7 @@
 #include <string_view>
 #include <vector>
 
-namespace moravik::fs {
+namespace moravik::FileSystem {
 
 using FolderId = std::uint32_t;
 inline constexpr FolderId kRootFolder = 0;
@@ -108,4 +108,4 @@ std::vector<std::int64_t> totalAllocatedSizes(std::span<const std::string> roots
 std::optional<std::vector<std::int64_t>>
 totalAllocatedSizesUnlessStopped(std::span<const std::string> roots, const WalkOptions &options);
 
-} // namespace moravik::fs
+} // namespace moravik::FileSystem

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <sys/stat.h>
 
-namespace moravik::installedApps {
+namespace moravik::InstalledApplications {
 
 namespace {
 
@@ -23,16 +23,17 @@ constexpr int kDeepestApplicationsFolder = 8;
 // The folders that hold desktop entries, in lookup order. Flatpak and snap exports are added
 // when XDG_DATA_DIRS does not name them (sessions started without their profile scripts).
 std::vector<std::string> applicationFolders() {
-    std::vector<std::string> dataFolders{places::dataHome()};
-    for (auto &d : places::dataDirs())
+    std::vector<std::string> dataFolders{Places::dataHome()};
+    for (auto &d : Places::dataDirs())
         dataFolders.push_back(std::move(d));
-    for (const std::string &exports : {std::string("/var/lib/flatpak/exports/share"),
-                                       path::appending(places::dataHome(), "flatpak/exports/share"),
-                                       std::string("/var/lib/snapd/desktop")})
+    for (const std::string &exports :
+         {std::string("/var/lib/flatpak/exports/share"),
+          PathBytes::appending(Places::dataHome(), "flatpak/exports/share"),
+          std::string("/var/lib/snapd/desktop")})
         if (std::find(dataFolders.begin(), dataFolders.end(), exports) == dataFolders.end())
             dataFolders.push_back(exports);
     for (auto &d : dataFolders)
-        d = path::appending(d, "applications");
+        d = PathBytes::appending(d, "applications");
     return dataFolders;
 }
 
@@ -47,7 +48,7 @@ std::string realProgramPath(const char *program) {
     if (!program || !*program)
         return {};
     const std::string found = owned(g_find_program_in_path(program));
-    return found.empty() ? std::string() : fs::canonicalPath(found).value_or(found);
+    return found.empty() ? std::string() : FileSystem::canonicalPath(found).value_or(found);
 }
 
 // Desktop-entry ids are paths below an applications folder with "/" read as "-"; the first
@@ -56,17 +57,17 @@ std::string realProgramPath(const char *program) {
 // change of the environment after its first call.
 void collect(const std::string &folder, const std::string &idPrefix, int depth,
              std::set<std::string> &seenIds, std::vector<DesktopEntry> &entries) {
-    const auto listing = fs::listChildren(folder, true);
+    const auto listing = FileSystem::listChildren(folder, true);
     if (!listing)
         return;
     for (const auto &child : *listing) {
-        const std::string name(path::lastComponent(child.path));
+        const std::string name(PathBytes::lastComponent(child.path));
         if (child.attributes && child.attributes->isDirectory) {
             if (depth < kDeepestApplicationsFolder)
                 collect(child.path, idPrefix + name + "-", depth + 1, seenIds, entries);
             continue;
         }
-        if (path::extension(name) != "desktop")
+        if (PathBytes::extension(name) != "desktop")
             continue;
         const std::string id = idPrefix + name;
         if (!seenIds.insert(id).second)
@@ -112,7 +113,7 @@ std::vector<std::string> pathPrograms() {
         rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
         if (folder.empty() || folder.front() != '/')
             continue; // relative entries name wherever the program happens to run
-        const auto listing = fs::listChildren(folder, false);
+        const auto listing = FileSystem::listChildren(folder, false);
         if (!listing)
             continue;
         for (const auto &child : *listing)
@@ -122,4 +123,4 @@ std::vector<std::string> pathPrograms() {
     return programs;
 }
 
-} // namespace moravik::installedApps
+} // namespace moravik::InstalledApplications

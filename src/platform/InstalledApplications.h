@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace moravik::installedApps {
+namespace moravik::InstalledApplications {
 
 struct DesktopEntry {
     std::string id;               // "org.gnome.Calculator.desktop"; "/" below the folder as "-"
@@ -24,4 +24,4 @@ std::vector<DesktopEntry> desktopEntries();
 // The paths of the entries (other than folders) in the absolute folders that PATH names.
 std::vector<std::string> pathPrograms();
 
-} // namespace moravik::installedApps
+} // namespace moravik::InstalledApplications

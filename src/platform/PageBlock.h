@@ -9,7 +9,7 @@
 #include <sys/mman.h>
 #include <type_traits>
 
-namespace moravik::memory {
+namespace moravik {
 
 template <typename T> struct PageRelease {
     std::size_t bytes = 0;
@@ -32,4 +32,4 @@ template <typename T> PageBlock<T> allocatePages(std::size_t count) {
     return PageBlock<T>(static_cast<T *>(p), PageRelease<T>{bytes});
 }
 
-} // namespace moravik::memory
+} // namespace moravik

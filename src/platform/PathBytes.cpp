@@ -1,6 +1,6 @@
 #include "platform/PathBytes.h"
 
-namespace moravik::path {
+namespace moravik::PathBytes {
 
 namespace {
 std::string_view trimTrailingSlashes(std::string_view p) {
@@ -76,4 +76,4 @@ std::string fileUri(std::string_view absolutePath) {
     return out;
 }
 
-} // namespace moravik::path
+} // namespace moravik::PathBytes

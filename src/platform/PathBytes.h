@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace moravik::path {
+namespace moravik::PathBytes {
 
 // The last component, ignoring trailing slashes; "/" for the root itself.
 std::string_view lastComponent(std::string_view path);
@@ -25,4 +25,4 @@ std::string appending(std::string_view folder, std::string_view component);
 // are not UTF-8 survive the trip to a file manager.
 std::string fileUri(std::string_view absolutePath);
 
-} // namespace moravik::path
+} // namespace moravik::PathBytes

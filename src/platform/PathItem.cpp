@@ -5,13 +5,13 @@
 namespace moravik {
 
 std::string PathItem::url() const {
-    return path::fileUri(path);
+    return PathBytes::fileUri(path);
 }
 std::string_view PathItem::name() const {
-    return path::lastComponent(path);
+    return PathBytes::lastComponent(path);
 }
 std::string_view PathItem::parent() const {
-    return path::lastComponent(path::parentPath(path));
+    return PathBytes::lastComponent(PathBytes::parentPath(path));
 }
 
 } // namespace moravik

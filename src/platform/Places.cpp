@@ -9,14 +9,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace moravik::places {
+namespace moravik::Places {
 
 namespace {
 
 std::string fromEnvironment(const char *variable, std::string_view fallbackUnderHome) {
     if (const char *v = std::getenv(variable); v && v[0] == '/')
         return v;
-    return path::appending(homeFolder(), fallbackUnderHome);
+    return PathBytes::appending(homeFolder(), fallbackUnderHome);
 }
 
 std::string withoutTrailingSlashes(std::string p) {
@@ -51,7 +51,7 @@ RoleInfo roleInfo(UserDir role) {
 // The value of `key` in user-dirs.dirs (shell syntax: KEY="$HOME/Name" or KEY="/abs"), with
 // $HOME expanded; absent when the file or the key is missing.
 std::optional<std::string> userDirsValue(const std::string &key) {
-    std::ifstream in(path::appending(configHome(), "user-dirs.dirs"), std::ios::binary);
+    std::ifstream in(PathBytes::appending(configHome(), "user-dirs.dirs"), std::ios::binary);
     if (!in)
         return std::nullopt;
     std::optional<std::string> found;
@@ -143,11 +143,12 @@ std::vector<std::string> dataDirs() {
 std::optional<std::string> userDir(UserDir role) {
     const RoleInfo info = roleInfo(role);
     const std::string home = homeFolder();
-    std::string dir = userDirsValue(info.key).value_or(path::appending(home, info.defaultName));
+    std::string dir =
+        userDirsValue(info.key).value_or(PathBytes::appending(home, info.defaultName));
     dir = withoutTrailingSlashes(dir);
     if (dir == home)
         return std::nullopt;
     return dir;
 }
 
-} // namespace moravik::places
+} // namespace moravik::Places

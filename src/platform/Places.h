@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace moravik::places {
+namespace moravik::Places {
 
 // The user this program runs as: the temporary folder is shared, and only their own entries in
 // it are theirs to clean.
@@ -35,4 +35,4 @@ enum class UserDir { music, videos, pictures, documents, desktop, download };
 // whole home is never measured as one role.
 std::optional<std::string> userDir(UserDir role);
 
-} // namespace moravik::places
+} // namespace moravik::Places

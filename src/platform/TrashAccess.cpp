@@ -2,7 +2,7 @@
 
 #include "platform/TrashAccess.h"
 
-namespace moravik::fs {
+namespace moravik::FileSystem {
 
 bool canTrash(const std::string &path) {
     GFile *file = g_file_new_for_path(path.c_str());
@@ -17,4 +17,4 @@ bool canTrash(const std::string &path) {
     return can;
 }
 
-} // namespace moravik::fs
+} // namespace moravik::FileSystem

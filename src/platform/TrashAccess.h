@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace moravik::fs {
+namespace moravik::FileSystem {
 
 // GIO's answer (access::can-trash) for the entry at `path`, a link itself: false where it makes
 // no Trash (a tmpfs or other system-internal mount, a read-only file system, a folder the user
@@ -11,4 +11,4 @@ namespace moravik::fs {
 // not for the main thread.
 bool canTrash(const std::string &path);
 
-} // namespace moravik::fs
+} // namespace moravik::FileSystem

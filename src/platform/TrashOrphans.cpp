@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace moravik::fs {
+namespace moravik::FileSystem {
 
 namespace {
 
@@ -32,7 +32,7 @@ std::optional<dev_t> deviceOf(const std::string &p) {
 // on the same device.
 std::string topFolderOf(std::string folder, dev_t device) {
     while (folder != "/") {
-        std::string parent(path::parentPath(folder));
+        std::string parent(PathBytes::parentPath(folder));
         if (parent.empty())
             parent = "/";
         if (deviceOf(parent) != device)
@@ -46,7 +46,7 @@ std::vector<std::string> trashesFor(const std::string &path, const struct stat &
     const char *home = g_get_home_dir();
     if (home && deviceOf(home) == item.st_dev)
         return {std::string(g_get_user_data_dir()) + "/Trash"};
-    std::string parent(path::parentPath(path));
+    std::string parent(PathBytes::parentPath(path));
     if (parent.empty())
         parent = "/";
     const auto folder = canonicalPath(parent);
@@ -77,7 +77,7 @@ std::optional<std::string> trashEntryInTheWay(const std::string &path) {
     struct stat item {};
     if (::lstat(path.c_str(), &item) != 0)
         return std::nullopt; // GIO fails on it with its own text
-    const std::string_view basename = path::lastComponent(path);
+    const std::string_view basename = PathBytes::lastComponent(path);
     for (const std::string &trash : trashesFor(path, item)) {
         for (int attempt = 1; attempt <= kMostAttempts; ++attempt) {
             const std::string name = trashName(basename, attempt);
@@ -92,4 +92,4 @@ std::optional<std::string> trashEntryInTheWay(const std::string &path) {
     return std::nullopt;
 }
 
-} // namespace moravik::fs
+} // namespace moravik::FileSystem

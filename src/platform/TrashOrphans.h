@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace moravik::fs {
+namespace moravik::FileSystem {
 
 // The name GIO tries on its `attempt`-th try (from 1) for an item called `basename`: the name
 // itself, then the number before the first dot ("a.tar.gz": "a.2.tar.gz"; "notas": "notas.2").
@@ -20,4 +20,4 @@ std::string trashName(std::string_view basename, int attempt);
 // file system ($topdir/.Trash/$uid and $topdir/.Trash-$uid). A link is not followed.
 std::optional<std::string> trashEntryInTheWay(const std::string &path);
 
-} // namespace moravik::fs
+} // namespace moravik::FileSystem

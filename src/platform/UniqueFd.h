@@ -3,7 +3,7 @@
 #include <unistd.h>
 #include <utility>
 
-namespace moravik::fs {
+namespace moravik::FileSystem {
 
 // Owns one file descriptor.
 class UniqueFd {
@@ -35,4 +35,4 @@ private:
     int fd_ = -1;
 };
 
-} // namespace moravik::fs
+} // namespace moravik::FileSystem

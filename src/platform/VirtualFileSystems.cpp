@@ -4,7 +4,7 @@
 #include <array>
 #include <linux/magic.h>
 
-namespace moravik::fs {
+namespace moravik::FileSystem {
 
 bool isVirtualFileSystem(long type) {
     static constexpr std::array<unsigned long, 18> kVirtual = {
@@ -31,4 +31,4 @@ bool isVirtualFileSystem(long type) {
     return std::find(kVirtual.begin(), kVirtual.end(), t) != kVirtual.end();
 }
 
-} // namespace moravik::fs
+} // namespace moravik::FileSystem

@@ -12,7 +12,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
-namespace moravik::fs {
+namespace moravik::FileSystem {
 
 namespace {
 
@@ -167,7 +167,7 @@ std::map<std::string, std::string> labelsByDevice(const std::string &byLabelFold
         const std::string name = e->d_name;
         if (name == "." || name == "..")
             continue;
-        if (auto device = fs::canonicalPath(byLabelFolder + "/" + name))
+        if (auto device = FileSystem::canonicalPath(byLabelFolder + "/" + name))
             labels.emplace(*device, decodeUdevName(name));
     }
     ::closedir(dir);
@@ -213,7 +213,7 @@ std::vector<std::optional<VolumeAttributes>> mountedVolumes() {
         a.availableCapacity = capacities[i]->available;
         // Only device nodes carry labels; resolving them stays inside /dev.
         if (mounts[i].source.rfind("/dev/", 0) == 0) {
-            if (auto device = fs::canonicalPath(mounts[i].source)) {
+            if (auto device = FileSystem::canonicalPath(mounts[i].source)) {
                 if (auto it = labels.find(*device); it != labels.end() && !it->second.empty())
                     a.name = it->second;
             }
@@ -223,4 +223,4 @@ std::vector<std::optional<VolumeAttributes>> mountedVolumes() {
     return out;
 }
 
-} // namespace moravik::fs
+} // namespace moravik::FileSystem

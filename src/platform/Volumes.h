@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace moravik::fs {
+namespace moravik::FileSystem {
 
 struct MountEntry {
     std::string mountPath;
@@ -82,4 +82,4 @@ std::optional<Capacity> readCapacity(const std::string &path);
 // until it does.
 std::vector<std::optional<VolumeAttributes>> mountedVolumes();
 
-} // namespace moravik::fs
+} // namespace moravik::FileSystem

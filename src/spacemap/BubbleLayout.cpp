@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace moravik::bubbleLayout {
+namespace moravik::BubbleLayout {
 
 std::int64_t referenceSize(std::span<const std::int64_t> sizes) {
     if (sizes.empty())
@@ -41,4 +41,4 @@ std::vector<Bubble> layout(std::span<const std::int64_t> sizes, double width, do
     return bubbles;
 }
 
-} // namespace moravik::bubbleLayout
+} // namespace moravik::BubbleLayout

@@ -15,7 +15,7 @@ struct Bubble {
     bool showsName = false;
 };
 
-namespace bubbleLayout {
+namespace BubbleLayout {
 
 inline constexpr int maxBubbles = 14;
 inline constexpr double goldenAngle = 2.399963; // six decimals on purpose: the positions are fixed
@@ -32,5 +32,5 @@ void centre(int index, double width, double height, double &x, double &y);
 // One bubble per size, for at most the first `maxBubbles` sizes, which come largest first.
 std::vector<Bubble> layout(std::span<const std::int64_t> sizes, double width, double height);
 
-} // namespace bubbleLayout
+} // namespace BubbleLayout
 } // namespace moravik

@@ -22,7 +22,7 @@ constexpr std::size_t kLongest = 5; // "pages", "docx", ...
 } // namespace
 
 FileCategory category(std::string_view path) {
-    const std::string_view ext = path::extension(path);
+    const std::string_view ext = PathBytes::extension(path);
     if (ext.empty() || ext.size() > kLongest)
         return FileCategory::other;
     char lower[kLongest];

@@ -231,7 +231,7 @@ bool NameMatcher::isNarrowerThan(const NameMatcher &wider) const {
 }
 
 FileFilter::FileFilter(unsigned threads, QLocale locale)
-    : threads_(threads ? threads : fs::defaultWorkerCount()), locale_(std::move(locale)) {}
+    : threads_(threads ? threads : FileSystem::defaultWorkerCount()), locale_(std::move(locale)) {}
 
 namespace {
 

@@ -54,11 +54,12 @@ private:
 };
 
 // One worker's share of the result.
-class Collector final : public fs::WalkReceiver {
+class Collector final : public FileSystem::WalkReceiver {
 public:
     Collector(NameArena &names, ProgressGate &gate) : cursor_(names), gate_(gate) {}
 
-    void folder(fs::FolderId id, fs::FolderId parent, std::string_view name) override {
+    void folder(FileSystem::FolderId id, FileSystem::FolderId parent,
+                std::string_view name) override {
         const std::uint32_t offset = cursor_.append(name);
         if (offset == NameArena::kInvalid || id > FileTable::kFolderMask) {
             ++skipped; // beyond what the table can address: counted, never silently lost
@@ -67,26 +68,27 @@ public:
         folders.push_back({id, FileTable::Folder{parent, offset}});
     }
 
-    void file(fs::FolderId folder, std::string_view name,
-              const fs::FileAttributes &attributes) override {
+    void file(FileSystem::FolderId folder, std::string_view name,
+              const FileSystem::FileAttributes &attributes) override {
         const std::uint32_t offset = cursor_.append(name);
         if (offset == NameArena::kInvalid || folder > FileTable::kFolderMask) {
             ++skipped;
             return;
         }
         if (used_ == kChunk || chunks.empty()) {
-            chunks.push_back(memory::allocatePages<FileTable::Record>(kChunk));
+            chunks.push_back(allocatePages<FileTable::Record>(kChunk));
             used_ = 0;
         }
         const auto category = static_cast<std::uint32_t>(FileClassifier::category(name));
-        chunks.back()[used_++] = FileTable::Record{
-            fs::onDiskSize(attributes), folder | (category << FileTable::kCategoryShift), offset};
+        chunks.back()[used_++] =
+            FileTable::Record{FileSystem::onDiskSize(attributes),
+                              folder | (category << FileTable::kCategoryShift), offset};
         ++count;
         if (++unreported_ == kProgressStep)
             batchDone();
     }
 
-    void unreadable(fs::FolderId, std::string_view) override { ++skipped; }
+    void unreadable(FileSystem::FolderId, std::string_view) override { ++skipped; }
 
     void batchDone() override {
         if (unreported_) {
@@ -97,8 +99,8 @@ public:
 
     std::size_t lastChunkSize() const { return used_; }
 
-    std::vector<memory::PageBlock<FileTable::Record>> chunks;
-    std::vector<std::pair<fs::FolderId, FileTable::Folder>> folders;
+    std::vector<PageBlock<FileTable::Record>> chunks;
+    std::vector<std::pair<FileSystem::FolderId, FileTable::Folder>> folders;
     std::size_t count = 0;
     std::int64_t skipped = 0;
 
@@ -128,7 +130,8 @@ ScanResult scanWith(const std::string &root, const Progress &progress, unsigned 
 } // namespace
 
 ScanResult scan(const std::string &root, const Progress &progress) {
-    return scanWith(root, progress, fs::maxWalkWorkers(), fs::defaultWalkWorkers(), false, {});
+    return scanWith(root, progress, FileSystem::maxWalkWorkers(), FileSystem::defaultWalkWorkers(),
+                    false, {});
 }
 
 ScanResult scan(const std::string &root, const Progress &progress, unsigned workers,
@@ -138,7 +141,8 @@ ScanResult scan(const std::string &root, const Progress &progress, unsigned work
 
 ScanResult scanBelowNormalPriority(const std::string &root, const Progress &progress,
                                    std::stop_token stop) {
-    return scanWith(root, progress, fs::maxWalkWorkers(), fs::defaultWalkWorkers(), true, stop);
+    return scanWith(root, progress, FileSystem::maxWalkWorkers(), FileSystem::defaultWalkWorkers(),
+                    true, stop);
 }
 
 namespace {
@@ -148,17 +152,17 @@ ScanResult scanOrThrow(const std::string &root, const Progress &progress, unsign
     auto names = std::make_shared<NameArena>();
     ProgressGate gate(progress);
     std::vector<std::unique_ptr<Collector>> collectors;
-    std::vector<fs::WalkReceiver *> receivers;
+    std::vector<FileSystem::WalkReceiver *> receivers;
     for (unsigned k = 0; k < std::max(1u, workers); ++k) {
         collectors.push_back(std::make_unique<Collector>(*names, gate));
         receivers.push_back(collectors.back().get());
     }
-    fs::WalkOptions options;
+    FileSystem::WalkOptions options;
     options.skipHidden = true;
     options.stop = stop;
     options.belowNormalPriority = belowNormalPriority;
     options.initialWorkers = initialWorkers;
-    const fs::WalkSummary summary = fs::walk(root, options, receivers);
+    const FileSystem::WalkSummary summary = FileSystem::walk(root, options, receivers);
     gate.finish();
 
     ScanResult result;
@@ -174,7 +178,8 @@ ScanResult scanOrThrow(const std::string &root, const Progress &progress, unsign
     // The root folder's name is its full path; every other folder names itself only.
     std::vector<FileTable::Folder> folders(summary.folderCount, FileTable::Folder{0, 0});
     NameArena::Cursor rootCursor(*names);
-    folders[fs::kRootFolder] = FileTable::Folder{fs::kRootFolder, rootCursor.append(root)};
+    folders[FileSystem::kRootFolder] =
+        FileTable::Folder{FileSystem::kRootFolder, rootCursor.append(root)};
     std::size_t total = 0;
     for (auto &c : collectors) {
         for (const auto &[id, folder] : c->folders)
@@ -196,7 +201,7 @@ ScanResult scanOrThrow(const std::string &root, const Progress &progress, unsign
     }
     collectors.clear();
     // Sorting only computes: as many threads as cores, one left free for a window's thread.
-    const unsigned cores = fs::defaultWorkerCount() - (belowNormalPriority ? 1 : 0);
+    const unsigned cores = FileSystem::defaultWorkerCount() - (belowNormalPriority ? 1 : 0);
     FileTable::sortBySizeDescending(records, std::max(1u, std::min(workers, cores)));
     result.files = FileTable(std::move(names), std::move(folders), std::move(records));
     return result;

@@ -22,7 +22,7 @@ std::size_t headerSize(std::size_t length) {
 } // namespace
 
 NameArena::NameArena()
-    : blocks_(new memory::PageBlock<char>[kMaxBlocks]),
+    : blocks_(new PageBlock<char>[kMaxBlocks]),
       nextBlock_(std::make_unique<std::atomic<std::size_t>>(0)) {}
 
 NameArena::~NameArena() = default;
@@ -36,7 +36,7 @@ std::uint32_t NameArena::Cursor::append(std::string_view bytes) {
         if (index >= kMaxBlocks)
             return kInvalid;
         // The pages stay free until names land on them.
-        arena_->blocks_[index] = memory::allocatePages<char>(kBlockSize);
+        arena_->blocks_[index] = allocatePages<char>(kBlockSize);
         block_ = arena_->blocks_[index].get();
         base_ = static_cast<std::uint32_t>(index << kBlockBits);
         used_ = 0;
@@ -71,7 +71,7 @@ FileTable FileTable::fromItems(const std::vector<FileItem> &items) {
     std::vector<Record> records;
     records.reserve(items.size());
     for (const auto &item : items) {
-        const std::string_view folderPath = path::parentPath(item.path);
+        const std::string_view folderPath = PathBytes::parentPath(item.path);
         auto [it, inserted] =
             folderIds.try_emplace(folderPath, static_cast<std::uint32_t>(folders.size()));
         if (inserted) {
@@ -105,11 +105,11 @@ std::string_view FileTable::parentNameAt(std::size_t i) const {
     const auto folder = records_[i].folderAndCategory & kFolderMask;
     const Folder &f = (*folders_)[folder];
     const std::string_view name = names_->at(f.name);
-    return f.parent == folder ? path::lastComponent(name) : name;
+    return f.parent == folder ? PathBytes::lastComponent(name) : name;
 }
 
 std::string FileTable::pathAt(std::size_t i) const {
-    return path::appending(folderPath(records_[i].folderAndCategory & kFolderMask), nameAt(i));
+    return PathBytes::appending(folderPath(records_[i].folderAndCategory & kFolderMask), nameAt(i));
 }
 
 FileItem FileTable::itemAt(std::size_t i) const {
@@ -117,7 +117,7 @@ FileItem FileTable::itemAt(std::size_t i) const {
 }
 
 std::optional<std::size_t> FileTable::indexOf(std::string_view path) const {
-    const std::string_view name = path::lastComponent(path);
+    const std::string_view name = PathBytes::lastComponent(path);
     for (std::size_t i = 0; i < records_.size(); ++i)
         if (nameAt(i) == name && pathAt(i) == path)
             return i;

@@ -61,7 +61,7 @@ public:
     }
 
 private:
-    std::unique_ptr<memory::PageBlock<char>[]> blocks_;
+    std::unique_ptr<PageBlock<char>[]> blocks_;
     std::unique_ptr<std::atomic<std::size_t>> nextBlock_;
 };
 

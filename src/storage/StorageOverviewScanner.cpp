@@ -37,9 +37,9 @@ bool hiddenBetween(const std::string &inner, const std::string &outer) {
 std::optional<std::vector<std::int64_t>> measuredSizes(std::span<const std::string> folders,
                                                        std::stop_token stop) {
     return FolderMeasurement::measure(folders, stop, [&folders](std::stop_token walkStop) {
-        fs::WalkOptions options;
+        FileSystem::WalkOptions options;
         options.stop = walkStop;
-        return fs::totalAllocatedSizesUnlessStopped(folders, options);
+        return FileSystem::totalAllocatedSizesUnlessStopped(folders, options);
     });
 }
 
@@ -54,11 +54,12 @@ categoriesIfComplete(std::span<const MeasuredFolder> folders,
 } // namespace
 
 std::vector<VolumeInfo> volumes() {
-    const auto read = fs::mountedVolumes();
+    const auto read = FileSystem::mountedVolumes();
     return volumesFrom(read);
 }
 
-std::vector<VolumeInfo> volumesFrom(std::span<const std::optional<fs::VolumeAttributes>> read) {
+std::vector<VolumeInfo>
+volumesFrom(std::span<const std::optional<FileSystem::VolumeAttributes>> read) {
     std::vector<VolumeInfo> out;
     for (const auto &attributes : read) {
         if (!attributes)
@@ -73,10 +74,10 @@ std::vector<VolumeInfo> volumesFrom(std::span<const std::optional<fs::VolumeAttr
 }
 
 std::vector<MeasuredFolder> measuredFolders() {
-    using places::UserDir;
+    using Places::UserDir;
     std::vector<MeasuredFolder> folders;
     const auto add = [&](StorageKind kind, UserDir role) {
-        if (auto dir = places::userDir(role))
+        if (auto dir = Places::userDir(role))
             folders.push_back({kind, *dir});
     };
     add(StorageKind::music, UserDir::music);
@@ -85,10 +86,11 @@ std::vector<MeasuredFolder> measuredFolders() {
     add(StorageKind::documents, UserDir::documents);
     add(StorageKind::documents, UserDir::desktop);
     add(StorageKind::downloads, UserDir::download);
-    const std::string home = places::homeFolder();
-    for (const std::string &dir : {std::string("/opt"), std::string("/var/lib/flatpak/app"),
-                                   path::appending(places::dataHome(), "flatpak/app"),
-                                   std::string("/snap"), path::appending(home, "Applications")})
+    const std::string home = Places::homeFolder();
+    for (const std::string &dir :
+         {std::string("/opt"), std::string("/var/lib/flatpak/app"),
+          PathBytes::appending(Places::dataHome(), "flatpak/app"), std::string("/snap"),
+          PathBytes::appending(home, "Applications")})
         folders.push_back({StorageKind::applications, dir});
     return folders;
 }
@@ -121,7 +123,8 @@ namespace {
 std::optional<std::vector<StorageCategory>>
 categoriesIfComplete(std::span<const MeasuredFolder> folders,
                      const std::optional<VolumeInfo> &mainVolume, std::stop_token stop) {
-    const std::string home = fs::canonicalPath(places::homeFolder()).value_or(places::homeFolder());
+    const std::string home =
+        FileSystem::canonicalPath(Places::homeFolder()).value_or(Places::homeFolder());
 
     struct Measured {
         StorageKind kind;
@@ -131,7 +134,7 @@ categoriesIfComplete(std::span<const MeasuredFolder> folders,
     };
     std::vector<Measured> measured;
     for (const auto &folder : folders) {
-        const auto where = fs::canonicalPath(folder.path);
+        const auto where = FileSystem::canonicalPath(folder.path);
         if (!where || *where == home || isBelow(home, *where))
             continue;
         const bool seen = std::any_of(measured.begin(), measured.end(),
@@ -177,9 +180,9 @@ categoriesIfComplete(std::span<const MeasuredFolder> folders,
 } // namespace
 
 std::int64_t allocatedSize(const std::string &folder) {
-    if (!fs::pathExists(folder))
+    if (!FileSystem::pathExists(folder))
         return 0;
-    return fs::totalAllocatedSize(folder);
+    return FileSystem::totalAllocatedSize(folder);
 }
 
 } // namespace moravik::StorageOverviewScanner

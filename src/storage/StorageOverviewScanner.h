@@ -16,12 +16,13 @@
 namespace moravik::StorageOverviewScanner {
 
 // The volumes a desktop shows, "/" first, the others in the mount table's order. Quick and safe
-// on the main thread (see fs::mountedVolumes). May be empty.
+// on the main thread (see FileSystem::mountedVolumes). May be empty.
 std::vector<VolumeInfo> volumes();
 
 // The volumes for a read of the mounts: unreadable and capacity-less ones left out, "/" moved
 // first, the others in their order.
-std::vector<VolumeInfo> volumesFrom(std::span<const std::optional<fs::VolumeAttributes>> read);
+std::vector<VolumeInfo>
+volumesFrom(std::span<const std::optional<FileSystem::VolumeAttributes>> read);
 
 struct MeasuredFolder {
     StorageKind kind;

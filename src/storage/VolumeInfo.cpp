@@ -7,7 +7,7 @@
 namespace moravik {
 
 std::string VolumeInfo::url() const {
-    return path::fileUri(path);
+    return PathBytes::fileUri(path);
 }
 
 std::int64_t VolumeInfo::used() const {
@@ -23,14 +23,14 @@ double VolumeInfo::usedFraction() const {
     return static_cast<double>(used()) / static_cast<double>(total);
 }
 
-std::optional<VolumeInfo> VolumeInfo::fromAttributes(const fs::VolumeAttributes &a) {
+std::optional<VolumeInfo> VolumeInfo::fromAttributes(const FileSystem::VolumeAttributes &a) {
     if (!a.totalCapacity || *a.totalCapacity <= 0)
         return std::nullopt;
     VolumeInfo v;
     v.path = a.path;
     v.total = *a.totalCapacity;
     v.available = std::max<std::int64_t>(0, a.availableCapacity.value_or(0));
-    v.name = a.name ? *a.name : std::string(path::lastComponent(a.path));
+    v.name = a.name ? *a.name : std::string(PathBytes::lastComponent(a.path));
     return v;
 }
 

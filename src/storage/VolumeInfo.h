@@ -26,7 +26,7 @@ struct VolumeInfo {
     // The volume for one read of a mount's attributes, or absent when it is left out: no total,
     // or a total of 0 or less. Available is the capacity for important usage, else the plain
     // one, else 0, and never negative.
-    static std::optional<VolumeInfo> fromAttributes(const fs::VolumeAttributes &attributes);
+    static std::optional<VolumeInfo> fromAttributes(const FileSystem::VolumeAttributes &attributes);
 
     bool operator==(const VolumeInfo &) const = default;
 };

@@ -27,7 +27,7 @@
 namespace moravik {
 namespace {
 
-using test::waitUntil;
+using TestSupport::waitUntil;
 
 QAccessible::State stateOf(QQuickItem *item) {
     QAccessibleInterface *a = QAccessible::queryAccessibleInterface(item);
@@ -44,7 +44,7 @@ QString descriptionOf(QQuickItem *item) {
 
 class AccessibilityTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(test::showMainWindow(app)); }
+    void SetUp() override { ASSERT_TRUE(TestSupport::showMainWindow(app)); }
     void TearDown() override { QAccessible::setActive(false); }
 
     // What happens when a screen reader starts: every control hands its state to the
@@ -52,7 +52,7 @@ protected:
     static void screenReaderStarts() { QAccessible::setActive(true); }
 
     std::vector<QQuickItem *> items() const {
-        return test::itemsBelow(app.window()->contentItem());
+        return TestSupport::itemsBelow(app.window()->contentItem());
     }
     QQuickItem *find(const QString &name) const {
         for (QQuickItem *item : items())
@@ -64,7 +64,7 @@ protected:
 
     void click(QQuickItem *item) {
         ASSERT_NE(item, nullptr);
-        QTest::mouseClick(app.window(), Qt::LeftButton, {}, test::centreOf(item));
+        QTest::mouseClick(app.window(), Qt::LeftButton, {}, TestSupport::centreOf(item));
     }
 
     QImage grab(QQuickItem *item) {
@@ -82,8 +82,8 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !app.screens().scanStore().isScanning(); }));
     }
 
-    test::JunkAccount account;
-    test::FakeDesktopServices services;
+    TestSupport::JunkAccount account;
+    TestSupport::FakeDesktopServices services;
     MoravikApp app{{services, HomeStore::systemScanner()}};
 };
 
@@ -184,7 +184,7 @@ TEST_F(AccessibilityTest, JunkCheckBoxesAreCheckBoxesWithTheirCheckedState) {
 }
 
 TEST_F(AccessibilityTest, RowsAndBubblesShowTheKeyboardFocus) {
-    test::TempTree tree;
+    TestSupport::TempTree tree;
     for (int i = 1; i <= 3; ++i)
         tree.file("foto-" + std::to_string(i) + ".jpg", static_cast<std::size_t>(i) * 4096);
     scan(tree.root());
@@ -219,7 +219,7 @@ TEST_F(AccessibilityTest, RowsAndBubblesShowTheKeyboardFocus) {
 }
 
 TEST_F(AccessibilityTest, ACategoryAndWhatTheBadgeCountsAreReadable) {
-    test::TempTree tree;
+    TestSupport::TempTree tree;
     tree.file("foto.jpg", 8192);
     tree.file("cancion.mp3", 4096);
     scan(tree.root());
@@ -284,7 +284,7 @@ TEST_F(AccessibilityTest, OneNameInTwoPlacesIsToldApartByItsFolder) {
 TEST(AlertAccessibility, TheWarningSignIsNamed) {
     QString iconName;
     bool iconSeen = false;
-    test::whenNextAlertShows([&](QMessageBox &box) {
+    TestSupport::whenNextAlertShows([&](QMessageBox &box) {
         for (const QLabel *label : box.findChildren<QLabel *>()) {
             if (!label->pixmap().isNull()) {
                 iconSeen = true;

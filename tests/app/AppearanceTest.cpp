@@ -18,7 +18,7 @@
 namespace moravik {
 namespace {
 
-using test::waitUntil;
+using TestSupport::waitUntil;
 
 constexpr auto portalPath = "/org/freedesktop/portal/desktop";
 constexpr auto settingsInterface = "org.freedesktop.portal.Settings";

@@ -17,7 +17,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace moravik::test {
+namespace moravik::TestSupport {
 
 namespace {
 
@@ -223,4 +223,4 @@ std::string HeadlessSession::log(pid_t pid) const {
     return text.str();
 }
 
-} // namespace moravik::test
+} // namespace moravik::TestSupport

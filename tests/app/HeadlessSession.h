@@ -12,7 +12,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace moravik::test {
+namespace moravik::TestSupport {
 
 // Full path of `name` on PATH, or empty.
 std::string findProgram(const std::string &name);
@@ -67,4 +67,4 @@ private:
     mutable std::map<pid_t, int> ended_; // wait statuses of processes already reaped
 };
 
-} // namespace moravik::test
+} // namespace moravik::TestSupport

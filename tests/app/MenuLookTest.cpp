@@ -22,12 +22,12 @@
 namespace moravik {
 namespace {
 
-using test::text;
-using test::waitUntil;
+using TestSupport::text;
+using TestSupport::waitUntil;
 
 class MenuLookTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(test::showMainWindow(app)); }
+    void SetUp() override { ASSERT_TRUE(TestSupport::showMainWindow(app)); }
 
     void setDark(bool dark) {
         auto *appearance = app.engine().singletonInstance<Appearance *>(
@@ -37,7 +37,7 @@ protected:
     }
 
     std::vector<QQuickItem *> items() const {
-        return test::itemsBelow(app.window()->contentItem());
+        return TestSupport::itemsBelow(app.window()->contentItem());
     }
     QQuickItem *find(const char *name) const {
         for (QQuickItem *item : items())
@@ -49,13 +49,13 @@ protected:
 
     void click(QQuickItem *item) {
         ASSERT_NE(item, nullptr);
-        QTest::mouseClick(app.window(), Qt::LeftButton, {}, test::centreOf(item));
+        QTest::mouseClick(app.window(), Qt::LeftButton, {}, TestSupport::centreOf(item));
     }
     // As a person does: the pointer goes to "Archivo" and clicks, and stays there.
     void openMenu() {
         QQuickItem *barItem = find("menuBarItem");
         ASSERT_NE(barItem, nullptr);
-        QTest::mouseMove(app.window(), test::centreOf(barItem));
+        QTest::mouseMove(app.window(), TestSupport::centreOf(barItem));
         click(barItem);
         ASSERT_TRUE(waitUntil([&] { return menu()->property("opened").toBool(); }));
     }
@@ -82,9 +82,9 @@ protected:
         return window.copy(QRectF(r.topLeft() * ratio, r.size() * ratio).toRect());
     }
 
-    test::JunkAccount account; // HOME and the XDG places of the test's own
-    test::TempTree tree;
-    test::FakeDesktopServices services;
+    TestSupport::JunkAccount account; // HOME and the XDG places of the test's own
+    TestSupport::TempTree tree;
+    TestSupport::FakeDesktopServices services;
     MoravikApp app{{services, HomeStore::systemScanner()}};
 };
 

@@ -30,9 +30,9 @@
 namespace moravik {
 namespace {
 
-using test::itemsBelow;
-using test::text;
-using test::waitUntil;
+using TestSupport::itemsBelow;
+using TestSupport::text;
+using TestSupport::waitUntil;
 
 // Qt's Text.PlainText.
 constexpr int kPlainText = 0;
@@ -61,7 +61,7 @@ QRectF sceneRect(const QQuickItem *item) {
 
 class PlainTextWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(test::showMainWindow(app)); }
+    void SetUp() override { ASSERT_TRUE(TestSupport::showMainWindow(app)); }
 
     QQuickItem *root() const { return app.window()->contentItem(); }
     QQuickItem *find(const QString &name) const {
@@ -80,13 +80,13 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return find("bubbleName") != nullptr; }));
     }
 
-    test::JunkAccount account; // HOME and the XDG places of the test's own
-    test::FakeDesktopServices services;
+    TestSupport::JunkAccount account; // HOME and the XDG places of the test's own
+    TestSupport::FakeDesktopServices services;
     MoravikApp app{{services, HomeStore::systemScanner()}};
 };
 
 TEST_F(PlainTextWindowTest, FileAndFolderNamesAreShownAsWrittenInRowsBubblesAndTheDetailBar) {
-    test::TempTree tree;
+    TestSupport::TempTree tree;
     const std::string folder = "<i>carpeta";
     tree.file(folder + "/" + kHeading.toStdString(), 3 * 4096);
     tree.file(folder + "/" + kBold.toStdString(), 2 * 4096);
@@ -135,7 +135,7 @@ TEST_F(PlainTextWindowTest, FileAndFolderNamesAreShownAsWrittenInRowsBubblesAndT
 }
 
 TEST_F(PlainTextWindowTest, ABubbleTooltipIsPlainAndStaysNarrowForAVeryDeepPath) {
-    test::TempTree tree;
+    TestSupport::TempTree tree;
     // A path of about 3,800 characters: fifteen folders of 250.
     std::string deep;
     for (int i = 0; i < 15; ++i)
@@ -164,7 +164,7 @@ TEST_F(PlainTextWindowTest, ABubbleTooltipIsPlainAndStaysNarrowForAVeryDeepPath)
 }
 
 TEST_F(PlainTextWindowTest, AThirtyOneThousandCharacterErrorKeepsItsReasonAndAceptarInTheWindow) {
-    test::TempTree tree;
+    TestSupport::TempTree tree;
     const std::string file = tree.file("grande.bin", 4096);
     scanSpaceMap(tree.root());
     app.screens().scanStore().select(0);
@@ -222,7 +222,7 @@ TEST_F(PlainTextWindowTest, JunkNamesAreShownAsWritten) {
 TEST(PlainTextAlertTest, TheConfirmationOfALongNameFitsTheScreen) {
     QRect boxFrame;
     QString shownText;
-    test::whenNextAlertShows([&](QMessageBox &box) {
+    TestSupport::whenNextAlertShows([&](QMessageBox &box) {
         boxFrame = box.frameGeometry();
         shownText = box.text();
         box.reject();
@@ -244,7 +244,7 @@ TEST(PlainTextAlertTest, TheConfirmationOfALongNameFitsTheScreen) {
 
 // The home screen's volume cards, with scripted volumes.
 TEST(PlainTextHomeTest, AVolumeLabelIsShownAsWritten) {
-    test::ScriptedOverviewScanner script;
+    TestSupport::ScriptedOverviewScanner script;
     script.volumes[1].name = "<h1>enorme";
     HomeStore store(script.scanner());
     QQmlEngine engine;

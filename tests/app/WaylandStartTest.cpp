@@ -21,7 +21,7 @@
 #include <ostream>
 #include <gtest/gtest.h>
 
-namespace moravik::test {
+namespace moravik::TestSupport {
 namespace {
 
 const std::vector<std::string> swayBackend = {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1",
@@ -275,4 +275,4 @@ TEST(WaylandStart, SurvivesACompositorWithoutSeat) {
 }
 
 } // namespace
-} // namespace moravik::test
+} // namespace moravik::TestSupport

@@ -28,18 +28,18 @@
 namespace moravik {
 namespace {
 
-using test::text;
-using test::waitUntil;
+using TestSupport::text;
+using TestSupport::waitUntil;
 
-using test::FakeDesktopServices;
-using test::TempTree;
+using TestSupport::FakeDesktopServices;
+using TestSupport::TempTree;
 
 class WindowTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(test::showMainWindow(app)); }
+    void SetUp() override { ASSERT_TRUE(TestSupport::showMainWindow(app)); }
 
     std::vector<QQuickItem *> items() const {
-        return test::itemsBelow(app.window()->contentItem());
+        return TestSupport::itemsBelow(app.window()->contentItem());
     }
 
     template <class T = QObject> T *find(const char *name) const {
@@ -67,10 +67,10 @@ protected:
 
     void click(QQuickItem *item) {
         ASSERT_NE(item, nullptr);
-        QTest::mouseClick(app.window(), Qt::LeftButton, {}, test::centreOf(item));
+        QTest::mouseClick(app.window(), Qt::LeftButton, {}, TestSupport::centreOf(item));
     }
 
-    void settle() { ASSERT_TRUE(test::settled(app.window())); }
+    void settle() { ASSERT_TRUE(TestSupport::settled(app.window())); }
 
     ScanStore &store() { return app.screens().scanStore(); }
 

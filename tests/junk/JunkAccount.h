@@ -14,7 +14,7 @@
 #include <string_view>
 #include <sys/stat.h>
 
-namespace moravik::test {
+namespace moravik::TestSupport {
 
 class JunkAccount {
 public:
@@ -98,4 +98,4 @@ inline void JunkAccount::writeFile(const std::string &path, std::string_view tex
     std::fclose(f);
 }
 
-} // namespace moravik::test
+} // namespace moravik::TestSupport

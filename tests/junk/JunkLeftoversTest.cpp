@@ -18,7 +18,7 @@ constexpr const char *kData = "home/.local/share/";
 constexpr const char *kConfig = "home/.config/";
 
 // Every entry gets content: a name with an extension is a file, any other a folder with a file.
-void populate(test::JunkAccount &account, const char *place,
+void populate(TestSupport::JunkAccount &account, const char *place,
               std::initializer_list<const char *> names) {
     for (const char *name : names) {
         const std::string n(name);
@@ -39,7 +39,7 @@ std::set<std::string> leftovers() {
 
 class Leftovers : public ::testing::Test {
 protected:
-    test::JunkAccount account;
+    TestSupport::JunkAccount account;
 };
 
 TEST_F(Leftovers, NamesOfThreeCharactersOrFewerNeverCount) {
@@ -64,7 +64,7 @@ TEST_F(Leftovers, AnInstalledEditorKeepsEveryNameInsideOrAroundItsToken) {
 
 struct TokenCase {
     const char *what;
-    std::function<void(test::JunkAccount &)> setUp;
+    std::function<void(TestSupport::JunkAccount &)> setUp;
     const char *entry; // in the data folder
     bool isLeftover;
 };
@@ -397,7 +397,7 @@ TEST_F(Leftovers, AFifoAmongTheDesktopEntriesNeitherHangsTheScanNorHidesTheOther
 
 // An executable at `relative` in the account's tree (a system folder such as usr/lib/x), optionally
 // linked from the PATH folder under `command`, as Debian installs programs.
-std::string installProgram(test::JunkAccount &account, const std::string &relative,
+std::string installProgram(TestSupport::JunkAccount &account, const std::string &relative,
                            const std::string &command = {}) {
     const std::string real = account.tree.file("root/" + relative, 10);
     ::chmod(real.c_str(), 0755);
@@ -408,7 +408,7 @@ std::string installProgram(test::JunkAccount &account, const std::string &relati
 
 struct MakerCase {
     const char *what;
-    std::function<void(test::JunkAccount &)> setUp;
+    std::function<void(TestSupport::JunkAccount &)> setUp;
     const char *entry; // in the config folder
     bool isLeftover;
 };
@@ -542,7 +542,7 @@ TEST_F(Leftovers, AStockDesktopOffersNothingOfItsProgramsAndStillFindsRealLeftov
 TEST(InstalledNames, NamesSplitIntoRunsOfWordsAndFoldersIntoMakers) {
     const auto runs = [](std::string_view name) {
         std::set<QString> out;
-        for (const QString &r : junk::wordRuns(name))
+        for (const QString &r : wordRuns(name))
             out.insert(r);
         return out;
     };
@@ -552,18 +552,16 @@ TEST(InstalledNames, NamesSplitIntoRunsOfWordsAndFoldersIntoMakers) {
               (std::set<QString>{"telegram", "desktop", "telegramdesktop"}));
 
     using Names = std::vector<std::string>;
-    EXPECT_EQ(junk::installFolderNames("/opt/google/chrome/google-chrome"),
-              (Names{"google", "chrome"}));
-    EXPECT_EQ(junk::installFolderNames("/usr/lib/libreoffice/program/soffice"),
-              Names{"libreoffice"});
-    EXPECT_EQ(junk::installFolderNames("/snap/firefox/4173/usr/lib/firefox/firefox"),
+    EXPECT_EQ(installFolderNames("/opt/google/chrome/google-chrome"), (Names{"google", "chrome"}));
+    EXPECT_EQ(installFolderNames("/usr/lib/libreoffice/program/soffice"), Names{"libreoffice"});
+    EXPECT_EQ(installFolderNames("/snap/firefox/4173/usr/lib/firefox/firefox"),
               (Names{"firefox", "firefox"}));
-    EXPECT_EQ(junk::installFolderNames("/usr/bin/editor"), Names{});
-    EXPECT_EQ(junk::installFolderNames("/home/ana/.local/bin/tool"), Names{});
-    EXPECT_EQ(junk::reverseDnsMakers("org.mozilla.firefox.desktop"), Names{"mozilla"});
-    EXPECT_EQ(junk::reverseDnsMakers("io.github.someone.Zapper.desktop"), Names{"someone"});
-    EXPECT_EQ(junk::reverseDnsMakers("firefox-esr.desktop"), Names{});
-    EXPECT_EQ(junk::reverseDnsMakers("org.gnome.Nautilus.desktop"), Names{"gnome"});
+    EXPECT_EQ(installFolderNames("/usr/bin/editor"), Names{});
+    EXPECT_EQ(installFolderNames("/home/ana/.local/bin/tool"), Names{});
+    EXPECT_EQ(reverseDnsMakers("org.mozilla.firefox.desktop"), Names{"mozilla"});
+    EXPECT_EQ(reverseDnsMakers("io.github.someone.Zapper.desktop"), Names{"someone"});
+    EXPECT_EQ(reverseDnsMakers("firefox-esr.desktop"), Names{});
+    EXPECT_EQ(reverseDnsMakers("org.gnome.Nautilus.desktop"), Names{"gnome"});
 }
 
 } // namespace

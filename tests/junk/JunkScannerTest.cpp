@@ -44,7 +44,7 @@ protected:
     std::string put(const char *place, std::string_view rel, std::size_t bytes) {
         return account.tree.file(at(place, rel), bytes);
     }
-    test::JunkAccount account;
+    TestSupport::JunkAccount account;
 };
 
 TEST_F(JunkScan, AnAccountWithNothingToCleanYieldsNothing) {
@@ -98,10 +98,10 @@ TEST_F(JunkScan, EachPlaceYieldsItsKindOriginAndSafety) {
         EXPECT_GT(item->size, 0);
     }
     EXPECT_EQ(items.size(), 7u);
-    EXPECT_EQ(find(items, "com.example.Editor")->size, test::allocatedBytes(blob));
+    EXPECT_EQ(find(items, "com.example.Editor")->size, TestSupport::allocatedBytes(blob));
     EXPECT_EQ(find(items, "com.example.Editor")->path, account.cache("com.example.Editor"));
-    EXPECT_EQ(find(items, "Xorg.0.log")->size, test::allocatedBytes(log));
-    EXPECT_EQ(find(items, "Foob")->size, test::allocatedBytes(foob));
+    EXPECT_EQ(find(items, "Xorg.0.log")->size, TestSupport::allocatedBytes(log));
+    EXPECT_EQ(find(items, "Foob")->size, TestSupport::allocatedBytes(foob));
 }
 
 TEST_F(JunkScan, LargestFirstAndEqualSizesKeepCollectionOrder) {
@@ -135,7 +135,7 @@ TEST_F(JunkScan, LinksAreNeverCandidatesAndNeverFollowed) {
     const auto items = JunkScanner::scan();
     EXPECT_EQ(names(items), std::vector<std::string>{"real"});
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].size, test::allocatedBytes(inner));
+    EXPECT_EQ(items[0].size, TestSupport::allocatedBytes(inner));
 }
 
 struct AgeCase {
@@ -171,7 +171,7 @@ TEST_F(JunkScan, AnEntryWhoseAttributesCannotBeReadKeepsUnlessItsOwnerMatters) {
     const auto locked = account.tree.folder("locked");
     put("locked/", "fresh", 5000);
     account.tree.setMode("locked", 0644);
-    const std::string seen = test::runUnprivileged([&] {
+    const std::string seen = TestSupport::runUnprivileged([&] {
         std::string out;
         for (const auto &item : JunkScanner::children(locked, JunkKind::temporary, 2))
             out += std::string(item.name()) + ":" + std::to_string(item.size) + ":" + item.origin +
@@ -204,7 +204,7 @@ TEST_F(JunkScan, HiddenEntriesWeighNothingAndEmptyEntriesAreDropped) {
     const auto items = JunkScanner::scan();
     EXPECT_EQ(names(items), std::vector<std::string>{"mixed"});
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].size, test::allocatedBytes(visible));
+    EXPECT_EQ(items[0].size, TestSupport::allocatedBytes(visible));
 }
 
 TEST_F(JunkScan, NamesThatAreNotUtf8KeepTheirBytes) {
@@ -221,7 +221,7 @@ TEST_F(JunkScan, NamesThatAreNotUtf8KeepTheirBytes) {
 }
 
 TEST_F(JunkScan, TemporaryEntriesOfOtherUsersAreNeverCandidates) {
-    if (!test::isRoot())
+    if (!TestSupport::isRoot())
         GTEST_SKIP() << "making an entry of another user needs root";
     const auto mine = put(kTmp, "mine", 5000);
     const auto theirs = put(kTmp, "theirs", 5000);
@@ -236,7 +236,7 @@ TEST_F(JunkScan, TemporaryEntriesOfOtherUsersAreNeverCandidates) {
     EXPECT_EQ(find(asRoot, "theirs"), nullptr);
 
     // The same folder seen by nobody: the roles swap.
-    const std::string asNobody = test::runUnprivileged([] {
+    const std::string asNobody = TestSupport::runUnprivileged([] {
         std::string out;
         for (const auto &item : JunkScanner::scan())
             if (item.kind == JunkKind::temporary)
@@ -294,7 +294,7 @@ TEST_F(JunkScan, MissingPlacesContributeNothing) {
 }
 
 TEST(JunkAllocatedSize, FilesFoldersLinksAndSpecialFiles) {
-    test::TempTree tree;
+    TestSupport::TempTree tree;
     const auto file = tree.file("f", 10000);
     tree.file("d/a", 5000);
     tree.file("d/sub/b", 9000);
@@ -302,9 +302,10 @@ TEST(JunkAllocatedSize, FilesFoldersLinksAndSpecialFiles) {
     tree.symlink("d/link", file);
     tree.symlink("link", tree.path("d"));
     tree.fifo("fifo");
-    EXPECT_EQ(JunkScanner::allocatedSize(file), test::allocatedBytes(file));
+    EXPECT_EQ(JunkScanner::allocatedSize(file), TestSupport::allocatedBytes(file));
     EXPECT_EQ(JunkScanner::allocatedSize(tree.path("d")),
-              test::allocatedBytes(tree.path("d/a")) + test::allocatedBytes(tree.path("d/sub/b")));
+              TestSupport::allocatedBytes(tree.path("d/a")) +
+                  TestSupport::allocatedBytes(tree.path("d/sub/b")));
     EXPECT_EQ(JunkScanner::allocatedSize(tree.path("link")), 0);
     EXPECT_EQ(JunkScanner::allocatedSize(tree.path("fifo")), 0);
     EXPECT_EQ(JunkScanner::allocatedSize(tree.path("missing")), 0);

@@ -30,14 +30,14 @@ constexpr std::int64_t kDay = 24 * 3600;
 
 // A desktop whose Trash is a folder of the test: a move renames the exact bytes there, so a
 // vanished entry fails as it would with the real Trash.
-class RenamingDesktop : public test::FakeDesktopServices {
+class RenamingDesktop : public TestSupport::FakeDesktopServices {
 public:
     explicit RenamingDesktop(std::string trash) : trash_(std::move(trash)) {}
     TrashOutcome moveToTrash(const std::string &path) override {
         const TrashOutcome scripted = FakeDesktopServices::moveToTrash(path);
         if (!scripted.moved)
             return scripted;
-        const std::string target = path::appending(trash_, path::lastComponent(path));
+        const std::string target = PathBytes::appending(trash_, PathBytes::lastComponent(path));
         if (std::rename(path.c_str(), target.c_str()) != 0)
             return TrashOutcome{false, QString::fromLocal8Bit(std::strerror(errno))};
         return TrashOutcome{true, {}};
@@ -90,7 +90,7 @@ protected:
         return out;
     }
 
-    test::JunkAccount account;
+    TestSupport::JunkAccount account;
     std::string trash, cacheA, log, temporary, leftover1, leftover2;
     RenamingDesktop desktop{account.tree.path("trash")};
 };
@@ -152,7 +152,7 @@ TEST_F(JunkStoreTest, OnlyTheLatestOfTwoScansPublishes) {
     store.scan();
     store.scan();
     waitForScan(store);
-    queues::waitForBackgroundTasks();
+    WorkQueues::waitForBackgroundTasks();
     QCoreApplication::processEvents();
     EXPECT_EQ(flags.count(), 2); // on once, off once
     EXPECT_EQ(store.foundCount(), 5);
@@ -162,7 +162,7 @@ TEST_F(JunkStoreTest, AStoreDroppedWhileItsScanRunsIsNeverWritten) {
     auto *store = new JunkStore(desktop);
     store->scan();
     delete store;
-    queues::waitForBackgroundTasks();
+    WorkQueues::waitForBackgroundTasks();
     QCoreApplication::processEvents(); // the posted result finds no store and is dropped
     EXPECT_TRUE(desktop.alerts.empty());
     EXPECT_TRUE(desktop.trashed.empty());
@@ -266,8 +266,8 @@ TEST_F(JunkStoreTest, AnItemThatVanishedSinceTheScanFailsAndNothingElseIsTouched
     EXPECT_EQ(store.message(),
               QStringLiteral("Limpieza parcial: 1\u00a0elementos no se pudieron mover."));
     EXPECT_EQ(selectedNames(store), std::set<std::string>{"old-build"});
-    EXPECT_TRUE(exists(path::appending(trash, "com.example.Editor")));
-    EXPECT_TRUE(exists(path::appending(trash, "Xorg.0.log")));
+    EXPECT_TRUE(exists(PathBytes::appending(trash, "com.example.Editor")));
+    EXPECT_TRUE(exists(PathBytes::appending(trash, "Xorg.0.log")));
     EXPECT_TRUE(exists(leftover1) && exists(leftover2));
 }
 
@@ -308,7 +308,7 @@ TEST_F(JunkStoreTest, ANameThatIsNotUtf8IsShownAndTheRightEntryMoves) {
     desktop.answers = {true};
     store.cleanSelected();
     EXPECT_EQ(desktop.trashed, std::vector<std::string>{account.cache("caf\xe9-cache")});
-    EXPECT_TRUE(exists(path::appending(trash, "caf\xe9-cache/x")));
+    EXPECT_TRUE(exists(PathBytes::appending(trash, "caf\xe9-cache/x")));
     EXPECT_TRUE(exists(lookalike));
     EXPECT_EQ(store.message(), QStringLiteral("Limpieza completada."));
 }
@@ -375,7 +375,7 @@ TEST_F(JunkStoreTest, TheRowsModelFollowsEveryChange) {
     EXPECT_FALSE(first.data(JunkItemsModel::IsSafeForBulkRole).toBool());
     EXPECT_FALSE(first.data(JunkItemsModel::IsSelectedRole).toBool());
     EXPECT_EQ(first.data(JunkItemsModel::IdRole).toString(),
-              QString::fromStdString(path::fileUri(leftover1)));
+              QString::fromStdString(PathBytes::fileUri(leftover1)));
     const QModelIndex cache = model->index(1);
     EXPECT_EQ(cache.data(JunkItemsModel::DetailRole).toString(),
               QString::fromUtf8("Cach\u00e9 \u00b7 Editor"));

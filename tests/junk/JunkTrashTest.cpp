@@ -29,17 +29,17 @@ namespace {
 
 constexpr std::int64_t kDay = 24 * 3600;
 
-using test::exists;
-using test::gioTrash;
-using test::readFile;
-using test::recordedPath;
-using test::trashFolder;
+using TestSupport::exists;
+using TestSupport::gioTrash;
+using TestSupport::readFile;
+using TestSupport::recordedPath;
+using TestSupport::trashFolder;
 
 // Set by main when the process has a mount namespace of its own whose mounts propagate nowhere.
 bool privateMounts = false;
 
 // Scripted confirmation, the real Trash.
-class RealTrash : public test::FakeDesktopServices {
+class RealTrash : public TestSupport::FakeDesktopServices {
 public:
     TrashOutcome moveToTrash(const std::string &path) override {
         trashed.push_back(path);
@@ -86,15 +86,15 @@ protected:
 
     const std::string home = std::getenv("HOME");
     const std::string dataHome = std::getenv("XDG_DATA_HOME");
-    test::JunkAccount account;
+    TestSupport::JunkAccount account;
     RealTrash services;
     JunkStore store{services};
 };
 
 TEST_F(JunkTrashTest, CleanedCachesLandInTheTrashAndRestoreByteForByte) {
     const std::string blob = pattern(70000, 1);
-    test::JunkAccount::writeFile(account.tree.file("home/.cache/com.example.Editor/data/blob"),
-                                 blob);
+    TestSupport::JunkAccount::writeFile(
+        account.tree.file("home/.cache/com.example.Editor/data/blob"), blob);
     account.tree.file("home/.cache/thumbnails/normal/a.png", 30000);
     account.tree.file("home/.config/Zorblax/settings.ini", 4000); // a leftover: not preselected
     scan();
@@ -190,7 +190,7 @@ TEST_F(JunkTrashTest, AnItemWhereNoTrashCanBeMadeFailsIsCountedAndStays) {
     if (!tmpfs.mounted())
         GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(tmpfs.error());
     const std::string contents = pattern(12000, 7);
-    test::JunkAccount::writeFile(old, contents);
+    TestSupport::JunkAccount::writeFile(old, contents);
     services.answers = {true};
     store.cleanAllSafe();
 
@@ -242,6 +242,6 @@ int main(int argc, char **argv) {
                              ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(moravik::test::isolatedAccount());
+    ::testing::AddGlobalTestEnvironment(moravik::TestSupport::isolatedAccount());
     return RUN_ALL_TESTS();
 }

@@ -29,17 +29,17 @@
 namespace moravik {
 namespace {
 
-using test::accessible;
-using test::collect;
-using test::text;
-using test::themeColor;
-using test::waitUntil;
+using TestSupport::accessible;
+using TestSupport::collect;
+using TestSupport::text;
+using TestSupport::themeColor;
+using TestSupport::waitUntil;
 
 constexpr std::int64_t kDay = 24 * 3600;
 
 class JunkViewTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(test::showMainWindow(app)); }
+    void SetUp() override { ASSERT_TRUE(TestSupport::showMainWindow(app)); }
 
     // Caches, a log and an old temporary entry (low risk), and two possible leftovers.
     void makeJunk() {
@@ -73,7 +73,7 @@ protected:
     }
 
     std::vector<QQuickItem *> items() const {
-        return test::itemsBelow(app.window()->contentItem());
+        return TestSupport::itemsBelow(app.window()->contentItem());
     }
     QQuickItem *find(const char *name) const {
         for (QQuickItem *item : items())
@@ -110,13 +110,13 @@ protected:
     void click(QQuickItem *item) {
         ASSERT_NE(item, nullptr);
         ASSERT_TRUE(item->isVisible());
-        QTest::mouseClick(app.window(), Qt::LeftButton, {}, test::centreOf(item));
+        QTest::mouseClick(app.window(), Qt::LeftButton, {}, TestSupport::centreOf(item));
         settle();
     }
-    void settle() { ASSERT_TRUE(test::settled(app.window())); }
+    void settle() { ASSERT_TRUE(TestSupport::settled(app.window())); }
 
-    test::JunkAccount account;
-    test::FakeDesktopServices services;
+    TestSupport::JunkAccount account;
+    TestSupport::FakeDesktopServices services;
     MoravikApp app{{services, HomeStore::systemScanner()}};
 };
 

@@ -21,7 +21,7 @@
 namespace moravik {
 namespace {
 
-using test::waitUntil;
+using TestSupport::waitUntil;
 
 class FakeFileManager : public QObject {
     Q_OBJECT
@@ -60,9 +60,9 @@ TEST_F(RevealTest, TheFileManagerIsAskedForTheFileUriBuiltFromTheBytes) {
         ASSERT_TRUE(waitUntil([&] { return !fm.shown.empty(); })) << path;
         ASSERT_EQ(fm.shown[0].size(), 1);
         const std::string uri = fm.shown[0][0].toStdString();
-        EXPECT_EQ(uri, path::fileUri(path));
+        EXPECT_EQ(uri, PathBytes::fileUri(path));
         ASSERT_EQ(uri.rfind("file://", 0), 0u);
-        EXPECT_EQ(test::percentDecoded(uri.substr(7)), path);
+        EXPECT_EQ(TestSupport::percentDecoded(uri.substr(7)), path);
     }
     // The file manager answered: the fallback has nothing to do.
     waitUntil([] { return false; }, 300);
@@ -77,7 +77,7 @@ TEST_F(RevealTest, WithNoFileManagerTheContainingFolderIsOpenedInstead) {
         QStringLiteral("org.freedesktop.FileManager1")));
     services.reveal("/datos/fotos\xff/playa.jpg");
     ASSERT_TRUE(waitUntil([&] { return !opened.empty(); }));
-    EXPECT_EQ(opened, std::vector<std::string>{path::fileUri("/datos/fotos\xff")});
+    EXPECT_EQ(opened, std::vector<std::string>{PathBytes::fileUri("/datos/fotos\xff")});
 }
 
 // Answers the next modal message box with `act` and records what it showed.
@@ -88,7 +88,7 @@ struct AlertSeen {
 };
 
 bool answerAlert(const std::function<void(QMessageBox &)> &act, AlertSeen &seen) {
-    test::whenNextAlertShows([&](QMessageBox &box) {
+    TestSupport::whenNextAlertShows([&](QMessageBox &box) {
         seen.text = box.text();
         seen.informative = box.informativeText();
         seen.warning = box.icon() == QMessageBox::Warning;

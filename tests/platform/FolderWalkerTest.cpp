@@ -27,15 +27,15 @@ public:
         for (unsigned k = 0; k < workers; ++k)
             receivers_.push_back(std::make_unique<Receiver>(*this));
     }
-    fs::WalkSummary walk(const std::string &root, fs::WalkOptions options = {}) {
-        std::vector<fs::WalkReceiver *> r;
+    FileSystem::WalkSummary walk(const std::string &root, FileSystem::WalkOptions options = {}) {
+        std::vector<FileSystem::WalkReceiver *> r;
         for (auto &x : receivers_)
             r.push_back(x.get());
-        return fs::walk(root, options, r);
+        return FileSystem::walk(root, options, r);
     }
-    std::string pathOf(fs::FolderId folder, std::string_view name) const {
+    std::string pathOf(FileSystem::FolderId folder, std::string_view name) const {
         std::string p(name);
-        while (folder != fs::kRootFolder) {
+        while (folder != FileSystem::kRootFolder) {
             const auto &[parent, folderName] = folders.at(folder);
             p = folderName + "/" + p;
             folder = parent;
@@ -49,22 +49,24 @@ public:
         return out;
     }
 
-    std::map<fs::FolderId, std::pair<fs::FolderId, std::string>> folders;
-    std::vector<std::pair<fs::FolderId, std::string>> files;
-    std::vector<std::pair<fs::FolderId, std::string>> unreadable;
+    std::map<FileSystem::FolderId, std::pair<FileSystem::FolderId, std::string>> folders;
+    std::vector<std::pair<FileSystem::FolderId, std::string>> files;
+    std::vector<std::pair<FileSystem::FolderId, std::string>> unreadable;
 
 private:
-    struct Receiver : fs::WalkReceiver {
+    struct Receiver : FileSystem::WalkReceiver {
         explicit Receiver(Recorder &r) : r(r) {}
-        void folder(fs::FolderId id, fs::FolderId parent, std::string_view name) override {
+        void folder(FileSystem::FolderId id, FileSystem::FolderId parent,
+                    std::string_view name) override {
             std::lock_guard lock(r.mutex_);
             EXPECT_TRUE(r.folders.emplace(id, std::pair{parent, std::string(name)}).second);
         }
-        void file(fs::FolderId folder, std::string_view name, const fs::FileAttributes &) override {
+        void file(FileSystem::FolderId folder, std::string_view name,
+                  const FileSystem::FileAttributes &) override {
             std::lock_guard lock(r.mutex_);
             r.files.emplace_back(folder, name);
         }
-        void unreadable(fs::FolderId folder, std::string_view name) override {
+        void unreadable(FileSystem::FolderId folder, std::string_view name) override {
             std::lock_guard lock(r.mutex_);
             r.unreadable.emplace_back(folder, name);
         }
@@ -75,9 +77,9 @@ private:
 };
 
 TEST(FolderWalker, ReportsRegularFilesOnlyAndNeverFollowsLinks) {
-    test::TempTree outside;
+    TestSupport::TempTree outside;
     const auto big = outside.file("big.bin", 1 << 20);
-    test::TempTree t;
+    TestSupport::TempTree t;
     t.file("a.txt", 10);
     t.file("sub/b.txt", 10);
     t.file(".hidden", 10);
@@ -94,7 +96,7 @@ TEST(FolderWalker, ReportsRegularFilesOnlyAndNeverFollowsLinks) {
     EXPECT_EQ(rec.filePaths(), (std::set<std::string>{"a.txt", "sub/b.txt"}));
     EXPECT_TRUE(rec.unreadable.empty());
 
-    fs::WalkOptions showHidden;
+    FileSystem::WalkOptions showHidden;
     showHidden.skipHidden = false;
     Recorder all(4);
     all.walk(t.root(), showHidden);
@@ -103,7 +105,7 @@ TEST(FolderWalker, ReportsRegularFilesOnlyAndNeverFollowsLinks) {
 }
 
 TEST(FolderWalker, DoesNotStartOnWhatIsNotAFolder) {
-    test::TempTree t;
+    TestSupport::TempTree t;
     const auto file = t.file("plain", 5);
     for (const auto &root : {t.path("missing"), file}) {
         Recorder rec(2);
@@ -113,16 +115,16 @@ TEST(FolderWalker, DoesNotStartOnWhatIsNotAFolder) {
 }
 
 TEST(FolderWalker, FollowsALinkAtTheRootOnly) {
-    test::TempTree target;
+    TestSupport::TempTree target;
     target.file("in-target.txt", 5);
     target.symlink("inner-link", target.root());
-    test::TempTree t;
+    TestSupport::TempTree t;
     const auto link = t.symlink("music", target.root());
     Recorder rec(2);
     EXPECT_TRUE(rec.walk(link).started);
     EXPECT_EQ(rec.filePaths(), (std::set<std::string>{"in-target.txt"}));
 
-    fs::WalkOptions noLink;
+    FileSystem::WalkOptions noLink;
     noLink.followRootLink = false;
     Recorder refused(2);
     EXPECT_FALSE(refused.walk(link, noLink).started);
@@ -132,24 +134,25 @@ TEST(FolderWalker, FollowsALinkAtTheRootOnly) {
 // Every report comes from a worker below the caller's priority, and the caller's own priority
 // is the same afterwards (it could not be raised again).
 TEST(FolderWalker, BelowNormalPriorityRunsEveryWorkerBelowTheCallerAndLeavesTheCallerAsItWas) {
-    test::TempTree t;
+    TestSupport::TempTree t;
     for (int k = 0; k < 40; ++k)
         t.file("d" + std::to_string(k % 8) + "/e" + std::to_string(k % 3) + "/f" +
                std::to_string(k));
-    struct Nices : fs::WalkReceiver {
-        void file(fs::FolderId, std::string_view, const fs::FileAttributes &) override {
+    struct Nices : FileSystem::WalkReceiver {
+        void file(FileSystem::FolderId, std::string_view,
+                  const FileSystem::FileAttributes &) override {
             seen.insert(::getpriority(PRIO_PROCESS, 0));
         }
         std::set<int> seen;
     };
     std::vector<Nices> nices(4);
-    std::vector<fs::WalkReceiver *> receivers;
+    std::vector<FileSystem::WalkReceiver *> receivers;
     for (auto &n : nices)
         receivers.push_back(&n);
     const int before = ::getpriority(PRIO_PROCESS, 0);
-    fs::WalkOptions options;
+    FileSystem::WalkOptions options;
     options.belowNormalPriority = true;
-    ASSERT_TRUE(fs::walk(t.root(), options, receivers).started);
+    ASSERT_TRUE(FileSystem::walk(t.root(), options, receivers).started);
     std::set<int> seen;
     std::size_t reports = 0;
     for (const auto &n : nices) {
@@ -205,7 +208,7 @@ private:
 };
 
 TEST(FolderWalker, CompletesTreesDeeperThanPathMaxWithinAnOpenFileLimitOf64) {
-    test::TempTree t;
+    TestSupport::TempTree t;
     constexpr int kDepth = 10000;
     buildDeepTree(t.root(), kDepth);
     for (const rlim_t limit : {rlim_t(0), rlim_t(64)}) {
@@ -225,14 +228,14 @@ TEST(FolderWalker, CompletesTreesDeeperThanPathMaxWithinAnOpenFileLimitOf64) {
 }
 
 TEST(FolderWalker, PassesOverFoldersItMayNotReadAndCountsEntriesItMayNotStat) {
-    test::TempTree t;
+    TestSupport::TempTree t;
     t.file("open/visible.txt", 10);
     t.file("locked/secret.txt", 10);
     t.file("listonly/a.txt", 10);
     t.file("listonly/b.txt", 10);
     t.setMode("locked", 0700);
     t.setMode("listonly", 0744); // others may list names but not reach the entries
-    const std::string out = test::runUnprivileged([&] {
+    const std::string out = TestSupport::runUnprivileged([&] {
         Recorder rec(4);
         rec.walk(t.root());
         std::string s;
@@ -242,7 +245,7 @@ TEST(FolderWalker, PassesOverFoldersItMayNotReadAndCountsEntriesItMayNotStat) {
             s += "unreadable " + rec.pathOf(folder, name) + "\n";
         return s;
     });
-    const bool root = test::isRoot();
+    const bool root = TestSupport::isRoot();
     if (!root)
         GTEST_SKIP() << "needs root to create a fixture owned by another user";
     EXPECT_NE(out.find("file open/visible.txt\n"), std::string::npos) << out;
@@ -252,10 +255,10 @@ TEST(FolderWalker, PassesOverFoldersItMayNotReadAndCountsEntriesItMayNotStat) {
 }
 
 // A receiver that asks the walk to stop once it has seen `after` files.
-class StoppingReceiver final : public fs::WalkReceiver {
+class StoppingReceiver final : public FileSystem::WalkReceiver {
 public:
     StoppingReceiver(std::stop_source &stop, int after) : stop_(stop), after_(after) {}
-    void file(fs::FolderId, std::string_view, const fs::FileAttributes &) override {
+    void file(FileSystem::FolderId, std::string_view, const FileSystem::FileAttributes &) override {
         if (++files == after_)
             stop_.request_stop();
     }
@@ -267,71 +270,73 @@ private:
 };
 
 TEST(FolderWalker, AStopRequestedMidWalkEntersNoFurtherFolderAndSaysSo) {
-    test::TempTree t;
+    TestSupport::TempTree t;
     for (int k = 0; k < 40; ++k)
         t.file("f" + std::to_string(k) + "/x.bin", 1);
     std::stop_source stop;
     StoppingReceiver one(stop, 3);
-    fs::WalkOptions options;
+    FileSystem::WalkOptions options;
     options.stop = stop.get_token();
-    std::vector<fs::WalkReceiver *> receivers{&one};
-    const fs::WalkSummary summary = fs::walk(t.root(), options, receivers);
+    std::vector<FileSystem::WalkReceiver *> receivers{&one};
+    const FileSystem::WalkSummary summary = FileSystem::walk(t.root(), options, receivers);
     EXPECT_TRUE(summary.started);
     EXPECT_TRUE(summary.stopped);
     EXPECT_EQ(one.files, 3); // each folder holds one file: the walk entered no fourth folder
-    EXPECT_EQ(fs::totalAllocatedSizeUnlessStopped(t.root(), options), std::nullopt);
+    EXPECT_EQ(FileSystem::totalAllocatedSizeUnlessStopped(t.root(), options), std::nullopt);
 
     StoppingReceiver all(stop, -1);
-    const fs::WalkSummary whole = fs::walk(t.root(), {}, std::vector<fs::WalkReceiver *>{&all});
+    const FileSystem::WalkSummary whole =
+        FileSystem::walk(t.root(), {}, std::vector<FileSystem::WalkReceiver *>{&all});
     EXPECT_FALSE(whole.stopped);
     EXPECT_EQ(all.files, 40);
 }
 
 TEST(TotalAllocatedSize, SumsBlocksOfRegularFilesOnly) {
-    test::TempTree outside;
+    TestSupport::TempTree outside;
     const auto big = outside.file("big.bin", 1 << 20);
-    test::TempTree t;
+    TestSupport::TempTree t;
     const auto a = t.file("a.bin", 5000);
     const auto b = t.file("deep/er/b.bin", 1);
     const auto sparse = t.sparseFile("sparse.img", std::int64_t(1) << 30);
     t.file(".hidden.bin", 100000);
     t.symlink("big-link", big);
-    EXPECT_EQ(fs::totalAllocatedSize(t.root()),
-              test::allocatedBytes(a) + test::allocatedBytes(b) + test::allocatedBytes(sparse));
-    EXPECT_LT(test::allocatedBytes(sparse), std::int64_t(1) << 20);
-    EXPECT_EQ(fs::totalAllocatedSize(t.path("missing")), 0);
+    EXPECT_EQ(FileSystem::totalAllocatedSize(t.root()), TestSupport::allocatedBytes(a) +
+                                                            TestSupport::allocatedBytes(b) +
+                                                            TestSupport::allocatedBytes(sparse));
+    EXPECT_LT(TestSupport::allocatedBytes(sparse), std::int64_t(1) << 20);
+    EXPECT_EQ(FileSystem::totalAllocatedSize(t.path("missing")), 0);
 }
 
 // Hundreds of small roots in one walk, some nested in others, one missing and one a link:
 // each root gets exactly its own sum, also when descriptors are scarce.
 TEST(TotalAllocatedSize, SeveralRootsInOneWalkEachGetTheirOwnSum) {
-    test::TempTree t;
+    TestSupport::TempTree t;
     std::vector<std::string> roots;
     std::vector<std::int64_t> expected;
     for (int k = 0; k < 300; ++k) {
         const std::string dir = "cache-" + std::to_string(k);
         std::int64_t sum = 0;
         for (int f = 0; f <= k % 5; ++f)
-            sum += test::allocatedBytes(
+            sum += TestSupport::allocatedBytes(
                 t.file(dir + "/sub-" + std::to_string(f % 2) + "/f" + std::to_string(f),
                        std::size_t(1000 * (k + 1))));
         roots.push_back(t.path(dir));
         expected.push_back(sum);
     }
     roots.push_back(t.path("cache-7/sub-0")); // inside another root: counted for both
-    expected.push_back(test::allocatedBytes(t.path("cache-7/sub-0/f0")) +
-                       test::allocatedBytes(t.path("cache-7/sub-0/f2")));
+    expected.push_back(TestSupport::allocatedBytes(t.path("cache-7/sub-0/f0")) +
+                       TestSupport::allocatedBytes(t.path("cache-7/sub-0/f2")));
     roots.push_back(t.path("missing"));
     expected.push_back(0);
     roots.push_back(t.symlink("link-to-cache-3", t.path("cache-3")));
     expected.push_back(0);
-    fs::WalkOptions options;
+    FileSystem::WalkOptions options;
     options.followRootLink = false;
     for (const rlim_t limit : {rlim_t(0), rlim_t(64)}) {
         std::optional<LowerOpenFileLimit> lowered;
         if (limit)
             lowered.emplace(limit);
-        EXPECT_EQ(fs::totalAllocatedSizes(roots, options), expected) << "limit " << limit;
+        EXPECT_EQ(FileSystem::totalAllocatedSizes(roots, options), expected) << "limit " << limit;
     }
     const int probe = ::open("/dev/null", O_RDONLY);
     EXPECT_LT(probe, 64);
@@ -339,15 +344,15 @@ TEST(TotalAllocatedSize, SeveralRootsInOneWalkEachGetTheirOwnSum) {
 }
 
 TEST(FolderListing, ListsDirectChildrenWithTheirAttributes) {
-    test::TempTree t;
+    TestSupport::TempTree t;
     t.file("one.txt", 3);
     t.file("dir/inner.txt", 3);
     t.file(".dot", 3);
     t.symlink("link", "/nonexistent");
     t.file("caf\xff", 1);
-    auto listed = fs::listChildren(t.root(), true);
+    auto listed = FileSystem::listChildren(t.root(), true);
     ASSERT_TRUE(listed);
-    std::map<std::string, fs::FileAttributes> byName;
+    std::map<std::string, FileSystem::FileAttributes> byName;
     for (auto &c : *listed) {
         ASSERT_TRUE(c.attributes);
         byName[c.path.substr(t.root().size() + 1)] = *c.attributes;
@@ -357,27 +362,27 @@ TEST(FolderListing, ListsDirectChildrenWithTheirAttributes) {
     EXPECT_TRUE(byName["dir"].isDirectory);
     EXPECT_TRUE(byName["link"].isSymbolicLink);
     EXPECT_TRUE(byName["caf\xff"].isRegularFile);
-    EXPECT_EQ(fs::listChildren(t.root(), false)->size(), 5u);
-    EXPECT_FALSE(fs::listChildren(t.path("missing"), true));
+    EXPECT_EQ(FileSystem::listChildren(t.root(), false)->size(), 5u);
+    EXPECT_FALSE(FileSystem::listChildren(t.path("missing"), true));
 }
 
 TEST(FileAttributes, DescribeALinkItselfAndReportMissingEntries) {
-    test::TempTree t;
+    TestSupport::TempTree t;
     const auto f = t.file("f", 4096 * 3);
     const auto l = t.symlink("l", f);
-    const auto fa = fs::readAttributes(f);
+    const auto fa = FileSystem::readAttributes(f);
     ASSERT_TRUE(fa);
     EXPECT_TRUE(fa->isRegularFile);
     EXPECT_EQ(fa->fileSize, 4096 * 3);
-    EXPECT_EQ(fa->allocatedSize, test::allocatedBytes(f));
+    EXPECT_EQ(fa->allocatedSize, TestSupport::allocatedBytes(f));
     EXPECT_TRUE(fa->modificationDate);
-    const auto la = fs::readAttributes(l);
+    const auto la = FileSystem::readAttributes(l);
     ASSERT_TRUE(la);
     EXPECT_TRUE(la->isSymbolicLink);
     EXPECT_FALSE(la->isRegularFile);
-    EXPECT_FALSE(fs::readAttributes(t.path("none")));
-    EXPECT_TRUE(fs::pathExists(l));
-    EXPECT_FALSE(fs::pathExists(t.symlink("dangling", t.path("none"))));
+    EXPECT_FALSE(FileSystem::readAttributes(t.path("none")));
+    EXPECT_TRUE(FileSystem::pathExists(l));
+    EXPECT_FALSE(FileSystem::pathExists(t.symlink("dangling", t.path("none"))));
 }
 
 struct ReportedSize {
@@ -397,10 +402,10 @@ TEST_P(HugeSizes, SaturateAtTheLargestValue) {
     st.stx_mode = S_IFREG | 0644;
     st.stx_blocks = GetParam().blocks;
     st.stx_size = GetParam().length;
-    const auto a = fs::FileAttributes::fromStatx(st);
+    const auto a = FileSystem::FileAttributes::fromStatx(st);
     EXPECT_EQ(a.allocatedSize, GetParam().allocated);
     EXPECT_EQ(a.fileSize, GetParam().size);
-    EXPECT_EQ(fs::onDiskSize(a), GetParam().allocated);
+    EXPECT_EQ(FileSystem::onDiskSize(a), GetParam().allocated);
 }
 
 constexpr std::int64_t kMax = INT64_MAX;

@@ -19,10 +19,10 @@ class PathOperations : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(PathOperations, SplitTheLastComponentAsBytes) {
     const auto &c = GetParam();
-    EXPECT_EQ(path::lastComponent(c.path), c.last);
-    EXPECT_EQ(path::parentPath(c.path), c.parent);
-    EXPECT_EQ(path::extension(c.path), c.extension);
-    EXPECT_EQ(path::deletingExtension(c.path), c.withoutExtension);
+    EXPECT_EQ(PathBytes::lastComponent(c.path), c.last);
+    EXPECT_EQ(PathBytes::parentPath(c.path), c.parent);
+    EXPECT_EQ(PathBytes::extension(c.path), c.extension);
+    EXPECT_EQ(PathBytes::deletingExtension(c.path), c.withoutExtension);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -40,8 +40,9 @@ INSTANTIATE_TEST_SUITE_P(
                                "/a/line\nbreak"}));
 
 TEST(FileUri, PercentEncodesEveryByteThatIsNotUnreserved) {
-    EXPECT_EQ(path::fileUri("/home/ana/Vídeos/a b.mp4"), "file:///home/ana/V%C3%ADdeos/a%20b.mp4");
-    EXPECT_EQ(path::fileUri("/tmp/\xff\n%#?"), "file:///tmp/%FF%0A%25%23%3F");
+    EXPECT_EQ(PathBytes::fileUri("/home/ana/Vídeos/a b.mp4"),
+              "file:///home/ana/V%C3%ADdeos/a%20b.mp4");
+    EXPECT_EQ(PathBytes::fileUri("/tmp/\xff\n%#?"), "file:///tmp/%FF%0A%25%23%3F");
 }
 
 TEST(DisplayText, ShowsBrokenBytesAndControlsHarmlessly) {

@@ -20,14 +20,14 @@ protected:
     void writeUserDirs(const std::string &text) {
         std::ofstream(config_ + "/user-dirs.dirs", std::ios::binary) << text;
     }
-    test::TempTree tree_;
+    TestSupport::TempTree tree_;
     std::string home_, config_;
 };
 
 TEST_F(UserDirs, DefaultsWithoutAFile) {
-    EXPECT_EQ(places::userDir(places::UserDir::music), home_ + "/Music");
-    EXPECT_EQ(places::userDir(places::UserDir::videos), home_ + "/Videos");
-    EXPECT_EQ(places::userDir(places::UserDir::download), home_ + "/Downloads");
+    EXPECT_EQ(Places::userDir(Places::UserDir::music), home_ + "/Music");
+    EXPECT_EQ(Places::userDir(Places::UserDir::videos), home_ + "/Videos");
+    EXPECT_EQ(Places::userDir(Places::UserDir::download), home_ + "/Downloads");
 }
 
 TEST_F(UserDirs, ReadsTheFileAndTurnsOffRolesSetToHome) {
@@ -37,12 +37,12 @@ TEST_F(UserDirs, ReadsTheFileAndTurnsOffRolesSetToHome) {
                   "XDG_VIDEOS_DIR=\"/media/disk/V\xff\"\n"
                   "XDG_PICTURES_DIR=\"$HOME/\"\n"
                   "XDG_DOCUMENTS_DIR=relative\n");
-    EXPECT_EQ(places::userDir(places::UserDir::desktop), std::nullopt);
-    EXPECT_EQ(places::userDir(places::UserDir::pictures), std::nullopt);
-    EXPECT_EQ(places::userDir(places::UserDir::music), home_ + "/M\xc3\xbasica");
-    EXPECT_EQ(places::userDir(places::UserDir::videos), "/media/disk/V\xff");
+    EXPECT_EQ(Places::userDir(Places::UserDir::desktop), std::nullopt);
+    EXPECT_EQ(Places::userDir(Places::UserDir::pictures), std::nullopt);
+    EXPECT_EQ(Places::userDir(Places::UserDir::music), home_ + "/M\xc3\xbasica");
+    EXPECT_EQ(Places::userDir(Places::UserDir::videos), "/media/disk/V\xff");
     // An invalid line is ignored and the default stands.
-    EXPECT_EQ(places::userDir(places::UserDir::documents), home_ + "/Documents");
+    EXPECT_EQ(Places::userDir(Places::UserDir::documents), home_ + "/Documents");
 }
 
 TEST(BaseFolders, FollowTheEnvironmentAndFallBackUnderHome) {
@@ -50,12 +50,12 @@ TEST(BaseFolders, FollowTheEnvironmentAndFallBackUnderHome) {
     ::unsetenv("XDG_CACHE_HOME");
     ::setenv("XDG_DATA_HOME", "relative/ignored", 1);
     ::setenv("XDG_CONFIG_HOME", "/elsewhere/config", 1);
-    EXPECT_EQ(places::homeFolder(), "/home/ana");
-    EXPECT_EQ(places::cacheHome(), "/home/ana/.cache");
-    EXPECT_EQ(places::dataHome(), "/home/ana/.local/share");
-    EXPECT_EQ(places::configHome(), "/elsewhere/config");
+    EXPECT_EQ(Places::homeFolder(), "/home/ana");
+    EXPECT_EQ(Places::cacheHome(), "/home/ana/.cache");
+    EXPECT_EQ(Places::dataHome(), "/home/ana/.local/share");
+    EXPECT_EQ(Places::configHome(), "/elsewhere/config");
     ::setenv("TMPDIR", "/no/such/folder", 1);
-    EXPECT_EQ(places::temporaryFolder(), "/tmp");
+    EXPECT_EQ(Places::temporaryFolder(), "/tmp");
 }
 
 } // namespace

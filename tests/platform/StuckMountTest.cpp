@@ -30,13 +30,13 @@ std::set<std::string> names(const std::string &folder) {
 }
 
 TEST(StuckMountTest, ShowsItsFolderHoldsCallsWhileStuckAndAnswersThemOnceReleased) {
-    test::TempTree tree;
+    TestSupport::TempTree tree;
     tree.file("backing/song.ogg", 5000);
     tree.file("backing/album/\xff"
               "cover.jpg",
               100);
     const std::string at = tree.folder("mount");
-    test::StuckMount mount(tree.path("backing"), at);
+    TestSupport::StuckMount mount(tree.path("backing"), at);
     if (!mount.mounted())
         GTEST_SKIP() << "cannot mount a FUSE file system here: " << mount.why();
 
@@ -64,12 +64,12 @@ TEST(StuckMountTest, ShowsItsFolderHoldsCallsWhileStuckAndAnswersThemOnceRelease
 }
 
 TEST(StuckMountTest, TheEndOfTheFixtureFreesACallStillHeld) {
-    test::TempTree tree;
+    TestSupport::TempTree tree;
     tree.file("backing/a", 10);
     const std::string at = tree.folder("mount");
     std::thread held;
     {
-        test::StuckMount mount(tree.path("backing"), at);
+        TestSupport::StuckMount mount(tree.path("backing"), at);
         if (!mount.mounted())
             GTEST_SKIP() << "cannot mount a FUSE file system here: " << mount.why();
         mount.stick();
@@ -84,7 +84,7 @@ TEST(StuckMountTest, TheEndOfTheFixtureFreesACallStillHeld) {
 
 int main(int argc, char **argv) {
     // Before any thread starts, so the whole process shares the private namespace.
-    moravik::test::enterPrivateMountNamespace();
+    moravik::TestSupport::enterPrivateMountNamespace();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

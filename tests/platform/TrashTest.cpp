@@ -25,20 +25,20 @@
 namespace moravik {
 namespace {
 
-using test::exists;
-using test::gioTrash;
-using test::recordedPath;
-using test::TempTree;
-using test::trashFolder;
+using TestSupport::exists;
+using TestSupport::gioTrash;
+using TestSupport::recordedPath;
+using TestSupport::TempTree;
+using TestSupport::trashFolder;
 
 // Scripted answers, the real Trash; optionally moved as an unprivileged user.
-class RealTrash : public test::FakeDesktopServices {
+class RealTrash : public TestSupport::FakeDesktopServices {
 public:
     TrashOutcome moveToTrash(const std::string &path) override {
         trashed.push_back(path);
         if (!asNobody)
             return real.moveToTrash(path);
-        const std::string reply = test::runUnprivileged([&] {
+        const std::string reply = TestSupport::runUnprivileged([&] {
             const TrashOutcome o = LinuxDesktopServices().moveToTrash(path);
             return (o.moved ? std::string("1") : std::string("0")) + o.error.toStdString();
         });
@@ -75,7 +75,7 @@ TEST_F(TrashTest, AConfirmedMovePutsTheFileInTheTrashAndOutOfTheResult) {
     const std::string kept = tree.file("carpeta/otro.pdf", 4096);
     scan();
     ASSERT_EQ(store.fileCount(), 2);
-    const qint64 keptSize = test::allocatedBytes(kept);
+    const qint64 keptSize = TestSupport::allocatedBytes(kept);
     selectNamed("informe viejo.pdf");
     services.answers = {true};
     store.moveSelectedToTrash();
@@ -125,7 +125,7 @@ TEST_F(TrashTest, AFailedMoveKeepsTheFileListedAndSelectedWithTheReason) {
     for (const std::string &p :
          {trashFolder(), trashFolder() + "/files", trashFolder() + "/info"}) {
         ::mkdir(p.c_str(), 0700);
-        if (test::isRoot()) {
+        if (TestSupport::isRoot()) {
             ASSERT_EQ(::chown(p.c_str(), 65534, 65534), 0);
         }
     }
@@ -170,7 +170,7 @@ TEST_F(TrashTest, AnEntryOfTheTrashWithoutItsInfoFileIsNeverReplaced) {
     const std::string orphan = trashFolder() + "/files/acta.odt";
     putInTrash("files/acta.odt", "lo que ya estaba en la Papelera");
     const std::string file = tree.file("documentos/acta.odt", 3 * 4096);
-    const std::string contents = test::readFile(file);
+    const std::string contents = TestSupport::readFile(file);
     scan();
     selectNamed("acta.odt");
     const FileItem chosen = *store.selected();
@@ -180,8 +180,8 @@ TEST_F(TrashTest, AnEntryOfTheTrashWithoutItsInfoFileIsNeverReplaced) {
     EXPECT_TRUE(store.errorMessage().contains(QStringLiteral("acta.odt")))
         << store.errorMessage().toStdString();
     EXPECT_TRUE(store.errorMessage().contains(QStringLiteral("Papelera")));
-    EXPECT_EQ(test::readFile(file), contents);
-    EXPECT_EQ(test::readFile(orphan), "lo que ya estaba en la Papelera");
+    EXPECT_EQ(TestSupport::readFile(file), contents);
+    EXPECT_EQ(TestSupport::readFile(orphan), "lo que ya estaba en la Papelera");
     EXPECT_FALSE(exists(trashFolder() + "/info/acta.odt.trashinfo"));
     EXPECT_EQ(store.selected(), chosen);
     EXPECT_EQ(store.fileCount(), 1);
@@ -233,7 +233,7 @@ TEST_P(TrashNameTaken, TheMoveReplacesNothingInTheTrash) {
     const TrashOutcome outcome = LinuxDesktopServices().moveToTrash(path);
 
     for (const auto &[relative, text] : before)
-        EXPECT_EQ(test::readFile(trashFolder() + "/" + relative), text) << relative;
+        EXPECT_EQ(TestSupport::readFile(trashFolder() + "/" + relative), text) << relative;
     for (const std::string &n : c.withoutInfo) {
         if (isFolder(n)) {
             EXPECT_FALSE(exists(trashFolder() + "/files/" + bare(n) + "/dentro.txt")) << n;
@@ -246,7 +246,7 @@ TEST_P(TrashNameTaken, TheMoveReplacesNothingInTheTrash) {
     } else {
         EXPECT_FALSE(outcome.moved);
         EXPECT_FALSE(outcome.error.isEmpty());
-        EXPECT_EQ(test::allocatedBytes(inside), 4096);
+        EXPECT_EQ(TestSupport::allocatedBytes(inside), 4096);
         for (const std::string &n : c.withoutInfo)
             EXPECT_FALSE(exists(trashFolder() + "/info/" + bare(n) + ".trashinfo")) << n;
     }
@@ -274,11 +274,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "cinco.txt"}));
 
 TEST(TrashName, GioNumbersBeforeTheFirstDot) {
-    EXPECT_EQ(fs::trashName("notas", 1), "notas");
-    EXPECT_EQ(fs::trashName("notas", 2), "notas.2");
-    EXPECT_EQ(fs::trashName("copia.tar.gz", 3), "copia.3.tar.gz");
-    EXPECT_EQ(fs::trashName(".oculto", 2), ".2.oculto");
-    EXPECT_EQ(fs::trashName("dato\xff.bin", 12), "dato\xff.12.bin");
+    EXPECT_EQ(FileSystem::trashName("notas", 1), "notas");
+    EXPECT_EQ(FileSystem::trashName("notas", 2), "notas.2");
+    EXPECT_EQ(FileSystem::trashName("copia.tar.gz", 3), "copia.3.tar.gz");
+    EXPECT_EQ(FileSystem::trashName(".oculto", 2), ".2.oculto");
+    EXPECT_EQ(FileSystem::trashName("dato\xff.bin", 12), "dato\xff.12.bin");
 }
 
 TEST(LinuxTrash, ALinkGoesToTheTrashNotItsTarget) {

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <mutex>
 
-namespace moravik::fs {
+namespace moravik::FileSystem {
 namespace {
 
 using Table = std::vector<MountEntry>;
@@ -182,7 +182,7 @@ TEST(DecodeUdevName, EscapesBecomeBytes) {
 }
 
 TEST(LabelsByDevice, MapsEachLinkTargetToItsDecodedLabel) {
-    test::TempTree tree;
+    TestSupport::TempTree tree;
     const std::string sda1 = tree.file("dev/sda1");
     const std::string dm0 = tree.file("dev/dm-0");
     tree.symlink("dev/disk/by-label/Fotos\\x202024", "../../sda1");
@@ -199,7 +199,7 @@ TEST(LabelsByDevice, MapsEachLinkTargetToItsDecodedLabel) {
 }
 
 TEST(ReadCapacity, AFolderHasItsFileSystemsCapacityAndANonPathHasNone) {
-    test::TempTree tree;
+    TestSupport::TempTree tree;
     const auto c = readCapacity(tree.root());
     ASSERT_TRUE(c.has_value());
     EXPECT_GT(c->total, 0);
@@ -225,7 +225,7 @@ TEST(CapacityQuery, AnAnswerInTimeIsReturned) {
 }
 
 TEST(CapacityQuery, AHangingQueryIsGivenUpAndNotStartedAgainUntilItAnswers) {
-    auto gate = std::make_shared<test::Gate>();
+    auto gate = std::make_shared<TestSupport::Gate>();
     auto started = std::make_shared<std::atomic<int>>(0);
     const auto query = [gate, started] {
         ++*started;
@@ -256,4 +256,4 @@ TEST(CapacityQuery, AHangingQueryIsGivenUpAndNotStartedAgainUntilItAnswers) {
 }
 
 } // namespace
-} // namespace moravik::fs
+} // namespace moravik::FileSystem

@@ -22,7 +22,7 @@ TEST(BubbleLayout, WorkedExampleToAHundredthOfAPoint) {
         {62.00, 256.67, 192.34, false}, {55.16, 341.51, 173.60, false},
         {52.00, 286.01, 252.04, false},
     };
-    const auto bubbles = bubbleLayout::layout(sizes, 600, 400);
+    const auto bubbles = BubbleLayout::layout(sizes, 600, 400);
     ASSERT_EQ(bubbles.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         SCOPED_TRACE(i);
@@ -37,13 +37,13 @@ TEST(BubbleLayout, NeverMoreThanFourteenBubbles) {
     std::vector<std::int64_t> sizes;
     for (int i = 20; i > 0; --i)
         sizes.push_back(i * 100);
-    EXPECT_EQ(bubbleLayout::layout(sizes, 600, 400).size(), 14u);
+    EXPECT_EQ(BubbleLayout::layout(sizes, 600, 400).size(), 14u);
     sizes.resize(3);
-    const auto three = bubbleLayout::layout(sizes, 600, 400);
+    const auto three = BubbleLayout::layout(sizes, 600, 400);
     ASSERT_EQ(three.size(), 3u);
     EXPECT_DOUBLE_EQ(three[0].x, 300);
     EXPECT_DOUBLE_EQ(three[0].y, 200);
-    EXPECT_TRUE(bubbleLayout::layout({}, 600, 400).empty());
+    EXPECT_TRUE(BubbleLayout::layout({}, 600, 400).empty());
 }
 
 struct DiameterCase {
@@ -55,7 +55,7 @@ class BubbleDiameter : public ::testing::TestWithParam<DiameterCase> {};
 
 TEST_P(BubbleDiameter, CapAndFloor) {
     const auto c = GetParam();
-    EXPECT_NEAR(bubbleLayout::diameter(c.size, c.reference, c.width), c.diameter, 1e-9);
+    EXPECT_NEAR(BubbleLayout::diameter(c.size, c.reference, c.width), c.diameter, 1e-9);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BubbleDiameter,
@@ -70,23 +70,23 @@ INSTANTIATE_TEST_SUITE_P(Table, BubbleDiameter,
 
 TEST(BubbleLayout, LargestFileOfZeroBytesCountsAsOne) {
     const std::vector<std::int64_t> zeros{0, 0};
-    EXPECT_EQ(bubbleLayout::referenceSize(zeros), 1);
-    for (const auto &b : bubbleLayout::layout(zeros, 600, 400))
+    EXPECT_EQ(BubbleLayout::referenceSize(zeros), 1);
+    for (const auto &b : BubbleLayout::layout(zeros, 600, 400))
         EXPECT_DOUBLE_EQ(b.diameter, 52);
 }
 
 TEST(BubbleLayout, NameOnlyAboveEightyFivePoints) {
     // A single bubble is min(152, 0.34 W): 85 exactly at W = 250, just above at W = 250.03.
     const std::vector<std::int64_t> one{5000};
-    EXPECT_FALSE(bubbleLayout::layout(one, 250, 400)[0].showsName);
-    const auto above = bubbleLayout::layout(one, 85.01 / 0.34, 400)[0];
+    EXPECT_FALSE(BubbleLayout::layout(one, 250, 400)[0].showsName);
+    const auto above = BubbleLayout::layout(one, 85.01 / 0.34, 400)[0];
     EXPECT_NEAR(above.diameter, 85.01, 1e-9);
     EXPECT_TRUE(above.showsName);
 }
 
 TEST(BubbleLayout, FourteenthBubbleSitsAtSpiralDistance) {
     std::vector<std::int64_t> sizes(14, 10);
-    const auto b = bubbleLayout::layout(sizes, 600, 400);
+    const auto b = BubbleLayout::layout(sizes, 600, 400);
     const double distance = std::hypot(b[13].x - 300, b[13].y - 200);
     EXPECT_NEAR(distance, 0.055 * std::sqrt(13.0) * 400, 1e-9);
 }

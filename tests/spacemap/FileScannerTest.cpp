@@ -52,7 +52,7 @@ Scan scan(const std::string &root, unsigned workers = 8) {
 }
 
 TEST(FileScanner, EmptyFolderGivesNothingAndNoProgress) {
-    test::TempTree t;
+    TestSupport::TempTree t;
     const Scan s = scan(t.root());
     EXPECT_TRUE(s.result.files.empty());
     EXPECT_EQ(s.result.skipped, 0);
@@ -60,7 +60,7 @@ TEST(FileScanner, EmptyFolderGivesNothingAndNoProgress) {
 }
 
 TEST(FileScanner, RootThatCannotBeWalkedGivesOneSkipped) {
-    test::TempTree t;
+    TestSupport::TempTree t;
     const auto file = t.file("plain.txt", 10);
     for (const auto &root : {t.path("missing"), file}) {
         const Scan s = scan(root);
@@ -83,7 +83,7 @@ class Progress : public ::testing::TestWithParam<ProgressCase> {};
 
 TEST_P(Progress, ReportsEveryMultipleOf250OnceInOrderNeverTwoAtOnce) {
     const auto &c = GetParam();
-    test::TempTree t;
+    TestSupport::TempTree t;
     for (int i = 0; i < c.files; ++i)
         t.file("d" + std::to_string(i % c.folders) + "/f" + std::to_string(i), 1);
     const Scan s = scan(t.root(), 8);
@@ -107,9 +107,9 @@ INSTANTIATE_TEST_SUITE_P(Table, Progress,
                                            ProgressCase{20000, 200, multiplesUpTo(20000)}));
 
 TEST(FileScanner, FindsEveryRegularFileBySizeOnDiskAndNothingElse) {
-    test::TempTree outside;
+    TestSupport::TempTree outside;
     const auto big = outside.file("huge.mkv", 4 << 20);
-    test::TempTree t;
+    TestSupport::TempTree t;
     const auto small = t.file("tiny.txt", 3);
     const auto photo = t.file("Fotos/Scan.JPEG", 70000);
     const auto sparse = t.sparseFile("disk.img", std::int64_t(8) << 30);
@@ -129,11 +129,11 @@ TEST(FileScanner, FindsEveryRegularFileBySizeOnDiskAndNothingElse) {
     EXPECT_EQ(s.result.skipped, 0);
     const auto found = s.byPath();
     const std::map<std::string, std::pair<std::int64_t, FileCategory>> expected = {
-        {small, {test::allocatedBytes(small), FileCategory::documents}},
-        {photo, {test::allocatedBytes(photo), FileCategory::images}},
-        {sparse, {test::allocatedBytes(sparse), FileCategory::other}},
-        {original, {test::allocatedBytes(original), FileCategory::videos}},
-        {hard, {test::allocatedBytes(hard), FileCategory::videos}},
+        {small, {TestSupport::allocatedBytes(small), FileCategory::documents}},
+        {photo, {TestSupport::allocatedBytes(photo), FileCategory::images}},
+        {sparse, {TestSupport::allocatedBytes(sparse), FileCategory::other}},
+        {original, {TestSupport::allocatedBytes(original), FileCategory::videos}},
+        {hard, {TestSupport::allocatedBytes(hard), FileCategory::videos}},
     };
     EXPECT_EQ(found, expected);
     // A file of a few bytes weighs a whole block; a sparse file only what it holds.
@@ -142,9 +142,9 @@ TEST(FileScanner, FindsEveryRegularFileBySizeOnDiskAndNothingElse) {
 }
 
 TEST(FileScanner, LeavesOutDeviceNodesAndVirtualFileSystemsInsideTheTree) {
-    if (!test::isRoot())
+    if (!TestSupport::isRoot())
         GTEST_SKIP() << "needs root to make device nodes and mounts";
-    test::TempTree t;
+    TestSupport::TempTree t;
     const auto real = t.file("real.txt", 10);
     ASSERT_EQ(::mknod(t.path("null-device").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
     const auto proc = t.folder("proc");
@@ -158,7 +158,7 @@ TEST(FileScanner, LeavesOutDeviceNodesAndVirtualFileSystemsInsideTheTree) {
 }
 
 TEST(FileScanner, SortsLargestFirst) {
-    test::TempTree t;
+    TestSupport::TempTree t;
     for (int i = 0; i < 300; ++i)
         t.file("f" + std::to_string(i), std::size_t((i * 7919) % 300) * 4096);
     const Scan s = scan(t.root());
@@ -170,7 +170,7 @@ TEST(FileScanner, SortsLargestFirst) {
 }
 
 TEST(FileScanner, KeepsNamesByteExact) {
-    test::TempTree t;
+    TestSupport::TempTree t;
     const std::vector<std::string> names = {"caf\xff.txt",
                                             "line\nbreak.mp4",
                                             "tab\there.png",
@@ -182,7 +182,7 @@ TEST(FileScanner, KeepsNamesByteExact) {
     std::map<std::string, std::pair<std::int64_t, FileCategory>> expected;
     for (const auto &n : names) {
         const auto p = t.file("odd/" + n, 10);
-        expected[p] = {test::allocatedBytes(p), FileClassifier::category(n)};
+        expected[p] = {TestSupport::allocatedBytes(p), FileClassifier::category(n)};
     }
     const Scan s = scan(t.root());
     EXPECT_EQ(s.byPath(), expected);
@@ -191,7 +191,7 @@ TEST(FileScanner, KeepsNamesByteExact) {
 }
 
 TEST(FileScanner, ParentOfAFileInTheRootIsTheRootsOwnName) {
-    test::TempTree t;
+    TestSupport::TempTree t;
     t.file("scanme/top.txt", 1);
     const Scan s = scan(t.path("scanme"));
     ASSERT_EQ(s.result.files.size(), 1u);
@@ -200,7 +200,7 @@ TEST(FileScanner, ParentOfAFileInTheRootIsTheRootsOwnName) {
 }
 
 TEST(FileScanner, CompletesAFolderOf100000EntriesWithTheOpenFileLimitAt64) {
-    test::TempTree t;
+    TestSupport::TempTree t;
     const auto wide = t.folder("wide");
     const int dir = ::open(wide.c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(dir, 0);
@@ -239,7 +239,7 @@ TEST(FileScanner, CompletesAFolderOf100000EntriesWithTheOpenFileLimitAt64) {
 class LowOpenFileLimit : public ::testing::TestWithParam<rlim_t> {};
 
 TEST_P(LowOpenFileLimit, FindsEveryFileOrCountsTheFoldersItCouldNotEnter) {
-    test::TempTree t;
+    TestSupport::TempTree t;
     for (int i = 0; i < 25; ++i)
         t.file("top" + std::to_string(i) + ".txt", 0);
     for (int a = 0; a < 20; ++a) {
@@ -279,16 +279,16 @@ TEST_P(LowOpenFileLimit, FindsEveryFileOrCountsTheFoldersItCouldNotEnter) {
 INSTANTIATE_TEST_SUITE_P(Limits, LowOpenFileLimit, ::testing::Values(rlim_t{4}, rlim_t{5}));
 
 TEST(FileScanner, PassesOverUnreadableFoldersAndCountsUnreadableEntries) {
-    if (!test::isRoot())
+    if (!TestSupport::isRoot())
         GTEST_SKIP() << "needs root to build a fixture that another user may not read";
-    test::TempTree t;
+    TestSupport::TempTree t;
     t.file("ok/a.txt", 10);
     t.file("locked/b.txt", 10);
     t.file("names-only/c.txt", 10);
     t.file("names-only/d.txt", 10);
     t.setMode("locked", 0700);
     t.setMode("names-only", 0744);
-    const std::string out = test::runUnprivileged([&] {
+    const std::string out = TestSupport::runUnprivileged([&] {
         const Scan s = scan(t.root());
         std::string text = std::to_string(s.result.skipped) + "\n";
         for (std::size_t i = 0; i < s.result.files.size(); ++i)

@@ -31,7 +31,7 @@ constexpr int kFilesPerFolder = 1000; // 40,000 files: enough for the parallel s
 class ResourceLimitsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        tree = new test::TempTree;
+        tree = new TestSupport::TempTree;
         for (int d = 0; d < kFolders; ++d) {
             const std::string folder = tree->folder("f" + std::to_string(d));
             const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
@@ -87,13 +87,13 @@ protected:
     // The unlimited answer, found in a child as well: this process's heap then never holds the
     // free room of an earlier scan that would serve a limited one.
     static std::string expected() {
-        return test::runUnprivileged([] { return scanned(); });
+        return TestSupport::runUnprivileged([] { return scanned(); });
     }
 
-    static test::TempTree *tree;
+    static TestSupport::TempTree *tree;
 };
 
-test::TempTree *ResourceLimitsTest::tree = nullptr;
+TestSupport::TempTree *ResourceLimitsTest::tree = nullptr;
 
 bool aThreadStarts() {
     try {
@@ -107,11 +107,11 @@ bool aThreadStarts() {
 class ThreadLimit : public ResourceLimitsTest, public ::testing::WithParamInterface<rlim_t> {};
 
 TEST_P(ThreadLimit, FewerThreadsGiveTheSameScanAndSearch) {
-    if (!test::isRoot())
+    if (!TestSupport::isRoot())
         GTEST_SKIP() << "needs root to run the scan as another user, whose thread count is "
                         "limited";
     const rlim_t limit = GetParam();
-    const std::string out = test::runUnprivileged([limit] {
+    const std::string out = TestSupport::runUnprivileged([limit] {
         const rlimit r{limit, limit};
         if (::setrlimit(RLIMIT_NPROC, &r) != 0)
             return std::string("setrlimit failed");
@@ -138,7 +138,7 @@ TEST_P(MemoryLimit, RunningOutOfMemoryEndsTheScanWithAnErrorOrItCompletesExactly
     GTEST_SKIP() << "AddressSanitizer's own allocator dies under an address-space limit";
 #endif
     const std::size_t room = GetParam();
-    const std::string out = test::runUnprivileged([room] {
+    const std::string out = TestSupport::runUnprivileged([room] {
         // Large blocks always come from new mappings, so that what earlier tests freed in the
         // heap cannot serve them: the limit then decides.
         ::mallopt(M_MMAP_THRESHOLD, 64 * 1024);

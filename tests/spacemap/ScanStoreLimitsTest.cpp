@@ -21,9 +21,9 @@
 namespace moravik {
 namespace {
 
-using test::FakeDesktopServices;
-using test::TempTree;
-using test::waitUntil;
+using TestSupport::FakeDesktopServices;
+using TestSupport::TempTree;
+using TestSupport::waitUntil;
 
 struct ShortOfRoom {
     std::size_t room; // address space beyond what the process already has
@@ -46,7 +46,7 @@ TEST_P(ScanStoreShortOfRoomTest, TheScanEndsWithAMessageAndTheStoreStaysUsable) 
         tree.file("d" + std::to_string(k % 7) + "/f" + std::to_string(k), 10);
     const std::size_t room = GetParam().room;
     // In a child, whose address space is then held to what it already has and a little more.
-    const std::string out = test::runUnprivileged([&] {
+    const std::string out = TestSupport::runUnprivileged([&] {
         ::mallopt(M_MMAP_THRESHOLD, 64 * 1024); // big blocks need new room, not freed heap
         std::ifstream statm("/proc/self/statm");
         std::size_t pages = 0;

@@ -17,10 +17,10 @@
 namespace moravik {
 namespace {
 
-using test::waitUntil;
+using TestSupport::waitUntil;
 
-using test::FakeDesktopServices;
-using test::TempTree;
+using TestSupport::FakeDesktopServices;
+using TestSupport::TempTree;
 
 // Every change signal of the store, recorded in emission order.
 class SignalLog {
@@ -365,7 +365,7 @@ TEST(ScanStoreLifetime, AStoreDroppedDuringAScanIsNotWrittenTo) {
         QCoreApplication::processEvents(); // some progress may be queued, some not yet sent
         store.reset();
     }
-    queues::waitForBackgroundTasks();
+    WorkQueues::waitForBackgroundTasks();
     QCoreApplication::processEvents();
     SUCCEED();
 }

@@ -31,7 +31,7 @@ std::vector<std::int64_t> sizes(const HomeStore &store) {
 }
 
 TEST(HomeStore, ANewStoreHasNoVolumesSevenEmptyCategoriesAndIsIdle) {
-    test::ScriptedOverviewScanner fake;
+    TestSupport::ScriptedOverviewScanner fake;
     HomeStore store(fake.scanner());
     EXPECT_TRUE(store.volumeList().empty());
     EXPECT_TRUE(store.volumes().isEmpty());
@@ -53,7 +53,7 @@ TEST(HomeStore, ANewStoreHasNoVolumesSevenEmptyCategoriesAndIsIdle) {
 }
 
 TEST(HomeStore, RefreshPublishesVolumesAtOnceAndCategoriesBeforeScanningEnds) {
-    test::ScriptedOverviewScanner fake;
+    TestSupport::ScriptedOverviewScanner fake;
     HomeStore store(fake.scanner());
     std::vector<std::string> events;
     QObject::connect(&store, &HomeStore::volumesChanged, [&] {
@@ -93,7 +93,7 @@ TEST(HomeStore, RefreshPublishesVolumesAtOnceAndCategoriesBeforeScanningEnds) {
 }
 
 TEST(HomeStore, ShowingTheScreenMeasuresOnlyWhileNoVolumesAreKnown) {
-    test::ScriptedOverviewScanner fake;
+    TestSupport::ScriptedOverviewScanner fake;
     fake.gate->open();
     HomeStore store(fake.scanner());
     store.refreshIfEmpty();
@@ -104,7 +104,7 @@ TEST(HomeStore, ShowingTheScreenMeasuresOnlyWhileNoVolumesAreKnown) {
 }
 
 TEST(HomeStore, VolumesAndCategoriesCarryReadyTexts) {
-    test::ScriptedOverviewScanner fake;
+    TestSupport::ScriptedOverviewScanner fake;
     fake.gate->open();
     HomeStore store(fake.scanner());
     store.refresh();
@@ -133,7 +133,7 @@ TEST(HomeStore, VolumesAndCategoriesCarryReadyTexts) {
 }
 
 TEST(HomeStore, SegmentsFollowTheBarWidthAndTheCategories) {
-    test::ScriptedOverviewScanner fake;
+    TestSupport::ScriptedOverviewScanner fake;
     fake.sizes = {100, 0, 100, 0, 0, 0, 200};
     fake.gate->open();
     HomeStore store(fake.scanner());
@@ -168,12 +168,12 @@ TEST(HomeStore, WithNoVolumesSystemEndsAtZero) {
 }
 
 TEST(HomeStore, ADroppedStoresMeasurementFinishesUnseen) {
-    test::ScriptedOverviewScanner fake;
+    TestSupport::ScriptedOverviewScanner fake;
     auto *store = new HomeStore(fake.scanner());
     store->refresh();
     delete store; // the screen went away while its measurement runs
     fake.gate->open();
-    queues::waitForBackgroundTasks();
+    WorkQueues::waitForBackgroundTasks();
     QCoreApplication::processEvents(); // the result is posted and must reach nobody
     QCoreApplication::processEvents();
     EXPECT_EQ(*fake.measureCalls, 1);

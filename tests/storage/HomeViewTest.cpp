@@ -39,12 +39,12 @@
 namespace moravik {
 namespace {
 
-using test::collect;
-using test::text;
-using test::themeColor;
-using test::waitUntil;
+using TestSupport::collect;
+using TestSupport::text;
+using TestSupport::themeColor;
+using TestSupport::waitUntil;
 
-using test::TempTree;
+using TestSupport::TempTree;
 
 // Items below `root` by object name; delegates are found only in the visual tree.
 QQuickItem *find(QQuickItem *root, const QString &name) {
@@ -100,7 +100,7 @@ protected:
         // Every measurement finishes before the folders go.
         if (app.window())
             app.window()->close();
-        queues::waitForBackgroundTasks();
+        WorkQueues::waitForBackgroundTasks();
         QCoreApplication::processEvents();
         ::setenv("HOME", savedHome.c_str(), 1);
     }
@@ -114,7 +114,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(app.window()));
     }
 
-    void settle() { ASSERT_TRUE(test::settled(app.window())); }
+    void settle() { ASSERT_TRUE(TestSupport::settled(app.window())); }
 
     QQuickItem *root() const { return app.window()->contentItem(); }
     QQuickItem *screen() const {
@@ -129,7 +129,7 @@ protected:
     TempTree tree;
     std::string savedHome;
     std::string music, videos, pictures, documents, desktop, downloads;
-    test::FakeDesktopServices services;
+    TestSupport::FakeDesktopServices services;
     MoravikApp app{{services, HomeStore::systemScanner()}};
 };
 
@@ -200,11 +200,12 @@ TEST_F(HomeWindowTest, TheLegendShowsTheHomeFoldersCategoriesInOrderWithTheirCol
     ASSERT_TRUE(waitUntil([&] { return homeStore() && !homeStore()->isScanning(); }));
     settle();
     const QString expected[] = {
-        Formatters::size(test::allocatedBytes(music)),
-        Formatters::size(test::allocatedBytes(videos)),
-        Formatters::size(test::allocatedBytes(pictures)),
-        Formatters::size(test::allocatedBytes(documents) + test::allocatedBytes(desktop)),
-        Formatters::size(test::allocatedBytes(downloads)),
+        Formatters::size(TestSupport::allocatedBytes(music)),
+        Formatters::size(TestSupport::allocatedBytes(videos)),
+        Formatters::size(TestSupport::allocatedBytes(pictures)),
+        Formatters::size(TestSupport::allocatedBytes(documents) +
+                         TestSupport::allocatedBytes(desktop)),
+        Formatters::size(TestSupport::allocatedBytes(downloads)),
     };
     std::vector<double> tops;
     for (int i = 0; i < 7; ++i) {
@@ -246,7 +247,7 @@ TEST_F(HomeWindowTest, LeavingAndComingBackMeasuresAgainWithANewStore) {
     EXPECT_TRUE(second->isScanning());
     EXPECT_FALSE(second->volumeList().empty());
     ASSERT_TRUE(waitUntil([&] { return !second->isScanning(); }));
-    queues::waitForBackgroundTasks();
+    WorkQueues::waitForBackgroundTasks();
     settle();
     EXPECT_EQ(homeStore(), second);
     EXPECT_FALSE(find(root(), "measuring")->isVisible());
@@ -256,8 +257,8 @@ TEST_F(HomeWindowTest, LeavingAndComingBackMeasuresAgainWithANewStore) {
 // The view on its own, with a scripted store.
 
 // A second volume three quarters full, so its card shows non-trivial figures.
-test::ScriptedOverviewScanner scripted() {
-    test::ScriptedOverviewScanner s;
+TestSupport::ScriptedOverviewScanner scripted() {
+    TestSupport::ScriptedOverviewScanner s;
     s.volumes[1].available = 16'000'000'000;
     return s;
 }
@@ -268,7 +269,7 @@ protected:
     ~HomeViewTest() override {
         script.gate->open();
         view.reset();
-        queues::waitForBackgroundTasks();
+        WorkQueues::waitForBackgroundTasks();
         QCoreApplication::processEvents();
     }
 
@@ -291,12 +292,12 @@ protected:
         settle();
     }
 
-    void settle() { ASSERT_TRUE(test::settled(view.get())); }
+    void settle() { ASSERT_TRUE(TestSupport::settled(view.get())); }
 
     QQuickItem *root() const { return view->rootObject(); }
 
     QQmlEngine engine;
-    test::ScriptedOverviewScanner script = scripted();
+    TestSupport::ScriptedOverviewScanner script = scripted();
     std::unique_ptr<QQuickView> view;
 };
 

@@ -24,7 +24,7 @@
 namespace moravik {
 namespace {
 
-using test::waitUntil;
+using TestSupport::waitUntil;
 
 std::int64_t musicSize(const HomeStore &store) {
     for (const auto &c : store.categoryList())
@@ -39,22 +39,22 @@ TEST(HungMeasurementTest, AMeasurementStuckOnADeadMountHoldsBackNoOtherScan) {
     ::mkdir(music.c_str(), 0755);
     ::mkdir(disk.c_str(), 0755);
     std::ofstream(music + "/own.ogg") << std::string(50'000, 'm');
-    test::TempTree tree;
+    TestSupport::TempTree tree;
     const std::string song = tree.file("disk/album/song.flac", 300'000);
     const std::string scanned = tree.file("scanned/a.bin", 20'000);
     tree.file("scanned/b/c.bin", 30'000);
     const std::int64_t wholeMusic =
-        test::allocatedBytes(music + "/own.ogg") + test::allocatedBytes(song);
+        TestSupport::allocatedBytes(music + "/own.ogg") + TestSupport::allocatedBytes(song);
 
-    test::FakeDesktopServices services;
+    TestSupport::FakeDesktopServices services;
     std::unique_ptr<HomeStore> last;
-    test::StuckMount mount(tree.path("disk"), disk);
+    TestSupport::StuckMount mount(tree.path("disk"), disk);
     if (!mount.mounted())
         GTEST_SKIP() << "cannot mount a FUSE file system here: " << mount.why();
     mount.stick();
 
     // More showings than a fixed pool of one thread per core would have threads.
-    const unsigned showings = fs::defaultWalkWorkers() + 1;
+    const unsigned showings = FileSystem::defaultWalkWorkers() + 1;
     for (unsigned k = 0; k < showings; ++k) {
         last = std::make_unique<HomeStore>(HomeStore::systemScanner());
         last->refresh();
@@ -78,7 +78,7 @@ TEST(HungMeasurementTest, AMeasurementStuckOnADeadMountHoldsBackNoOtherScan) {
     ASSERT_TRUE(waitUntil([&] { return !last->isScanning(); }));
     EXPECT_EQ(musicSize(*last), wholeMusic); // a complete walk, not what a stopped one had
     last.reset();
-    queues::waitForBackgroundTasks();
+    WorkQueues::waitForBackgroundTasks();
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 #include <optional>
 #include <vector>
 
-namespace moravik::test {
+namespace moravik::TestSupport {
 
 struct ScriptedOverviewScanner {
     std::vector<VolumeInfo> volumes{{"/", "", 500'000'000'000, 80'000'000'000},
@@ -43,4 +43,4 @@ struct ScriptedOverviewScanner {
     }
 };
 
-} // namespace moravik::test
+} // namespace moravik::TestSupport

@@ -13,7 +13,7 @@ namespace moravik {
 namespace {
 
 namespace scanner = StorageOverviewScanner;
-using test::allocatedBytes;
+using TestSupport::allocatedBytes;
 
 constexpr std::size_t kMusic = 0, kVideos = 1, kImages = 2, kDocuments = 3, kDownloads = 4,
                       kApplications = 5, kSystem = 6;
@@ -64,7 +64,7 @@ protected:
         return out;
     }
 
-    test::TempTree tree_;
+    TestSupport::TempTree tree_;
     std::string home_;
     std::vector<std::pair<std::string, std::string>> saved_;
 };
@@ -219,7 +219,7 @@ TEST_F(HomeFixture, UnreadableFoldersAddZeroAndTheRestIsCounted) {
     tree_.setMode("home/Music", 0);
     tree_.setMode("home/Documents/cerrada", 0);
     const auto folders = ownFolders();
-    const std::string out = test::runUnprivileged([&] {
+    const std::string out = TestSupport::runUnprivileged([&] {
         std::ostringstream s;
         for (const auto &c : scanner::categories(folders, std::nullopt))
             s << static_cast<int>(c.kind) << ':' << c.size << ' ';

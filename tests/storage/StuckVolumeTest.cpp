@@ -29,7 +29,7 @@ namespace {
 // Far beyond any wait the program allows itself; only a call that waits for the mount reaches it.
 constexpr auto kGenerousBound = std::chrono::seconds(30);
 
-bool lists(const std::vector<std::optional<fs::VolumeAttributes>> &volumes,
+bool lists(const std::vector<std::optional<FileSystem::VolumeAttributes>> &volumes,
            const std::string &path) {
     for (const auto &v : volumes)
         if (v && v->path == path)
@@ -46,7 +46,7 @@ protected:
         if (::mount("moravik-media", "/media", "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0)
             GTEST_SKIP() << "cannot mount a tmpfs over /media: " << std::strerror(errno);
         overMedia_ = true;
-        at_ = "/media/" + fs::currentViewer().userName + "/USB";
+        at_ = "/media/" + FileSystem::currentViewer().userName + "/USB";
         ::mkdir(at_.substr(0, at_.rfind('/')).c_str(), 0750);
         ::mkdir(at_.c_str(), 0755);
         // What the mount table shows for ntfs-3g or exfat-fuse: a device node as the source.
@@ -54,7 +54,7 @@ protected:
         if (::mknod(device.c_str(), S_IFBLK | 0600, ::makedev(7, 250)) != 0)
             GTEST_SKIP() << "cannot make a device node: " << std::strerror(errno);
         tree_.file("backing/fotos/playa.jpg", 5000);
-        disk_ = std::make_unique<test::StuckMount>(tree_.path("backing"), at_, device);
+        disk_ = std::make_unique<TestSupport::StuckMount>(tree_.path("backing"), at_, device);
         if (!disk_->mounted())
             GTEST_SKIP() << "cannot mount a FUSE file system here: " << disk_->why();
     }
@@ -88,19 +88,19 @@ protected:
         return !released;
     }
 
-    test::TempTree tree_;
+    TestSupport::TempTree tree_;
     std::string at_;
     bool overMedia_ = false;
-    std::unique_ptr<test::StuckMount> disk_; // after the tree: it ends first
+    std::unique_ptr<TestSupport::StuckMount> disk_; // after the tree: it ends first
 };
 
 TEST_F(StuckDisk, TheVolumeListLeavesItOutInsteadOfWaiting) {
     // Answering, it is listed with its capacity: it lies where removable disks are shown.
-    ASSERT_TRUE(lists(fs::mountedVolumes(), at_));
+    ASSERT_TRUE(lists(FileSystem::mountedVolumes(), at_));
 
     disk_->stick();
-    std::vector<std::optional<fs::VolumeAttributes>> volumes;
-    EXPECT_TRUE(endsWhileTheDiskIsStuck([&] { volumes = fs::mountedVolumes(); }));
+    std::vector<std::optional<FileSystem::VolumeAttributes>> volumes;
+    EXPECT_TRUE(endsWhileTheDiskIsStuck([&] { volumes = FileSystem::mountedVolumes(); }));
     ASSERT_FALSE(volumes.empty());
     ASSERT_TRUE(volumes.front().has_value());
     EXPECT_EQ(volumes.front()->path, "/");

@@ -8,7 +8,7 @@
 namespace moravik {
 namespace {
 
-using fs::VolumeAttributes;
+using FileSystem::VolumeAttributes;
 using Read = std::vector<std::optional<VolumeAttributes>>;
 constexpr auto kNone = std::nullopt;
 

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
-namespace moravik::test {
+namespace moravik::TestSupport {
 
 bool waitUntil(const std::function<bool()> &done, int milliseconds) {
     QDeadlineTimer deadline(milliseconds);
@@ -12,4 +12,4 @@ bool waitUntil(const std::function<bool()> &done, int milliseconds) {
     return done();
 }
 
-} // namespace moravik::test
+} // namespace moravik::TestSupport

@@ -7,7 +7,7 @@
 #include <map>
 #include <vector>
 
-namespace moravik::test {
+namespace moravik::TestSupport {
 
 class FakeDesktopServices : public DesktopServices {
 public:
@@ -43,4 +43,4 @@ public:
     std::vector<std::string> trashed;
 };
 
-} // namespace moravik::test
+} // namespace moravik::TestSupport

@@ -4,7 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
-namespace moravik::test {
+namespace moravik::TestSupport {
 
 class Gate {
 public:
@@ -26,4 +26,4 @@ private:
     bool open_ = false;
 };
 
-} // namespace moravik::test
+} // namespace moravik::TestSupport

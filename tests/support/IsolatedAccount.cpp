@@ -5,7 +5,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace moravik::test {
+namespace moravik::TestSupport {
 
 namespace {
 
@@ -57,4 +57,4 @@ std::string testFolderBase() {
     return ::access("/var/tmp", W_OK | X_OK) == 0 ? "/var/tmp" : "/tmp";
 }
 
-} // namespace moravik::test
+} // namespace moravik::TestSupport

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <string>
 
-namespace moravik::test {
+namespace moravik::TestSupport {
 
 // Points HOME, TMPDIR and the XDG places at folders of the test process's own, so no test can
 // read or change the account that runs it. Registered by every test main.
@@ -13,4 +13,4 @@ namespace moravik::test {
 // a tmpfs on many systems, and GIO refuses to trash there, so the Trash tests would fail.
 std::string testFolderBase();
 
-} // namespace moravik::test
+} // namespace moravik::TestSupport

@@ -9,7 +9,7 @@
 #include <functional>
 #include <utility>
 
-namespace moravik::test {
+namespace moravik::TestSupport {
 
 // Hands the next visible modal message box to `act`, once; `act` looks at it and answers it.
 inline void whenNextAlertShows(std::function<void(QMessageBox &)> act) {
@@ -25,4 +25,4 @@ inline void whenNextAlertShows(std::function<void(QMessageBox &)> act) {
     poll->start(10);
 }
 
-} // namespace moravik::test
+} // namespace moravik::TestSupport

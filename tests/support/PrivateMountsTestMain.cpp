@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv) {
-    moravik::test::enterPrivateMountNamespace();
+    moravik::TestSupport::enterPrivateMountNamespace();
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(moravik::test::isolatedAccount());
+    ::testing::AddGlobalTestEnvironment(moravik::TestSupport::isolatedAccount());
     return RUN_ALL_TESTS();
 }

@@ -8,6 +8,6 @@
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(moravik::test::isolatedAccount());
+    ::testing::AddGlobalTestEnvironment(moravik::TestSupport::isolatedAccount());
     return RUN_ALL_TESTS();
 }

@@ -14,7 +14,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
-namespace moravik::test {
+namespace moravik::TestSupport {
 
 bool showMainWindow(MoravikApp &app) {
     if (!app.load())
@@ -60,4 +60,4 @@ QColor themeColor(QQuickItem *item, const QString &name) {
     return e.evaluate().value<QColor>();
 }
 
-} // namespace moravik::test
+} // namespace moravik::TestSupport

@@ -15,7 +15,7 @@ namespace moravik {
 class MoravikApp;
 }
 
-namespace moravik::test {
+namespace moravik::TestSupport {
 
 // Loads the main window at the size the views are checked at, brings it to the front and waits
 // until it is on screen. False when QML failed to load or the window never showed.
@@ -45,4 +45,4 @@ bool settled(QQuickWindow *window);
 // A Theme colour by name, as the item's own file sees it.
 QColor themeColor(QQuickItem *item, const QString &name);
 
-} // namespace moravik::test
+} // namespace moravik::TestSupport

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <unistd.h>
 
-namespace moravik::test {
+namespace moravik::TestSupport {
 
 std::string readAll(int fd) {
     std::string out;
@@ -18,4 +18,4 @@ std::string readAll(int fd) {
     }
 }
 
-} // namespace moravik::test
+} // namespace moravik::TestSupport

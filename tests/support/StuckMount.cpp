@@ -15,7 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace moravik::test {
+namespace moravik::TestSupport {
 namespace {
 
 bool privateMounts = false;
@@ -129,4 +129,4 @@ void StuckMount::release() {
         ::unlink(flag_.c_str());
 }
 
-} // namespace moravik::test
+} // namespace moravik::TestSupport

@@ -10,7 +10,7 @@
 #include <string>
 #include <sys/types.h>
 
-namespace moravik::test {
+namespace moravik::TestSupport {
 
 // unshare(CLONE_NEWNS) with no propagation back. Call from main before any thread starts;
 // false where the process lacks the privilege.
@@ -43,4 +43,4 @@ private:
     pid_t pid_ = -1;
 };
 
-} // namespace moravik::test
+} // namespace moravik::TestSupport

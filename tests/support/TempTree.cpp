@@ -15,7 +15,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-namespace moravik::test {
+namespace moravik::TestSupport {
 
 namespace {
 void fail(const std::string &what) {
@@ -210,4 +210,4 @@ std::int64_t allocatedBytes(const std::string &path) {
     return static_cast<std::int64_t>(st.st_blocks) * 512;
 }
 
-} // namespace moravik::test
+} // namespace moravik::TestSupport

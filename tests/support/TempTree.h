@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace moravik::test {
+namespace moravik::TestSupport {
 
 class TempTree {
 public:
@@ -37,4 +37,4 @@ private:
 // st_blocks × 512 of an existing path, links not followed.
 std::int64_t allocatedBytes(const std::string &path);
 
-} // namespace moravik::test
+} // namespace moravik::TestSupport

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
-namespace moravik::test {
+namespace moravik::TestSupport {
 
 bool exists(const std::string &path) {
     struct stat st {};
@@ -65,4 +65,4 @@ std::string gioTrash(const QStringList &arguments) {
            process.readAllStandardError().toStdString();
 }
 
-} // namespace moravik::test
+} // namespace moravik::TestSupport

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace moravik::test {
+namespace moravik::TestSupport {
 
 bool exists(const std::string &path); // links not followed
 std::string readFile(const std::string &path);
@@ -23,4 +23,4 @@ std::string recordedPath(const std::string &name);
 // standard output and error.
 std::string gioTrash(const QStringList &arguments);
 
-} // namespace moravik::test
+} // namespace moravik::TestSupport

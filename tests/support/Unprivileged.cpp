@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace moravik::test {
+namespace moravik::TestSupport {
 
 bool isRoot() {
     return ::geteuid() == 0;
@@ -48,4 +48,4 @@ std::string runUnprivileged(const std::function<std::string()> &body) {
     return out;
 }
 
-} // namespace moravik::test
+} // namespace moravik::TestSupport

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-namespace moravik::test {
+namespace moravik::TestSupport {
 
 // Forks; the child drops to nobody (65534) when running as root, runs `body`, and hands its
 // returned text back through a pipe. Without root the body runs in a child as the same user.
@@ -13,4 +13,4 @@ std::string runUnprivileged(const std::function<std::string()> &body);
 
 bool isRoot();
 
-} // namespace moravik::test
+} // namespace moravik::TestSupport

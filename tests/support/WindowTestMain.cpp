@@ -13,6 +13,6 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv); // the window's dialogs are Qt Widgets
     moravik::MoravikApp::prepareApplication();
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(moravik::test::isolatedAccount());
+    ::testing::AddGlobalTestEnvironment(moravik::TestSupport::isolatedAccount());
     return RUN_ALL_TESTS();
 }

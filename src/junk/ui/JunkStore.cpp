@@ -61,22 +61,22 @@ void JunkStore::scan() {
     QPointer<JunkStore> self(this);
     stop_.request_stop(); // a scan this one replaces is never shown
     stop_ = std::stop_source();
-    const bool started = queues::background([self, generation, stop = stop_.get_token()] {
+    const bool started = WorkQueues::background([self, generation, stop = stop_.get_token()] {
         std::optional<std::vector<JunkItem>> found;
         try {
             found = JunkScanner::scan(stop);
         } catch (const std::bad_alloc &) {
             // What the scan held is freed by now: the screen says so instead of a short list.
         }
-        queues::onThreadOf(QCoreApplication::instance(),
-                           [self, generation, found = std::move(found)]() mutable {
-                               if (!self)
-                                   return;
-                               if (found)
-                                   self->publish(generation, std::move(*found));
-                               else
-                                   self->publishFailure(generation);
-                           });
+        WorkQueues::onThreadOf(QCoreApplication::instance(),
+                               [self, generation, found = std::move(found)]() mutable {
+                                   if (!self)
+                                       return;
+                                   if (found)
+                                       self->publish(generation, std::move(*found));
+                                   else
+                                       self->publishFailure(generation);
+                               });
     });
     if (!started)
         setScanning(false); // no thread to be had: nothing found, nothing preselected

@@ -86,8 +86,8 @@ bool LinuxDesktopServices::confirm(const AlertRequest &request) {
 }
 
 void LinuxDesktopServices::reveal(const std::string &path) {
-    const std::string uri = path::fileUri(path);
-    const std::string folderUri = path::fileUri(std::string(path::parentPath(path)));
+    const std::string uri = PathBytes::fileUri(path);
+    const std::string folderUri = PathBytes::fileUri(std::string(PathBytes::parentPath(path)));
     const FolderOpener opener = opener_;
     const auto fallback = [opener, folderUri] { opener(folderUri); };
 
@@ -115,10 +115,10 @@ void LinuxDesktopServices::reveal(const std::string &path) {
 TrashOutcome LinuxDesktopServices::moveToTrash(const std::string &path) {
     // GIO would rename over an entry that sits in files/ without its info file. Looked at just
     // before the call: an entry that appears in between is still replaced.
-    if (const auto taken = fs::trashEntryInTheWay(path)) {
+    if (const auto taken = FileSystem::trashEntryInTheWay(path)) {
         return TrashOutcome{false, QStringLiteral("No se ha movido a la Papelera: ya guarda otro "
                                                   "elemento llamado \u201c") +
-                                       displayText(path::lastComponent(*taken)) +
+                                       displayText(PathBytes::lastComponent(*taken)) +
                                        QStringLiteral("\u201d, que se perder\u00eda.")};
     }
     // g_file_trash moves a link itself, never its target, and fails (never deletes) when the

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <thread>
 
-namespace moravik::queues {
+namespace moravik::WorkQueues {
 
 namespace {
 
@@ -133,4 +133,4 @@ void waitForBackgroundTasks() {
     threads().waitUntilIdle();
 }
 
-} // namespace moravik::queues
+} // namespace moravik::WorkQueues

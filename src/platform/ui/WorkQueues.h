@@ -4,7 +4,7 @@
 #include <QObject>
 #include <functional>
 
-namespace moravik::queues {
+namespace moravik::WorkQueues {
 
 // Runs `task` once, soon, off the main thread. A task that blocks (a walk on a mount that
 // stopped answering) holds only its own thread: every task gets an idle thread or a new one,
@@ -22,4 +22,4 @@ int backgroundTasks();
 // Blocks until no background task is left (tests, before their folders go).
 void waitForBackgroundTasks();
 
-} // namespace moravik::queues
+} // namespace moravik::WorkQueues

@@ -51,7 +51,7 @@ std::vector<Bubble> BubbleLayoutModel::layoutNow() const {
     sizes.reserve(static_cast<std::size_t>(rows));
     for (int r = 0; r < rows; ++r)
         sizes.push_back(source_->data(source_->index(r), FileListModel::SizeRole).toLongLong());
-    return bubbleLayout::layout(sizes, width_, height_);
+    return BubbleLayout::layout(sizes, width_, height_);
 }
 
 void BubbleLayoutModel::rebuild() {

@@ -27,7 +27,7 @@ void dropInBackground(std::unique_ptr<FileTable> table) {
     if (!table || table->empty())
         return;
     std::shared_ptr<FileTable> owner(std::move(table));
-    if (!queues::background([owner]() mutable { owner.reset(); }))
+    if (!WorkQueues::background([owner]() mutable { owner.reset(); }))
         owner.reset(); // no thread to be had: here, then
 }
 } // namespace
@@ -47,7 +47,7 @@ struct ScanStore::Link {
         if (!store)
             return;
         ScanStore *target = store;
-        queues::onThreadOf(target, [target, task = std::move(task)] { task(*target); });
+        WorkQueues::onThreadOf(target, [target, task = std::move(task)] { task(*target); });
     }
 };
 
@@ -250,8 +250,8 @@ void ScanStore::start() {
     setErrorMessage({});
 
     stop_ = std::stop_source();
-    const bool started = queues::background([root = *rootPath_, link = link_,
-                                             stop = stop_.get_token()] {
+    const bool started = WorkQueues::background([root = *rootPath_, link = link_,
+                                                 stop = stop_.get_token()] {
         bool outOfMemory = false;
         try {
             const FileScanner::Progress progress = [&link](std::int64_t found) {
@@ -263,8 +263,8 @@ void ScanStore::start() {
             if (!outOfMemory) {
                 // Every keystroke in the search reads all names: lay them out in the order it
                 // reads.
-                result->files =
-                    std::move(result->files).withNamesInRecordOrder(fs::defaultWorkerCount());
+                result->files = std::move(result->files)
+                                    .withNamesInRecordOrder(FileSystem::defaultWorkerCount());
                 link->post([result](ScanStore &store) {
                     const auto count = static_cast<qint64>(result->files.size());
                     store.setFiles(std::move(result->files));

@@ -138,7 +138,7 @@ void HomeStore::refresh() {
     QPointer<HomeStore> guard(this);
     auto measure = scanner_.categories;
     stop_ = std::stop_source();
-    const bool started = queues::background(
+    const bool started = WorkQueues::background(
         [guard, main = std::move(main), measure = std::move(measure), stop = stop_.get_token()] {
             std::optional<std::vector<StorageCategory>> result;
             try {
@@ -146,11 +146,11 @@ void HomeStore::refresh() {
             } catch (const std::bad_alloc &) {
                 // Ends like a walk that could not be completed.
             }
-            queues::onThreadOf(QCoreApplication::instance(),
-                               [guard, result = std::move(result)]() mutable {
-                                   if (guard)
-                                       guard->publishCategories(std::move(result));
-                               });
+            WorkQueues::onThreadOf(QCoreApplication::instance(),
+                                   [guard, result = std::move(result)]() mutable {
+                                       if (guard)
+                                           guard->publishCategories(std::move(result));
+                                   });
         });
     if (!started) {
         // No thread to be had: the measurement ends, the sizes shown stay as they were.
