@@ -3,6 +3,7 @@
 #include "storage/StorageKind.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace moravik {
 
@@ -14,5 +15,13 @@ struct StorageCategory {
     StorageKind id() const { return kind; }
     bool operator==(const StorageCategory &) const = default;
 };
+
+// Every kind at zero, in the kinds' order: the list before (or without) a measurement.
+inline std::vector<StorageCategory> zeroCategories() {
+    std::vector<StorageCategory> out;
+    for (StorageKind kind : allCases<StorageKind>)
+        out.push_back({kind, 0});
+    return out;
+}
 
 } // namespace moravik

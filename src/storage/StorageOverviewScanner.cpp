@@ -112,10 +112,7 @@ std::vector<StorageCategory> categories(std::span<const MeasuredFolder> folders,
                                         std::stop_token stop) {
     if (auto complete = categoriesIfComplete(folders, mainVolume, stop))
         return std::move(*complete);
-    std::vector<StorageCategory> none;
-    for (StorageKind kind : allCases<StorageKind>)
-        none.push_back({kind, 0});
-    return none;
+    return zeroCategories();
 }
 
 namespace {
@@ -163,9 +160,7 @@ categoriesIfComplete(std::span<const MeasuredFolder> folders,
             holder->inner = saturatingAdd(holder->inner, m.whole);
     }
 
-    std::vector<StorageCategory> out;
-    for (StorageKind kind : allCases<StorageKind>)
-        out.push_back({kind, 0});
+    std::vector<StorageCategory> out = zeroCategories();
     std::int64_t known = 0;
     for (const auto &m : measured) {
         const std::int64_t own = std::max<std::int64_t>(0, m.whole - m.inner);

@@ -12,17 +12,6 @@
 
 namespace moravik {
 
-namespace {
-
-std::vector<StorageCategory> zeroCategories() {
-    std::vector<StorageCategory> out;
-    for (StorageKind kind : allCases<StorageKind>)
-        out.push_back({kind, 0});
-    return out;
-}
-
-} // namespace
-
 HomeStore::Scanner HomeStore::systemScanner() {
     return {[] { return StorageOverviewScanner::volumes(); },
             [](const std::optional<VolumeInfo> &main, std::stop_token stop) {
