@@ -2,9 +2,20 @@
 
 #include "platform/TrashAccess.h"
 
+#include "platform/PathBytes.h"
+
+#include <climits>
+#include <string_view>
+
 namespace moravik::FileSystem {
 
+namespace {
+constexpr std::string_view kInfoSuffix = ".trashinfo";
+} // namespace
+
 bool canTrash(const std::string &path) {
+    if (!nameFitsTheTrash(path))
+        return false;
     GFile *file = g_file_new_for_path(path.c_str());
     GFileInfo *info = g_file_query_info(file, G_FILE_ATTRIBUTE_ACCESS_CAN_TRASH,
                                         G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, nullptr);
@@ -15,6 +26,10 @@ bool canTrash(const std::string &path) {
                      g_file_info_get_attribute_boolean(info, G_FILE_ATTRIBUTE_ACCESS_CAN_TRASH);
     g_object_unref(info);
     return can;
+}
+
+bool nameFitsTheTrash(const std::string &path) {
+    return PathBytes::lastComponent(path).size() + kInfoSuffix.size() <= NAME_MAX;
 }
 
 } // namespace moravik::FileSystem

@@ -231,6 +231,27 @@ TEST_F(JunkTrashTest, OldTemporaryEntriesOnATmpfsAreNotOffered) {
     EXPECT_TRUE(exists(account.temporary("old-build")));
 }
 
+TEST_F(JunkTrashTest, NamesTooLongForTheTrashAreNotOffered) {
+    // The Trash records each entry in "<name>.trashinfo": a name of 255 or 246 bytes leaves no
+    // room for it, and GIO would fail on every cleaning. 245 bytes still fit.
+    const std::string longest(255, 'c');
+    const std::string tooLong(246, 'd');
+    const std::string fits(245, 'e');
+    account.tree.file("home/.cache/" + longest, 20000);
+    account.tree.file("home/.cache/" + tooLong + "/blob", 16000);
+    account.tree.file("home/.cache/" + fits + "/blob", 12000);
+    scan();
+
+    ASSERT_EQ(store.items().size(), 1u);
+    EXPECT_EQ(store.items()[0].path, account.cache(fits));
+    services.answers = {true};
+    store.cleanAllSafe();
+    EXPECT_TRUE(services.errors.empty());
+    EXPECT_TRUE(exists(account.cache(longest)));
+    EXPECT_TRUE(exists(account.cache(tooLong)));
+    EXPECT_FALSE(exists(account.cache(fits)));
+}
+
 } // namespace
 } // namespace moravik
 

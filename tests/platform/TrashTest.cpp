@@ -140,6 +140,27 @@ TEST_F(TrashTest, AFailedMoveKeepsTheFileListedAndSelectedWithTheReason) {
     EXPECT_EQ(store.filteredCount(), 1);
 }
 
+TEST_F(TrashTest, ANameTooLongForTheTrashIsExplainedBeforeAnyConfirmation) {
+    // 255 bytes, the most a folder holds: the Trash's "<name>.trashinfo" could not be made.
+    const std::string name = std::string(120, 'n') + "\xc3\xb1" + std::string(133, 'o');
+    ASSERT_EQ(name.size(), 255u);
+    const std::string file = tree.file("largos/" + name, 4096);
+    scan();
+    selectNamed(name);
+    const FileItem chosen = *store.selected();
+    services.answers = {true};
+    store.moveSelectedToTrash();
+
+    EXPECT_TRUE(services.alerts.empty());
+    EXPECT_TRUE(services.trashed.empty());
+    EXPECT_TRUE(store.errorMessage().contains(QStringLiteral("nombre es demasiado largo")))
+        << store.errorMessage().toStdString();
+    EXPECT_TRUE(store.errorMessage().contains(QStringLiteral("\u00f1o")));
+    EXPECT_TRUE(exists(file));
+    EXPECT_EQ(store.selected(), chosen);
+    EXPECT_EQ(store.fileCount(), 1);
+}
+
 TEST_F(TrashTest, ACancelledConfirmationMovesNothing) {
     const std::string file = tree.file("quedarse.txt", 4096);
     scan();

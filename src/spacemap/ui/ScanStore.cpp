@@ -3,6 +3,7 @@
 #include "common/Formatters.h"
 #include "common/DisplayText.h"
 #include "platform/FolderWalker.h"
+#include "platform/TrashAccess.h"
 #include "common/Saturating.h"
 #include "platform/ui/WorkQueues.h"
 #include "spacemap/ui/FileListModel.h"
@@ -310,6 +311,15 @@ void ScanStore::moveSelectedToTrash() {
     if (!selected_)
         return;
     const FileItem item = *selected_;
+    // Said before asking: the confirmation would promise a move that cannot happen.
+    if (!FileSystem::nameFitsTheTrash(item.path)) {
+        setErrorMessage(QStringLiteral("\u201c") + displayText(item.name()) +
+                        QStringLiteral("\u201d no puede ir a la papelera: su nombre es demasiado "
+                                       "largo para que la papelera guarde de d\u00f3nde viene. "
+                                       "No se ha movido ni borrado nada; con un nombre m\u00e1s "
+                                       "corto se podr\u00e1 mover."));
+        return;
+    }
     const AlertRequest request{
         QStringLiteral("\u00bfMover \u201c") + displayText(item.name()) +
             QStringLiteral("\u201d a la papelera?"),
