@@ -37,6 +37,7 @@ bool MoravikApp::load(bool show) {
         {QStringLiteral("visible"), show},
     });
     engine_.load(QUrl(QStringLiteral("qrc:/Moravik/App/Main.qml")));
+    dropForeignToolkitCatalogues(engine_);
     if (engine_.rootObjects().isEmpty())
         return false;
     window_ = qobject_cast<QQuickWindow *>(engine_.rootObjects().constFirst());

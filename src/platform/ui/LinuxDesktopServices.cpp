@@ -6,12 +6,13 @@
 #include "common/DisplayText.h"
 #include "platform/PathBytes.h"
 #include "platform/TrashOrphans.h"
+#include "platform/ui/FolderChooser.h"
+#include "platform/ui/TrashFailureText.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QFile>
-#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -41,10 +42,7 @@ LinuxDesktopServices::LinuxDesktopServices() : opener_(&LinuxDesktopServices::op
 LinuxDesktopServices::LinuxDesktopServices(FolderOpener opener) : opener_(std::move(opener)) {}
 
 std::optional<std::string> LinuxDesktopServices::chooseFolder(const QString &confirmTitle) {
-    QFileDialog dialog;
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    dialog.setLabelText(QFileDialog::Accept, confirmTitle);
+    FolderChooser dialog(confirmTitle);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const QList<QUrl> urls = dialog.selectedUrls();
@@ -129,7 +127,10 @@ TrashOutcome LinuxDesktopServices::moveToTrash(const std::string &path) {
     g_object_unref(file);
     if (moved)
         return TrashOutcome{true, {}};
-    TrashOutcome outcome{false, error ? QString::fromUtf8(error->message) : QString()};
+    // GIO's message would follow the session's language: the reason is worded from its code.
+    TrashOutcome outcome{
+        false,
+        trashFailureText(error && error->domain == G_IO_ERROR ? error->code : G_IO_ERROR_FAILED)};
     if (error)
         g_error_free(error);
     return outcome;
