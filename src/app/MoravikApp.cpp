@@ -6,7 +6,20 @@
 #include <QIcon>
 #include <QQuickStyle>
 
+#include <utility>
+
 namespace moravik {
+
+void MoravikApp::prepareProcess() {
+    QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+    qputenv("QML_DISABLE_DISK_CACHE", "1");
+    // Mesa's and NVIDIA's drivers keep compiled shaders under ~/.cache on every run, which the
+    // junk screen would then offer. A user who set these on purpose keeps the choice.
+    for (const auto &[name, off] :
+         {std::pair{"MESA_SHADER_CACHE_DISABLE", "true"}, std::pair{"__GL_SHADER_DISK_CACHE", "0"}})
+        if (!qEnvironmentVariableIsSet(name))
+            qputenv(name, off);
+}
 
 void MoravikApp::prepareApplication() {
     QApplication::setApplicationName(QStringLiteral("Moravik"));

@@ -12,6 +12,10 @@ namespace moravik {
 
 class MoravikApp {
 public:
+    // What must be set before the QApplication exists: nothing kept between runs, neither
+    // Qt's shader and QML caches nor the graphics driver's shader cache under ~/.cache.
+    static void prepareProcess();
+
     // Application-wide settings that must precede the first window: names, icon, Fusion style,
     // Qt's own texts in Spanish.
     // Call once, right after creating the QApplication.

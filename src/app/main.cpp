@@ -9,9 +9,7 @@
 #include <string>
 
 int main(int argc, char *argv[]) {
-    // Moravik keeps nothing between runs, Qt's shader and QML caches under ~/.cache included.
-    QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
-    qputenv("QML_DISABLE_DISK_CACHE", "1");
+    moravik::MoravikApp::prepareProcess();
     if (const std::string note = moravik::prepareWaylandInput(); !note.empty())
         std::fprintf(stderr, "%s\n", note.c_str());
     QApplication app(argc, argv); // the chooser and the alerts are Qt Widgets dialogs

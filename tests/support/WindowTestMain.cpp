@@ -10,6 +10,7 @@ int main(int argc, char **argv) {
     // Headless always: also when the build lists the tests, where no display is set.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    moravik::MoravikApp::prepareProcess();
     QApplication app(argc, argv); // the window's dialogs are Qt Widgets
     moravik::MoravikApp::prepareApplication();
     ::testing::InitGoogleTest(&argc, argv);
