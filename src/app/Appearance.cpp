@@ -1,5 +1,6 @@
 #include "app/Appearance.h"
 
+#include "app/DialogStyle.h"
 #include "platform/ui/DesktopColorScheme.h"
 
 #include <QFontInfo>
@@ -19,6 +20,7 @@ bool paletteIsDark() {
 } // namespace
 
 Appearance::Appearance(QObject *parent) : QObject(parent), m_dark(paletteIsDark()) {
+    applyDialogAppearance(m_dark);
     auto *scheme = new DesktopColorScheme(this);
     connect(scheme, &DesktopColorScheme::preferenceChanged, this,
             [this](DesktopColorScheme::Preference preference) {
@@ -44,6 +46,7 @@ void Appearance::apply(bool dark) {
     if (dark == m_dark)
         return;
     m_dark = dark;
+    applyDialogAppearance(dark);
     Q_EMIT isDarkChanged();
 }
 

@@ -1,5 +1,6 @@
 #include "app/MoravikApp.h"
 
+#include "app/DialogStyle.h"
 #include "app/ToolkitTranslations.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@ void MoravikApp::prepareApplication() {
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.moravik.Moravik"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/Moravik/Theme/AppIcon21.svg")));
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    QApplication::setStyle(new DialogStyle); // the application owns it
     if (auto *app = QCoreApplication::instance()) {
         const QStringList missing = installToolkitTranslations(*app);
         if (!missing.isEmpty())

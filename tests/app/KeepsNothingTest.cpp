@@ -65,9 +65,9 @@ TEST(KeepsNothing, OpeningTheChooserLeavesNothingInTheAccount) {
     }
     app.window()->hide();
 
-    EXPECT_EQ(everythingUnder(home), QStringList());
-    EXPECT_EQ(everythingUnder(config), QStringList());
-    EXPECT_EQ(everythingUnder(cache), QStringList());
+    EXPECT_EQ(everythingUnder(home).join(u'\n').toStdString(), "");
+    EXPECT_EQ(everythingUnder(config).join(u'\n').toStdString(), "");
+    EXPECT_EQ(everythingUnder(cache).join(u'\n').toStdString(), "");
 }
 
 } // namespace
