@@ -8,11 +8,15 @@
 #include "app/MoravikApp.h"
 #include "junk/ui/JunkStore.h"
 #include "platform/ui/DesktopServices.h"
+#include "platform/ui/FolderChooser.h"
+#include "platform/ui/LinuxDesktopServices.h"
 #include "storage/ui/HomeStore.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QMessageBox>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -153,6 +157,40 @@ bool shootHome(moravik::MoravikApp &app, Shooter &shooter, const QString &suffix
     return ok;
 }
 
+// The folder chooser over the demo folder and the confirmation, as the desktop services show
+// them, in the appearance the window has now.
+bool shootDialogs(const QString &demo, const QString &out, const QString &suffix) {
+    const auto save = [&](QWidget &dialog, const QString &name) {
+        settle();
+        const QString path = out + QLatin1Char('/') + name + suffix + QStringLiteral(".png");
+        if (!dialog.grab().save(path)) {
+            std::fprintf(stderr, "could not save %s\n", qPrintable(path));
+            return false;
+        }
+        std::printf("%s\n", qPrintable(path));
+        return true;
+    };
+    moravik::FolderChooser chooser(QStringLiteral("Analizar"));
+    chooser.setDirectory(demo);
+    chooser.resize(760, 480);
+    chooser.show();
+    auto *list = chooser.findChild<QAbstractItemView *>(QStringLiteral("listView"));
+    waitFor([&] { return list && list->model()->rowCount(list->rootIndex()) > 0; });
+    bool ok = save(chooser, QStringLiteral("chooser"));
+    chooser.hide();
+
+    QMessageBox box;
+    moravik::LinuxDesktopServices::prepareAlert(
+        box, {QStringLiteral("\u00bfMover \u201cinforme anual.pdf\u201d a la papelera?"),
+              QStringLiteral("Moravik nunca borra archivos sin esta confirmaci\u00f3n."),
+              {QStringLiteral("Mover a la papelera"), QStringLiteral("Cancelar")}});
+    box.setWindowModality(Qt::NonModal);
+    box.show();
+    ok &= save(box, QStringLiteral("confirm"));
+    box.hide();
+    return ok;
+}
+
 // One round of every state, in one appearance, with a fresh program (so it starts with no folder).
 bool shootRound(bool dark, const QString &demo, const QString &out) {
     ScriptedDesktop desktop;
@@ -205,6 +243,7 @@ bool shootRound(bool dark, const QString &demo, const QString &out) {
     store.moveSelectedToTrash(); // the scripted Trash refuses: the alert shows
     ok &= !store.errorMessage().isEmpty() && shooter.shoot(QStringLiteral("error") + suffix);
     store.clearErrorMessage();
+    ok &= shootDialogs(demo, out, suffix);
     return ok;
 }
 
@@ -353,6 +392,7 @@ bool shootJunkRound(bool dark, const QString &out) {
 } // namespace
 
 int main(int argc, char *argv[]) {
+    moravik::MoravikApp::prepareProcess();
     QApplication qapp(argc, argv);
     moravik::MoravikApp::prepareApplication();
     if (argc != 2) {

@@ -59,8 +59,8 @@ std::optional<std::string> LinuxDesktopServices::chooseFolder(const QString &con
     return folder;
 }
 
-bool LinuxDesktopServices::confirm(const AlertRequest &request) {
-    QMessageBox box;
+std::vector<QPushButton *> LinuxDesktopServices::prepareAlert(QMessageBox &box,
+                                                              const AlertRequest &request) {
     box.setIcon(QMessageBox::Warning);
     // The warning sign is a picture: screen readers get its meaning as a name.
     if (auto *icon = box.findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label")))
@@ -74,11 +74,19 @@ bool LinuxDesktopServices::confirm(const AlertRequest &request) {
     for (const QString &title : request.buttons)
         buttons.push_back(box.addButton(title, QMessageBox::ActionRole));
     if (buttons.empty())
-        return false;
+        return buttons;
     box.setDefaultButton(buttons.front());
     // Escape and closing the alert press the last button, never the first (with one button
     // there is nothing else they could mean).
     box.setEscapeButton(buttons.back());
+    return buttons;
+}
+
+bool LinuxDesktopServices::confirm(const AlertRequest &request) {
+    QMessageBox box;
+    const std::vector<QPushButton *> buttons = prepareAlert(box, request);
+    if (buttons.empty())
+        return false;
     box.exec();
     return buttons.size() > 1 && box.clickedButton() == buttons.front();
 }

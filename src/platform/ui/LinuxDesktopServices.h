@@ -7,6 +7,10 @@
 
 #include <functional>
 #include <string>
+#include <vector>
+
+class QMessageBox;
+class QPushButton;
 
 namespace moravik {
 
@@ -24,6 +28,9 @@ public:
     // Asynchronous: returns at once; the file manager (or the fallback) follows.
     void reveal(const std::string &path) override;
     TrashOutcome moveToTrash(const std::string &path) override;
+
+    // The alert that confirm() runs, built on `box`: its buttons in the request's order.
+    static std::vector<QPushButton *> prepareAlert(QMessageBox &box, const AlertRequest &request);
 
     // GIO's default handler for the URI, started without a shell.
     static bool openWithDefaultApp(const std::string &uri);
