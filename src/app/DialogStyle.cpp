@@ -47,6 +47,13 @@ QIcon tinted(const char *glyph, const QColor &colour) {
 
 DialogStyle::DialogStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
+int DialogStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                           QStyleHintReturn *returnData) const {
+    if (hint == SH_DialogButtonBox_ButtonsHaveIcons)
+        return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
 QIcon DialogStyle::standardIcon(StandardPixmap symbol, const QStyleOption *option,
                                 const QWidget *widget) const {
     const Colours c = coloursFor(dialogsAreDark());
@@ -61,6 +68,7 @@ QIcon DialogStyle::standardIcon(StandardPixmap symbol, const QStyleOption *optio
     case SP_DirHomeIcon:
         return tinted("house-fill", c.blue);
     case SP_DriveHDIcon:
+    case SP_ComputerIcon:
         return tinted("hdd-fill", c.secondary);
     case SP_FileDialogBack:
     case SP_ArrowBack:

@@ -14,6 +14,10 @@ class DialogStyle : public QProxyStyle {
 public:
     DialogStyle(); // over Fusion, which draws with the palette it is given
 
+    // Dialog buttons show their words only, as the window's buttons do.
+    int styleHint(StyleHint hint, const QStyleOption *option = nullptr,
+                  const QWidget *widget = nullptr,
+                  QStyleHintReturn *returnData = nullptr) const override;
     QIcon standardIcon(StandardPixmap symbol, const QStyleOption *option = nullptr,
                        const QWidget *widget = nullptr) const override;
 };
