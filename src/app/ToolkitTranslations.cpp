@@ -28,7 +28,7 @@ constexpr std::array kCorrections{
     Correction{"QAbstractFileIconProvider", "Shortcut", u"Acceso directo"},
     Correction{"QAbstractFileIconProvider", "Alias", u"Alias"},
     Correction{"QAbstractFileIconProvider", "Unknown", u"Desconocido"},
-    Correction{"QFileDialog", "Go to the parent directory", u"Ir a la carpeta superior"},
+    Correction{"QFileDialog", "Go to the parent directory", u"Ir al directorio superior"},
 };
 
 class ToolkitCorrections : public QTranslator {

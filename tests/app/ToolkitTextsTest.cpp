@@ -89,7 +89,7 @@ TEST_F(ToolkitTexts, TheFolderChooserSpeaksSpanish) {
     const auto *up = dialog.findChild<QToolButton *>(QStringLiteral("toParentButton"));
     ASSERT_NE(up, nullptr);
     EXPECT_EQ(up->toolTip(), QStringLiteral("Directorio superior"));
-    EXPECT_EQ(up->accessibleDescription(), QStringLiteral("Ir a la carpeta superior"));
+    EXPECT_EQ(up->accessibleDescription(), QStringLiteral("Ir al directorio superior"));
 }
 
 TEST_F(ToolkitTexts, TheChoosersColumnsAreSpanish) {
