@@ -134,6 +134,10 @@ TEST_F(TrashTest, AFailedMoveKeepsTheFileListedAndSelectedWithTheReason) {
     tree.setMode("solo lectura", 0755);
 
     EXPECT_FALSE(store.errorMessage().trimmed().isEmpty());
+    // In Spanish, whatever the session's language (GIO's own text would follow it).
+    EXPECT_EQ(store.errorMessage(), QStringLiteral("No se ha movido a la Papelera: no tiene "
+                                                   "permiso para cambiar la carpeta que lo "
+                                                   "contiene."));
     EXPECT_TRUE(exists(locked));
     EXPECT_EQ(store.selected(), chosen);
     EXPECT_EQ(store.fileCount(), 1);
