@@ -38,12 +38,19 @@ using TestSupport::waitUntil;
 class ToolkitTexts : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        // Kept to the end of the process: the engine must not outlive the application object.
-        static auto *services = new TestSupport::FakeDesktopServices;
-        static auto *app = new MoravikApp({*services, HomeStore::systemScanner()});
-        static const bool loaded = app->load(false);
-        ASSERT_TRUE(loaded);
+        services_ = new TestSupport::FakeDesktopServices;
+        app_ = new MoravikApp({*services_, HomeStore::systemScanner()});
+        ASSERT_TRUE(app_->load(false));
     }
+    // While the application object lives: the engine must not outlive it.
+    static void TearDownTestSuite() {
+        delete app_;
+        delete services_;
+    }
+
+private:
+    static inline TestSupport::FakeDesktopServices *services_ = nullptr;
+    static inline MoravikApp *app_ = nullptr;
 };
 
 // The chooser showing a folder with one subfolder, in its detailed view, once listed.
