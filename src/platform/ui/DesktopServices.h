@@ -18,7 +18,7 @@ struct AlertRequest {
 
 struct TrashOutcome {
     bool moved = false;
-    QString error; // the platform's readable text when the move failed
+    QString error; // why the move failed, in Spanish
 };
 
 class DesktopServices {
