@@ -65,8 +65,8 @@ QIcon DialogStyle::standardIcon(StandardPixmap symbol, const QStyleOption *optio
     case SP_DirOpenIcon:
     case SP_DirLinkIcon:
         return tinted("folder-fill", c.blue);
-    case SP_DirHomeIcon:
-        return tinted("house-fill", c.blue);
+    case SP_DirHomeIcon: // shown on the sidebar's selection too, so not in its blue
+        return tinted("house-fill", c.primary);
     case SP_DriveHDIcon:
     case SP_ComputerIcon:
         return tinted("hdd-fill", c.secondary);

@@ -7,6 +7,9 @@
 #include <QLocale>
 #include <QSettings>
 #include <QShortcut>
+#include <QSplitter>
+
+#include <algorithm>
 
 namespace moravik {
 
@@ -65,6 +68,14 @@ FolderChooser::FolderChooser(const QString &confirmTitle, QWidget *parent) : QFi
             shortcut->setEnabled(false);
     for (QAbstractItemView *view : findChildren<QAbstractItemView *>())
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    // Nothing restores a width the user gave the places before: they get room for their names.
+    auto *places = findChild<QAbstractItemView *>(QStringLiteral("sidebar"));
+    auto *split = findChild<QSplitter *>(QStringLiteral("splitter"));
+    if (places && split && split->count() == 2) {
+        const int side = places->sizeHintForColumn(0) + 2 * places->frameWidth() + 8;
+        split->setSizes({side, std::max(side, width() - side)});
+    }
 }
 
 } // namespace moravik
