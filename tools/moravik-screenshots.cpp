@@ -4,7 +4,7 @@
 // The result state scans a demo folder made in a temporary folder; the scanning state scans the
 // whole disk (read only, "/") so that the count has time to climb.
 
-#include "app/Appearance.h"
+#include "app/theme/Appearance.h"
 #include "app/MoravikApp.h"
 #include "junk/ui/JunkStore.h"
 #include "platform/ui/DesktopServices.h"
@@ -163,7 +163,7 @@ bool shootRound(bool dark, const QString &demo, const QString &out) {
     app.activate();
     ScanStore &store = app.screens().scanStore();
     auto *appearance = app.engine().singletonInstance<moravik::Appearance *>(
-        qmlTypeId("Moravik.Stores", 1, 0, "Appearance"));
+        qmlTypeId("Moravik.Theme", 1, 0, "Appearance"));
     if (!appearance) {
         std::fprintf(stderr, "no appearance singleton\n");
         return false;
@@ -313,7 +313,7 @@ bool shootJunkRound(bool dark, const QString &out) {
     app.window()->resize(1280, 800);
     app.activate();
     auto *appearance = app.engine().singletonInstance<moravik::Appearance *>(
-        qmlTypeId("Moravik.Stores", 1, 0, "Appearance"));
+        qmlTypeId("Moravik.Theme", 1, 0, "Appearance"));
     if (!appearance)
         return false;
     appearance->setDark(dark);

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Moravik.Stores
+import Moravik.App
 import Moravik.Theme
 import Moravik.SpaceMap
 import Moravik.Storage

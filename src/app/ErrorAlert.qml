@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Moravik.Stores
+import Moravik.App
+import Moravik.SpaceMap
 import Moravik.Theme
 
 // Shown whenever the store holds an error text; dismissing it in any way clears the text.

@@ -2,7 +2,8 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Moravik.Stores
+import Moravik.App
+import Moravik.SpaceMap
 import Moravik.Theme
 
 // Brand, the three screen buttons, the category filter and the privacy note.

@@ -2,7 +2,7 @@
 // both appearances, the bar's item highlighted exactly while its menu is open; and one button
 // style for every button of the three screens.
 
-#include "app/Appearance.h"
+#include "app/theme/Appearance.h"
 #include "app/MoravikApp.h"
 
 #include "EventLoop.h"
@@ -31,7 +31,7 @@ protected:
 
     void setDark(bool dark) {
         auto *appearance = app.engine().singletonInstance<Appearance *>(
-            qmlTypeId("Moravik.Stores", 1, 0, "Appearance"));
+            qmlTypeId("Moravik.Theme", 1, 0, "Appearance"));
         ASSERT_NE(appearance, nullptr);
         appearance->setDark(dark);
     }

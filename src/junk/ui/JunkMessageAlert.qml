@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Moravik.Stores
+import Moravik.Junk
 import Moravik.Theme
 
 // The result of a confirmed cleaning: the message is the alert's title, "Aceptar" its one
