@@ -187,7 +187,7 @@ TEST_F(MenuLookTest, EveryButtonHasTheThemesFace) {
         }
     };
     checkButtons("home");
-    app.screens().scanStore().setMode(ScanStore::Mode::Space);
+    app.screens().shell().setMode(ShellStore::Mode::Space);
     QCoreApplication::processEvents();
     checkButtons("welcome");
     const std::string file = tree.file("a.bin", 4096);
@@ -205,7 +205,7 @@ TEST_F(MenuLookTest, EveryButtonHasTheThemesFace) {
     QTest::keyClick(app.window(), Qt::Key_Escape);
 
     account.tree.file("home/.cache/thumbnails/a.png", 9000);
-    app.screens().scanStore().setMode(ScanStore::Mode::Junk);
+    app.screens().shell().setMode(ShellStore::Mode::Junk);
     ASSERT_TRUE(waitUntil([&] { return find("cleanAllSafe") != nullptr; }));
     checkButtons("junk");
     for (const char *name : {"refresh", "headerChooseFolder", "headerStart", "reveal", "trash",

@@ -29,7 +29,6 @@ public:
         const auto add = [&](auto signal, const char *name) {
             QObject::connect(&store, signal, &store, [this, name] { names.push_back(name); });
         };
-        add(&ScanStore::modeChanged, "mode");
         add(&ScanStore::rootURLChanged, "rootURL");
         add(&ScanStore::categoryChanged, "category");
         add(&ScanStore::searchChanged, "search");
@@ -58,7 +57,6 @@ protected:
 };
 
 TEST_F(ScanStoreTest, StartsWithTheInitialValues) {
-    EXPECT_EQ(store.mode(), ScanStore::Mode::Home);
     EXPECT_FALSE(store.rootPath());
     EXPECT_EQ(store.rootURLText(), QString());
     EXPECT_EQ(store.category(), FileCategory::all);
@@ -121,7 +119,6 @@ TEST_F(ScanStoreTest, StartAndCompletionAssignInTheirOrder) {
     services.failures[tree.path("a/big.mp4")] = QStringLiteral("Permiso denegado");
     store.moveSelectedToTrash(); // leaves an error message to be cleared by the next start
     ASSERT_FALSE(store.errorMessage().isEmpty());
-    store.setMode(ScanStore::Mode::Space);
     store.setCategory(FileCategory::videos);
     store.setSearch(QStringLiteral("big"));
 
@@ -135,7 +132,6 @@ TEST_F(ScanStoreTest, StartAndCompletionAssignInTheirOrder) {
     EXPECT_TRUE(store.isScanning());
     EXPECT_EQ(store.fileCount(), 0);
     EXPECT_FALSE(store.selected());
-    EXPECT_EQ(store.mode(), ScanStore::Mode::Space);
     EXPECT_EQ(store.category(), FileCategory::videos);
     EXPECT_EQ(store.search(), QStringLiteral("big"));
 
