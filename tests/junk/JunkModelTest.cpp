@@ -3,6 +3,7 @@
 #include "junk/JunkItem.h"
 #include "junk/JunkKind.h"
 #include "junk/JunkScanner.h"
+#include "junk/NameMatching.h"
 #include "junk/JunkTexts.h"
 #include "common/Formatters.h"
 #include "common/DisplayText.h"
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
 class Normalized : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(Normalized, LowerCaseLettersAndNumbersOfAnyScript) {
-    EXPECT_EQ(JunkScanner::normalized(GetParam().in), QString::fromUtf8(GetParam().out));
+    EXPECT_EQ(NameMatching::normalized(GetParam().in), QString::fromUtf8(GetParam().out));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -109,7 +110,7 @@ TEST(PerceivedLength, CountsGraphemeClustersNotCodeUnits) {
         {"", 0},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(JunkScanner::perceivedLength(QString::fromUtf8(c.text)), c.length) << c.text;
+        EXPECT_EQ(NameMatching::perceivedLength(QString::fromUtf8(c.text)), c.length) << c.text;
 }
 
 TEST(JunkTexts, RowAndAlertTexts) {
