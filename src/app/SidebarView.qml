@@ -35,7 +35,7 @@ Rectangle {
             ColumnLayout {
                 spacing: 1
                 Label {
-                    text: "Moravik 2.1"
+                    text: "Moravik " + Qt.application.version
                     font.pixelSize: Theme.headline
                     font.weight: Theme.headlineWeight
                 }

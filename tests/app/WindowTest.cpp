@@ -499,8 +499,8 @@ TEST(BubbleLayoutModelTest, FramesFollowTheAreaAndTheSource) {
     ASSERT_EQ(model.count(), 14);
     const QModelIndex first = model.index(0);
     EXPECT_DOUBLE_EQ(model.data(first, BubbleLayoutModel::DiameterRole).toDouble(), 152);
-    EXPECT_DOUBLE_EQ(model.data(first, BubbleLayoutModel::LeftRole).toDouble(), 300 - 76);
-    EXPECT_DOUBLE_EQ(model.data(first, BubbleLayoutModel::TopRole).toDouble(), 200 - 76);
+    EXPECT_DOUBLE_EQ(model.data(first, BubbleLayoutModel::OriginXRole).toDouble(), 300 - 76);
+    EXPECT_DOUBLE_EQ(model.data(first, BubbleLayoutModel::OriginYRole).toDouble(), 200 - 76);
     EXPECT_TRUE(model.data(first, BubbleLayoutModel::ShowsNameRole).toBool());
     EXPECT_EQ(model.data(first, FileListModel::NameRole).toString(), QStringLiteral("f20"));
 

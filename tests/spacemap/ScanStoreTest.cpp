@@ -323,7 +323,7 @@ TEST_F(ScanStoreTest, ListModelsShowTheFrontOfTheFilteredFiles) {
 
     const QModelIndex last = store.largestFiles()->index(999);
     EXPECT_EQ(last.data(FileListModel::RankRole).toInt(), 1000);
-    EXPECT_EQ(last.data(FileListModel::IndexRole).toInt(), 999);
+    EXPECT_EQ(last.data(FileListModel::FilteredIndexRole).toInt(), 999);
     const std::size_t i = store.filteredFiles()[999];
     EXPECT_EQ(last.data(FileListModel::NameRole).toString(),
               QString::fromStdString(std::string(store.files().nameAt(i))));
@@ -384,7 +384,7 @@ TEST(FileListModelTest, ShowsTheFrontOfTheRowsItIsGivenAndTheSelectedRow) {
     ASSERT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.index(0).data(FileListModel::NameRole).toString(), QStringLiteral("b.jpg"));
     EXPECT_EQ(model.index(1).data(FileListModel::IdRole).toString(), QStringLiteral("/d/c.jpg"));
-    EXPECT_EQ(model.index(1).data(FileListModel::IndexRole).toInt(), 1);
+    EXPECT_EQ(model.index(1).data(FileListModel::FilteredIndexRole).toInt(), 1);
 
     const FilteredFiles all = FilteredFiles::everything(files.size());
     model.show(files, all); // three pass, two shown
