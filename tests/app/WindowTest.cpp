@@ -61,7 +61,7 @@ protected:
     // Files of 1..n blocks of 4096 bytes, so the list has a known order: big-<n> first.
     void makeFiles(int n, const char *stem = "file") {
         for (int i = 1; i <= n; ++i)
-            tree.file(std::string(stem) + "-" + std::to_string(i) + ".bin",
+            tree.file(std::string(stem) + TestSupport::numbered("-", i) + ".bin",
                       static_cast<std::size_t>(i) * 4096);
     }
 
@@ -484,7 +484,7 @@ TEST(ScreenStores, AStoreGoesWithItsScreen) {
 TEST(BubbleLayoutModelTest, FramesFollowTheAreaAndTheSource) {
     TempTree tree;
     for (int i = 1; i <= 20; ++i)
-        tree.file("f" + std::to_string(i), static_cast<std::size_t>(i) * 4096);
+        tree.file(TestSupport::numbered("f", i), static_cast<std::size_t>(i) * 4096);
     FakeDesktopServices services;
     ScanStore store(services);
     services.nextFolder = tree.root();

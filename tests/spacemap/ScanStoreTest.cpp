@@ -96,7 +96,7 @@ TEST_F(ScanStoreTest, AScanPublishesEveryMultipleOf250ThenTheCount) {
     for (const Case &c : cases) {
         TempTree t;
         for (int i = 0; i < c.files; ++i)
-            t.file("d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".txt");
+            t.file(TestSupport::numbered("d", i % 7) + TestSupport::numbered("/f", i) + ".txt");
         std::vector<qint64> published;
         const auto connection =
             QObject::connect(&store, &ScanStore::scannedCountChanged, &store,
@@ -146,7 +146,7 @@ TEST_F(ScanStoreTest, StartAndCompletionAssignInTheirOrder) {
 TEST_F(ScanStoreTest, ChoosingAFolderDuringAScanRecordsItAndStartsNothing) {
     TempTree first, second;
     for (int i = 0; i < 3000; ++i)
-        first.file("x/" + std::to_string(i) + ".bin");
+        first.file(TestSupport::numbered("x/", i) + ".bin");
     second.file("only.txt");
     services.nextFolder = first.root();
     store.chooseFolder();
@@ -310,7 +310,7 @@ TEST_F(ScanStoreFilterTest, TrashAsksFirstAndOnlyAConfirmedMoveRemovesTheFile) {
 
 TEST_F(ScanStoreTest, ListModelsShowTheFrontOfTheFilteredFiles) {
     for (int i = 0; i < 1100; ++i)
-        tree.file("d/f" + std::to_string(i) + (i % 2 ? ".jpg" : ".txt"));
+        tree.file(TestSupport::numbered("d/f", i) + (i % 2 ? ".jpg" : ".txt"));
     QAbstractItemModelTester listTester(store.largestFiles(),
                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
     QAbstractItemModelTester bubbleTester(store.bubbles(),
@@ -351,7 +351,7 @@ TEST_F(ScanStoreTest, ListModelsShowTheFrontOfTheFilteredFiles) {
 TEST(ScanStoreLifetime, AStoreDroppedDuringAScanIsNotWrittenTo) {
     TempTree t;
     for (int i = 0; i < 5000; ++i)
-        t.file("z/" + std::to_string(i));
+        t.file(TestSupport::numbered("z/", i));
     FakeDesktopServices services;
     for (int round = 0; round < 5; ++round) {
         auto store = std::make_unique<ScanStore>(services);
