@@ -78,6 +78,17 @@ bool isOwnPlace(const std::string &place, const AccountPlaces &account) {
     return folder != "/" && swallowed == 1; // only itself
 }
 
+// A candidate of size 0 (measured later), field by field: GCC 12 at -O3 takes a braced
+// JunkItem's inherited path for uninitialised.
+JunkItem candidate(const std::string &path, JunkKind kind, std::string origin) {
+    JunkItem item;
+    item.path = path;
+    item.kind = kind;
+    item.origin = std::move(origin);
+    item.isSafeForBulk = isSafeForBulk(kind);
+    return item;
+}
+
 bool isLater(const timespec &a, const timespec &b) {
     return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
 }
@@ -156,9 +167,8 @@ std::vector<JunkItem> orphanedSupportIn(const std::string &folder, const Install
         if (installed.protects(name))
             continue;
         measurer.add(items,
-                     JunkItem{child.path, 0, JunkKind::leftover,
-                              std::string(kLeftoverOrigin) + std::string(name),
-                              isSafeForBulk(JunkKind::leftover)},
+                     candidate(child.path, JunkKind::leftover,
+                               std::string(kLeftoverOrigin) + std::string(name)),
                      child.attributes);
     }
     measurer.measureFolders(items);
@@ -183,11 +193,10 @@ std::vector<JunkItem> childrenIn(const std::string &folder, JunkKind kind,
         if (olderThanDays && a && a->modificationDate &&
             isLater(*a->modificationDate, Clock::daysBeforeNow(*olderThanDays)))
             continue;
-        measurer.add(items,
-                     JunkItem{child.path, 0, kind,
-                              originName(PathBytes::lastComponent(child.path), fallback),
-                              isSafeForBulk(kind)},
-                     a);
+        measurer.add(
+            items,
+            candidate(child.path, kind, originName(PathBytes::lastComponent(child.path), fallback)),
+            a);
     }
     measurer.measureFolders(items);
     return items;
