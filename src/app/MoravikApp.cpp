@@ -1,6 +1,6 @@
 #include "app/MoravikApp.h"
 
-#include "app/DialogStyle.h"
+#include "app/theme/DialogStyle.h"
 #include "app/ToolkitTranslations.h"
 
 #include <QApplication>
@@ -25,7 +25,7 @@ void MoravikApp::prepareProcess() {
 void MoravikApp::prepareApplication() {
     QApplication::setApplicationName(QStringLiteral("Moravik"));
     QApplication::setApplicationDisplayName(QStringLiteral("Moravik"));
-    QApplication::setApplicationVersion(QStringLiteral("2.1"));
+    QApplication::setApplicationVersion(QStringLiteral(MORAVIK_VERSION));
     // The application id: on Wayland the window's app_id, by which the compositor finds the
     // desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.moravik.Moravik"));

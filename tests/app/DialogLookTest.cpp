@@ -1,7 +1,7 @@
 // The folder chooser and the confirmations look like the window: its palette in dark and in
 // light, following the appearance as it changes, and the program's warning sign.
 
-#include "app/Appearance.h"
+#include "app/theme/Appearance.h"
 #include "platform/ui/FolderChooser.h"
 
 #include <QApplication>

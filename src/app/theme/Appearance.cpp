@@ -1,6 +1,6 @@
-#include "app/Appearance.h"
+#include "app/theme/Appearance.h"
 
-#include "app/DialogStyle.h"
+#include "app/theme/DialogStyle.h"
 #include "platform/ui/DesktopColorScheme.h"
 
 #include <QFontInfo>

@@ -1,4 +1,4 @@
-#include "app/DialogStyle.h"
+#include "app/theme/DialogStyle.h"
 
 #include <QApplication>
 #include <QIcon>
