@@ -1,5 +1,6 @@
 #include "app/MoravikApp.h"
 
+#include "app/ControlAccessible.h"
 #include "app/ToolkitTranslations.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ void MoravikApp::prepareApplication() {
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.moravik.Moravik"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/Moravik/Theme/AppIcon21.svg")));
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    ControlAccessible::install();
     if (auto *app = QCoreApplication::instance()) {
         const QStringList missing = installToolkitTranslations(*app);
         if (!missing.isEmpty())

@@ -132,6 +132,23 @@ TEST_F(AccessibilityTest, TheCurrentScreenAndCategoryAreCheckedFromTheStart) {
     expectCurrent("modeJunk", "after Toggle");
 }
 
+// Over AT-SPI in AtSpiTest; here what needs a state held that the bus's answers would let go:
+// the junk scan, whose result is only a posted event away.
+TEST_F(AccessibilityTest, AScanButtonIsDisabledWhileItsScanRuns) {
+    account.tree.file("home/.cache/thumbnails/a.png", 90000);
+    screenReaderStarts();
+    app.screens().scanStore().setMode(ScanStore::Mode::Junk);
+    QQuickItem *scan = find("scanJunk");
+    ASSERT_NE(scan, nullptr);
+    ASSERT_FALSE(scan->isEnabled()) << "the scan ended before the check";
+    EXPECT_TRUE(stateOf(scan).disabled);
+    ASSERT_TRUE(waitUntil([&] { return scan->isEnabled(); }));
+    EXPECT_FALSE(stateOf(scan).disabled);
+    QQuickItem *clean = find("cleanSelected");
+    ASSERT_NE(clean, nullptr);
+    EXPECT_FALSE(stateOf(clean).disabled) << "the thumbnail is ticked";
+}
+
 TEST_F(AccessibilityTest, JunkCheckBoxesAreCheckBoxesWithTheirCheckedState) {
     account.tree.file("home/.cache/thumbnails/a.png", 90000);        // low risk: ticked
     account.tree.file("home/.local/share/Zorblax/state.db", 300000); // a possible leftover
