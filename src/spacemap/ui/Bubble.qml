@@ -22,6 +22,11 @@ AbstractButton {
     height: bubble.diameter
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
+    // The focused bubble comes to the front, or the bubbles drawn after it hide its ring.
+    z: bubble.activeFocus ? 1 : 0
+    // Enter as well as Space, as on every desktop.
+    Keys.onReturnPressed: bubble.clicked()
+    Keys.onEnterPressed: bubble.clicked()
     Accessible.role: Accessible.Button
     Accessible.name: bubble.name
     Accessible.description: bubble.model.category + ", " + bubble.sizeText

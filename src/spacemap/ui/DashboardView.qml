@@ -65,6 +65,8 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             store: screen.store
+            // The button goes with the panel: the keyboard goes on to the list.
+            onFolderChosen: fileList.focusRows()
         }
 
         ColumnLayout {
@@ -158,6 +160,7 @@ Item {
                 readonly property real listWidth: Math.max(360, Math.min(wantedListWidth, width - dividerWidth - bubbleMinimum))
 
                 FileListView {
+                    id: fileList
                     objectName: "fileList"
                     width: split.listWidth
                     height: split.height

@@ -11,6 +11,11 @@ Card {
 
     required property ScanStore store
 
+    // Gives the keyboard to the list (after the welcome panel's button, which goes away).
+    function focusRows() {
+        list.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
     SpaceMapCaptions {
         id: texts
         store: card.store
@@ -80,8 +85,33 @@ Card {
             Accessible.role: Accessible.List
             Accessible.name: "Archivos más grandes"
 
-            Keys.onUpPressed: card.store.select(Math.max(0, list.currentIndex - 1))
-            Keys.onDownPressed: card.store.select(Math.min(list.count - 1, list.currentIndex + 1))
+            // The rows that fit in the view: how far PageUp and PageDown go.
+            readonly property int pageRows: {
+                const row = list.itemAtIndex(Math.max(0, list.currentIndex))
+                const height = list.height - list.topMargin - list.bottomMargin
+                return row && row.height > 0 ? Math.max(1, Math.floor(height / row.height)) : 1
+            }
+            function selectFrom(step: int) {
+                if (list.count > 0)
+                    card.store.select(Math.max(0, Math.min(list.count - 1,
+                                                           list.currentIndex + step)))
+            }
+
+            Keys.onUpPressed: list.selectFrom(-1)
+            Keys.onDownPressed: list.selectFrom(1)
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_PageDown)
+                    list.selectFrom(list.pageRows)
+                else if (event.key === Qt.Key_PageUp)
+                    list.selectFrom(-list.pageRows)
+                else if (event.key === Qt.Key_Home)
+                    list.selectFrom(-list.count)
+                else if (event.key === Qt.Key_End)
+                    list.selectFrom(list.count)
+                else
+                    return
+                event.accepted = true
+            }
 
             // With no current row, the keyboard's ring goes round the whole list.
             Rectangle {
