@@ -37,6 +37,14 @@ AbstractButton {
         text: bubble.model.id
     }
 
+    // The keyboard's ring, just outside the circle; not on the turned face, where the software
+    // renderer draws a thin ring unevenly.
+    FocusRing {
+        objectName: "focusRing"
+        shown: bubble.visualFocus
+        faceRadius: bubble.width / 2
+    }
+
     background: Rectangle {
         radius: width / 2
         // Turned so the vertical gradient runs from the top-leading to the bottom-trailing
@@ -55,19 +63,6 @@ AbstractButton {
         border.width: 1
         border.color: Theme.tint(Theme.white, 0.35)
         antialiasing: true
-
-        // The keyboard's ring, just outside the circle.
-        Rectangle {
-            objectName: "focusRing"
-            anchors.fill: parent
-            anchors.margins: -3
-            radius: width / 2
-            color: "transparent"
-            visible: bubble.visualFocus
-            border.width: 2
-            border.color: Theme.blue
-            antialiasing: true
-        }
     }
 
     contentItem: Item {
