@@ -192,12 +192,28 @@ TEST_F(AccessibilityTest, JunkCheckBoxesAreCheckBoxesWithTheirCheckedState) {
         EXPECT_EQ(row->property("isSelected").toBool(), bool(stateOf(box).checked))
             << "the box and the store disagree";
     }
-    // Space on a focused box ticks it as a click does.
+    // Space, Enter and the keypad's Enter on a focused box tick it as a click does; on the
+    // row's reveal button they show the item.
     QQuickItem *first = boxes.front();
-    const bool before = stateOf(first).checked;
-    first->forceActiveFocus(Qt::TabFocusReason);
-    QTest::keyClick(app.window(), Qt::Key_Space);
-    ASSERT_TRUE(waitUntil([&] { return bool(stateOf(first).checked) != before; }));
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        const bool before = stateOf(first).checked;
+        first->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(app.window(), key);
+        ASSERT_TRUE(waitUntil([&] { return bool(stateOf(first).checked) != before; }))
+            << QKeySequence(key).toString().toStdString();
+    }
+    QQuickItem *reveal = nullptr;
+    for (QQuickItem *item : items())
+        if (item->objectName() == QLatin1String("reveal") && item->isVisible())
+            reveal = item;
+    ASSERT_NE(reveal, nullptr);
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        const auto shown = services.revealed.size();
+        reveal->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(app.window(), key);
+        EXPECT_EQ(services.revealed.size(), shown + 1)
+            << QKeySequence(key).toString().toStdString();
+    }
 }
 
 TEST_F(AccessibilityTest, RowsAndBubblesShowTheKeyboardFocus) {
@@ -290,12 +306,26 @@ TEST_F(AccessibilityTest, OneNameInTwoPlacesIsToldApartByItsFolder) {
     EXPECT_EQ(folders,
               (std::set<QString>{QStringLiteral("~/.local/share"), QStringLiteral("~/.config")}));
 
-    // Hovering a row shows where it is.
+    // Hovering a row shows where it is; over its reveal button, only the button's tooltip.
     QQuickItem *row = rows.front();
     auto *tip = row->findChild<QObject *>(QStringLiteral("folderTip"));
     QTest::mouseMove(app.window(),
                      row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
     ASSERT_TRUE(waitUntil([&] { return tip->property("opened").toBool(); }));
+    QQuickItem *reveal = nullptr;
+    for (QQuickItem *item : TestSupport::itemsBelow(row))
+        if (item->objectName() == QLatin1String("reveal"))
+            reveal = item;
+    ASSERT_NE(reveal, nullptr);
+    QTest::mouseMove(app.window(), TestSupport::centreOf(reveal));
+    const auto revealTipOpen = [&] {
+        for (QObject *t : reveal->findChildren<QObject *>())
+            if (t->inherits("QQuickToolTip") && t->property("opened").toBool())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitUntil([&] { return revealTipOpen(); }));
+    ASSERT_TRUE(waitUntil([&] { return !tip->property("opened").toBool(); }));
 }
 
 TEST(AlertAccessibility, TheWarningSignIsNamed) {
