@@ -505,6 +505,74 @@ TEST_F(WindowTest, TheKeyboardGoesOnToTheListAfterTheWelcomeButton) {
     EXPECT_EQ(store().selectedRow(), 0);
 }
 
+// The search field's own menu, by the right button and by the keyboard: every entry in Spanish,
+// each available only when it can act, and what it does reaches the search.
+TEST_F(WindowTest, TheSearchFieldsMenuCutsCopiesAndPastes) {
+    makeFiles(3);
+    store().setMode(ScanStore::Mode::Space);
+    scan(tree.root());
+    settle();
+    auto *search = find<QQuickItem>("search");
+    auto *menu = find("searchMenu");
+    ASSERT_TRUE(search && menu);
+    search->forceActiveFocus(Qt::TabFocusReason);
+    for (const char key : std::string("file-2"))
+        QTest::keyClick(app.window(), key);
+    ASSERT_EQ(store().search(), QStringLiteral("file-2"));
+
+    const auto entry = [&](const char *name) { return find(name); };
+    const auto choose = [&](const char *name) {
+        for (QQuickItem *item : items())
+            if (item->inherits("QQuickMenuItem") && item->isVisible() &&
+                item->property("action").value<QObject *>() == entry(name)) {
+                click(item);
+                return;
+            }
+        ADD_FAILURE() << name << " is not in the open menu";
+    };
+    const auto open = [&](int how) {
+        if (how == 0)
+            QTest::mouseClick(app.window(), Qt::RightButton, {}, TestSupport::centreOf(search));
+        else if (how == 1)
+            QTest::keyClick(app.window(), Qt::Key_Menu);
+        else
+            QTest::keyClick(app.window(), Qt::Key_F10, Qt::ShiftModifier);
+        ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+        settle();
+    };
+
+    open(0);
+    const std::vector<std::pair<const char *, const char *>> texts{
+        {"editUndo", "Deshacer"},
+        {"editRedo", "Rehacer"},
+        {"editCut", "Cortar"},
+        {"editCopy", "Copiar"},
+        {"editPaste", "Pegar"},
+        {"editDelete", "Borrar"},
+        {"editSelectAll", "Seleccionar todo"}};
+    for (const auto &[name, spanish] : texts)
+        EXPECT_EQ(text(entry(name)), QString::fromUtf8(spanish));
+    EXPECT_FALSE(entry("editCopy")->property("enabled").toBool()) << "nothing is selected";
+    EXPECT_TRUE(entry("editUndo")->property("enabled").toBool());
+    choose("editSelectAll");
+    ASSERT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
+    EXPECT_EQ(search->property("selectedText").toString(), QStringLiteral("file-2"));
+
+    open(1);
+    EXPECT_TRUE(entry("editCopy")->property("enabled").toBool());
+    choose("editCut");
+    ASSERT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
+    EXPECT_EQ(store().search(), QString());
+    EXPECT_TRUE(search->hasActiveFocus());
+
+    open(2);
+    EXPECT_TRUE(entry("editPaste")->property("enabled").toBool());
+    choose("editPaste");
+    ASSERT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
+    EXPECT_EQ(store().search(), QStringLiteral("file-2"));
+    EXPECT_EQ(store().filteredCount(), 1);
+}
+
 TEST_F(WindowTest, TabReachesEveryKindOfControl) {
     makeFiles(4);
     store().setMode(ScanStore::Mode::Space);

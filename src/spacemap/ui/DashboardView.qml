@@ -109,6 +109,24 @@ Item {
                     selectByMouse: true
                     Accessible.name: "Buscar archivos"
                     onTextEdited: screen.store.search = search.text
+                    Keys.onMenuPressed: searchMenu.show()
+                    Keys.onPressed: event => {
+                        if (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier) {
+                            searchMenu.show()
+                            event.accepted = true
+                        }
+                    }
+
+                    TapHandler {
+                        acceptedButtons: Qt.RightButton
+                        onTapped: searchMenu.show()
+                    }
+                    EditMenu {
+                        id: searchMenu
+                        objectName: "searchMenu"
+                        field: search
+                        onEdited: screen.store.search = search.text
+                    }
                 }
             }
 
