@@ -147,6 +147,15 @@ TEST_F(AccessibilityTest, AScanButtonIsDisabledWhileItsScanRuns) {
     QQuickItem *clean = find("cleanSelected");
     ASSERT_NE(clean, nullptr);
     EXPECT_FALSE(stateOf(clean).disabled) << "the thumbnail is ticked";
+
+    // A screen reader's Press runs the button as a click does, and only while it can act.
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(scan);
+    ASSERT_TRUE(a && a->actionInterface());
+    EXPECT_TRUE(
+        a->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(scan->isEnabled()) << "Press started no scan";
+    EXPECT_TRUE(stateOf(scan).disabled);
 }
 
 TEST_F(AccessibilityTest, JunkCheckBoxesAreCheckBoxesWithTheirCheckedState) {
