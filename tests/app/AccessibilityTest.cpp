@@ -135,7 +135,7 @@ TEST_F(AccessibilityTest, TheCurrentScreenAndCategoryAreCheckedFromTheStart) {
 TEST_F(AccessibilityTest, AScanButtonIsDisabledWhileItsScanRuns) {
     account.tree.file("home/.cache/thumbnails/a.png", 90000);
     screenReaderStarts();
-    app.screens().scanStore().setMode(ScanStore::Mode::Junk);
+    app.screens().shell().setMode(ShellStore::Mode::Junk);
     QQuickItem *scan = find("scanJunk");
     ASSERT_NE(scan, nullptr);
     ASSERT_FALSE(scan->isEnabled()) << "the scan ended before the check";

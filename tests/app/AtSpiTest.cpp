@@ -189,6 +189,7 @@ protected:
     }
 
     ScanStore &store() { return app.screens().scanStore(); }
+    ShellStore &shell() { return app.screens().shell(); }
 
     TestSupport::JunkAccount account;
     TestSupport::ScriptedOverviewScanner overview;
@@ -207,7 +208,7 @@ TEST_F(AtSpiTest, WhatCannotActReadsAsDisabledAndBecomesUsableWhenItCan) {
     ASSERT_TRUE(waitUntil([&] { return reader.usable(button); })) << "after measuring";
 
     // The space map before a folder is chosen: "Analizar" cannot act, choosing a folder can.
-    store().setMode(ScanStore::Mode::Space);
+    shell().setMode(ShellStore::Mode::Space);
     Node start = node(QStringLiteral("Analizar"), QStringLiteral("push button"));
     Node choose = node(QStringLiteral("Elegir carpeta"), QStringLiteral("push button"));
     EXPECT_FALSE(reader.usable(start));
@@ -222,7 +223,7 @@ TEST_F(AtSpiTest, WhatCannotActReadsAsDisabledAndBecomesUsableWhenItCan) {
     // The junk screen with only a possible leftover found: nothing is ticked, so "Limpiar
     // seleccionados" cannot act while "Limpiar todo lo seguro" can.
     account.tree.file("home/.local/share/Zorblax/state.db", 300000);
-    store().setMode(ScanStore::Mode::Junk);
+    shell().setMode(ShellStore::Mode::Junk);
     Node clean = node(QStringLiteral("Limpiar seleccionados"), QStringLiteral("push button"));
     EXPECT_FALSE(reader.usable(clean));
     EXPECT_TRUE(

@@ -285,7 +285,7 @@ TEST_F(MenuLookTest, EveryFocusableControlShowsTheSameRingInLightAndDark) {
         tree.file("f" + std::to_string(i) + ".bin", static_cast<std::size_t>(20 + i) * 4096);
     account.tree.file("home/.cache/thumbnails/a.png", 90000);
     ScanStore &store = app.screens().scanStore();
-    store.setMode(ScanStore::Mode::Space);
+    app.screens().shell().setMode(ShellStore::Mode::Space);
     services.nextFolder = tree.root();
     store.chooseFolder();
     ASSERT_TRUE(waitUntil([&] { return !store.isScanning(); }));
@@ -293,7 +293,7 @@ TEST_F(MenuLookTest, EveryFocusableControlShowsTheSameRingInLightAndDark) {
     for (const bool dark : {false, true}) {
         const std::string look = dark ? "dark: " : "light: ";
         setDark(dark);
-        store.setMode(ScanStore::Mode::Space);
+        app.screens().shell().setMode(ShellStore::Mode::Space);
         ASSERT_TRUE(TestSupport::settled(app.window()));
         QQuickItem *search = find("search");
         for (const char *name :
@@ -308,7 +308,7 @@ TEST_F(MenuLookTest, EveryFocusableControlShowsTheSameRingInLightAndDark) {
             }
         EXPECT_GE(bubbles, 10);
 
-        store.setMode(ScanStore::Mode::Junk);
+        app.screens().shell().setMode(ShellStore::Mode::Junk);
         ASSERT_TRUE(waitUntil([&] { return find("check") != nullptr; }));
         ASSERT_TRUE(TestSupport::settled(app.window()));
         QQuickItem *modeHome = find("modeHome");

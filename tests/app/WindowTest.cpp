@@ -379,7 +379,7 @@ TEST_F(WindowTest, ArrowsMoveTheSelectionAndControlFFocusesTheSearch) {
 // Enter, the keypad's Enter and Space each press the control the keyboard is on.
 TEST_F(WindowTest, EnterAndSpacePressEveryButtonSidebarItemAndBubble) {
     makeFiles(4);
-    store().setMode(ScanStore::Mode::Space);
+    shell().setMode(ShellStore::Mode::Space);
     scan(tree.root());
     store().select(0);
     settle();
@@ -399,8 +399,8 @@ TEST_F(WindowTest, EnterAndSpacePressEveryButtonSidebarItemAndBubble) {
     };
     const std::vector<Case> cases{
         {[&] { return find<QQuickItem>("modeJunk"); },
-         [&] { store().setMode(ScanStore::Mode::Home); },
-         [&] { return store().mode() == ScanStore::Mode::Junk; }, "a screen button"},
+         [&] { shell().setMode(ShellStore::Mode::Home); },
+         [&] { return shell().mode() == ShellStore::Mode::Junk; }, "a screen button"},
         {[&] { return find<QQuickItem>("category1"); },
          [&] { store().setCategory(FileCategory::all); },
          [&] { return store().category() != FileCategory::all; }, "a category"},
@@ -425,7 +425,7 @@ TEST_F(WindowTest, EnterAndSpacePressEveryButtonSidebarItemAndBubble) {
     };
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
         for (const Case &c : cases) {
-            store().setMode(ScanStore::Mode::Space);
+            shell().setMode(ShellStore::Mode::Space);
             c.before();
             settle();
             QQuickItem *control = c.control();
@@ -441,7 +441,7 @@ TEST_F(WindowTest, EnterAndSpacePressEveryButtonSidebarItemAndBubble) {
 
 TEST_F(WindowTest, PageKeysHomeAndEndMoveThroughTheLargestFiles) {
     makeFiles(60);
-    store().setMode(ScanStore::Mode::Space);
+    shell().setMode(ShellStore::Mode::Space);
     scan(tree.root());
     settle();
     auto *list = find<QQuickItem>("rows");
@@ -488,7 +488,7 @@ TEST_F(WindowTest, PageKeysHomeAndEndMoveThroughTheLargestFiles) {
 
 TEST_F(WindowTest, TheKeyboardGoesOnToTheListAfterTheWelcomeButton) {
     makeFiles(3);
-    store().setMode(ScanStore::Mode::Space);
+    shell().setMode(ShellStore::Mode::Space);
     settle();
     auto *button = find<QQuickItem>("welcomeChooseFolder");
     ASSERT_NE(button, nullptr);
@@ -510,7 +510,7 @@ TEST_F(WindowTest, TheKeyboardGoesOnToTheListAfterTheWelcomeButton) {
 // each available only when it can act, and what it does reaches the search.
 TEST_F(WindowTest, TheSearchFieldsMenuCutsCopiesAndPastes) {
     makeFiles(3);
-    store().setMode(ScanStore::Mode::Space);
+    shell().setMode(ShellStore::Mode::Space);
     scan(tree.root());
     settle();
     auto *search = find<QQuickItem>("search");

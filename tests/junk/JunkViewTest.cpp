@@ -4,7 +4,7 @@
 // screens, accessible names.
 
 #include "common/Formatters.h"
-#include "app/Appearance.h"
+#include "app/theme/Appearance.h"
 #include "app/MoravikApp.h"
 #include "junk/ui/JunkStore.h"
 
@@ -146,7 +146,7 @@ TEST_F(JunkViewTest, OpeningTheScreenShowsTheInvitationAndScansUntilTheResult) {
 TEST_F(JunkViewTest, WithReducedMotionTheScanShowsAStillClock) {
     makeJunk();
     auto *appearance = app.engine().singletonInstance<Appearance *>(
-        qmlTypeId("Moravik.Stores", 1, 0, "Appearance"));
+        qmlTypeId("Moravik.Theme", 1, 0, "Appearance"));
     ASSERT_NE(appearance, nullptr);
     appearance->setReducedMotion(true);
     JunkStore *store = openJunk();

@@ -4,7 +4,7 @@
 
 #include "platform/ui/WorkQueues.h"
 #include "common/Formatters.h"
-#include "app/Appearance.h"
+#include "app/theme/Appearance.h"
 #include "app/MoravikApp.h"
 #include "storage/ui/HomeStore.h"
 
@@ -200,7 +200,7 @@ TEST_F(HomeWindowTest, OpensOnInicioMeasuringWithRefreshDisabledUntilTheMeasurem
 TEST_F(HomeWindowTest, WithReducedMotionTheMeasuringBarStandsStill) {
     open();
     auto *appearance = app.engine().singletonInstance<Appearance *>(
-        qmlTypeId("Moravik.Stores", 1, 0, "Appearance"));
+        qmlTypeId("Moravik.Theme", 1, 0, "Appearance"));
     ASSERT_NE(appearance, nullptr);
     HomeStore *store = homeStore();
     ASSERT_TRUE(store && store->isScanning()); // the result waits for the event loop
