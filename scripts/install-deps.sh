@@ -16,9 +16,9 @@ packages=(
 )
 if [ "$purpose" = test ]; then
     # Tests: GoogleTest, a virtual display, a private session bus, GIO's trash tools, a FUSE
-    # file system that stops answering.
+    # file system that stops answering, the accessibility bus a screen reader reads.
     packages+=(libgtest-dev libgmock-dev qml6-module-qttest xvfb xauth dbus libglib2.0-bin gvfs
-               fuse3 python3-fusepy)
+               fuse3 python3-fusepy at-spi2-core)
     # The catalogue checks, and headless Wayland compositors (with and without a seat).
     packages+=(appstream desktop-file-utils sway grim weston)
 fi

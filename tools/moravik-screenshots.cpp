@@ -67,6 +67,24 @@ void settle() {
     waitFor([] { return false; }, 400);
 }
 
+// The first visible item below `root` that `wanted` accepts, depth first.
+QQuickItem *firstItem(QQuickItem *root, const std::function<bool(QQuickItem *)> &wanted) {
+    if (root->isVisible() && wanted(root))
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = firstItem(child, wanted))
+            return found;
+    return nullptr;
+}
+
+// Puts the keyboard on the item as Tab would, so its focus ring shows.
+bool focusByKeyboard(QQuickItem *item) {
+    if (!item)
+        return false;
+    item->forceActiveFocus(Qt::TabFocusReason);
+    return item->hasActiveFocus();
+}
+
 // Files whose blocks are reserved but never written: real on-disk sizes in no time.
 bool allocate(const QString &path, qint64 bytes) {
     QDir().mkpath(QFileInfo(path).path());
@@ -227,6 +245,14 @@ bool shootRound(bool dark, const QString &demo, const QString &out) {
     waitFor(scanned);
     store.select(1);
     ok &= shooter.shoot(QStringLiteral("result") + suffix);
+    // The keyboard on a bubble that others overlap: its ring shows whole.
+    ok &= focusByKeyboard(firstItem(app.window()->contentItem(),
+                                    [](QQuickItem *item) {
+                                        return item->property("diameter").isValid() &&
+                                               item->property("filteredIndex").toInt() == 3;
+                                    })) &&
+          shooter.shoot(QStringLiteral("keyboard-bubble") + suffix);
+    app.window()->contentItem()->forceActiveFocus();
 
     app.window()->resize(980, 650); // the smallest window
     ok &= shooter.shoot(QStringLiteral("smallest") + suffix);
@@ -384,6 +410,9 @@ bool shootJunkRound(bool dark, const QString &out) {
     store->scan();
     waitFor([&] { return !store->isScanning(); });
     ok &= store->foundCount() > 0 && shooter.shoot(QStringLiteral("junk-results") + suffix);
+    ok &= focusByKeyboard(findItem(app.window()->contentItem(), QStringLiteral("check"))) &&
+          shooter.shoot(QStringLiteral("junk-keyboard") + suffix);
+    app.window()->contentItem()->forceActiveFocus();
     store->cleanAllSafe(); // one move fails: the partial message shows
     ok &= store->hasMessage() && shooter.shoot(QStringLiteral("junk-partial") + suffix);
     store->clearMessage();

@@ -48,7 +48,19 @@ ApplicationWindow {
     palette.disabled.button: Theme.tint(Theme.primary, 0.04)
     palette.disabled.base: Theme.tint(Theme.primary, 0.04)
 
+    // F10 opens the first menu, as on the desktop; Alt+A opens it by its mnemonic.
+    Shortcut {
+        sequence: "F10"
+        onActivated: {
+            const item = bar.itemAt(0) as MenuBarItem
+            if (item && !item.menu.visible)
+                item.triggered()
+        }
+    }
+
     menuBar: MenuBar {
+        id: bar
+        objectName: "menuBar"
         palette: window.palette
         background: Rectangle {
             implicitHeight: 24
@@ -65,8 +77,10 @@ ApplicationWindow {
             id: barItem
             readonly property bool showsOpen: barItem.menu !== null && barItem.menu.visible
             objectName: "menuBarItem"
+            // Qt reads the entry by its text, with the mnemonic's marker.
+            Accessible.name: barItem.text.replace("&", "")
             contentItem: Label {
-                text: barItem.text
+                text: barItem.text.replace("&", "")
                 font: barItem.font
                 color: barItem.showsOpen ? Theme.white : Theme.primary
                 verticalAlignment: Text.AlignVCenter
@@ -83,7 +97,7 @@ ApplicationWindow {
 
         Menu {
             objectName: "fileMenu"
-            title: "Archivo"
+            title: "&Archivo"
             delegate: ShortcutMenuItem {}
 
             Action {

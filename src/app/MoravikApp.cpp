@@ -1,6 +1,7 @@
 #include "app/MoravikApp.h"
 
 #include "app/theme/DialogStyle.h"
+#include "app/ControlAccessible.h"
 #include "app/ToolkitTranslations.h"
 
 #include <QApplication>
@@ -32,6 +33,7 @@ void MoravikApp::prepareApplication() {
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/Moravik/Theme/AppIcon21.svg")));
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     QApplication::setStyle(new DialogStyle); // the application owns it
+    ControlAccessible::install();
     if (auto *app = QCoreApplication::instance()) {
         const QStringList missing = installToolkitTranslations(*app);
         if (!missing.isEmpty())

@@ -17,7 +17,7 @@ public:
     static void prepareProcess();
 
     // Application-wide settings that must precede the first window: names, icon, Fusion style,
-    // Qt's own texts in Spanish.
+    // Qt's own texts in Spanish, what screen readers are told of the controls.
     // Call once, right after creating the QApplication.
     static void prepareApplication();
 

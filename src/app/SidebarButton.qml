@@ -40,6 +40,10 @@ RadioButton {
             button.checked = Qt.binding(() => button.isCurrent)
     }
 
+    // Enter as well as Space, as on every desktop.
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
+
     indicator: null
 
     contentItem: RowLayout {
@@ -59,7 +63,10 @@ RadioButton {
         radius: 8
         color: button.isCurrent ? Theme.tint(button.highlight, button.highlightOpacity)
                                 : button.hovered ? Theme.tint(Theme.primary, 0.05) : "transparent"
-        border.width: button.visualFocus ? 2 : 0
-        border.color: Theme.tint(Theme.blue, 0.8)
+
+        FocusRing {
+            shown: button.visualFocus
+            faceRadius: parent.radius
+        }
     }
 }

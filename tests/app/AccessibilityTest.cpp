@@ -130,6 +130,32 @@ TEST_F(AccessibilityTest, TheCurrentScreenAndCategoryAreCheckedFromTheStart) {
     expectCurrent("modeJunk", "after Toggle");
 }
 
+// Over AT-SPI in AtSpiTest; here what needs a state held that the bus's answers would let go:
+// the junk scan, whose result is only a posted event away.
+TEST_F(AccessibilityTest, AScanButtonIsDisabledWhileItsScanRuns) {
+    account.tree.file("home/.cache/thumbnails/a.png", 90000);
+    screenReaderStarts();
+    app.screens().shell().setMode(ShellStore::Mode::Junk);
+    QQuickItem *scan = find("scanJunk");
+    ASSERT_NE(scan, nullptr);
+    ASSERT_FALSE(scan->isEnabled()) << "the scan ended before the check";
+    EXPECT_TRUE(stateOf(scan).disabled);
+    ASSERT_TRUE(waitUntil([&] { return scan->isEnabled(); }));
+    EXPECT_FALSE(stateOf(scan).disabled);
+    QQuickItem *clean = find("cleanSelected");
+    ASSERT_NE(clean, nullptr);
+    EXPECT_FALSE(stateOf(clean).disabled) << "the thumbnail is ticked";
+
+    // A screen reader's Press runs the button as a click does, and only while it can act.
+    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(scan);
+    ASSERT_TRUE(a && a->actionInterface());
+    EXPECT_TRUE(
+        a->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(scan->isEnabled()) << "Press started no scan";
+    EXPECT_TRUE(stateOf(scan).disabled);
+}
+
 TEST_F(AccessibilityTest, JunkCheckBoxesAreCheckBoxesWithTheirCheckedState) {
     account.tree.file("home/.cache/thumbnails/a.png", 90000);        // low risk: ticked
     account.tree.file("home/.local/share/Zorblax/state.db", 300000); // a possible leftover
@@ -173,12 +199,28 @@ TEST_F(AccessibilityTest, JunkCheckBoxesAreCheckBoxesWithTheirCheckedState) {
         EXPECT_EQ(row->property("isSelected").toBool(), bool(stateOf(box).checked))
             << "the box and the store disagree";
     }
-    // Space on a focused box ticks it as a click does.
+    // Space, Enter and the keypad's Enter on a focused box tick it as a click does; on the
+    // row's reveal button they show the item.
     QQuickItem *first = boxes.front();
-    const bool before = stateOf(first).checked;
-    first->forceActiveFocus(Qt::TabFocusReason);
-    QTest::keyClick(app.window(), Qt::Key_Space);
-    ASSERT_TRUE(waitUntil([&] { return bool(stateOf(first).checked) != before; }));
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        const bool before = stateOf(first).checked;
+        first->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(app.window(), key);
+        ASSERT_TRUE(waitUntil([&] { return bool(stateOf(first).checked) != before; }))
+            << QKeySequence(key).toString().toStdString();
+    }
+    QQuickItem *reveal = nullptr;
+    for (QQuickItem *item : items())
+        if (item->objectName() == QLatin1String("reveal") && item->isVisible())
+            reveal = item;
+    ASSERT_NE(reveal, nullptr);
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        const auto shown = services.revealed.size();
+        reveal->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(app.window(), key);
+        EXPECT_EQ(services.revealed.size(), shown + 1)
+            << QKeySequence(key).toString().toStdString();
+    }
 }
 
 TEST_F(AccessibilityTest, RowsAndBubblesShowTheKeyboardFocus) {
@@ -271,12 +313,26 @@ TEST_F(AccessibilityTest, OneNameInTwoPlacesIsToldApartByItsFolder) {
     EXPECT_EQ(folders,
               (std::set<QString>{QStringLiteral("~/.local/share"), QStringLiteral("~/.config")}));
 
-    // Hovering a row shows where it is.
+    // Hovering a row shows where it is; over its reveal button, only the button's tooltip.
     QQuickItem *row = rows.front();
     auto *tip = row->findChild<QObject *>(QStringLiteral("folderTip"));
     QTest::mouseMove(app.window(),
                      row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint());
     ASSERT_TRUE(waitUntil([&] { return tip->property("opened").toBool(); }));
+    QQuickItem *reveal = nullptr;
+    for (QQuickItem *item : TestSupport::itemsBelow(row))
+        if (item->objectName() == QLatin1String("reveal"))
+            reveal = item;
+    ASSERT_NE(reveal, nullptr);
+    QTest::mouseMove(app.window(), TestSupport::centreOf(reveal));
+    const auto revealTipOpen = [&] {
+        for (QObject *t : reveal->findChildren<QObject *>())
+            if (t->inherits("QQuickToolTip") && t->property("opened").toBool())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitUntil([&] { return revealTipOpen(); }));
+    ASSERT_TRUE(waitUntil([&] { return !tip->property("opened").toBool(); }));
 }
 
 TEST(AlertAccessibility, TheWarningSignIsNamed) {

@@ -30,11 +30,26 @@ public:
     explicit HeldPortal(QDBusConnection bus) : bus_(bus) {}
 
     std::vector<QDBusMessage> held;
+    std::vector<QDBusMessage> heldMotion; // reads of GNOME's enable-animations
 
     void answer(uint scheme) {
         for (const QDBusMessage &read : held)
             bus_.send(read.createReply(QVariant::fromValue(QDBusVariant(scheme))));
         held.clear();
+    }
+    void answerMotion(bool animations) {
+        for (const QDBusMessage &read : heldMotion)
+            bus_.send(read.createReply(QVariant::fromValue(QDBusVariant(animations))));
+        heldMotion.clear();
+    }
+    void announceMotion(bool animations) {
+        QDBusMessage changed =
+            QDBusMessage::createSignal(QLatin1String(portalPath), QLatin1String(settingsInterface),
+                                       QStringLiteral("SettingChanged"));
+        changed << QStringLiteral("org.gnome.desktop.interface")
+                << QStringLiteral("enable-animations")
+                << QVariant::fromValue(QDBusVariant(animations));
+        bus_.send(changed);
     }
     void announce(uint scheme) {
         QDBusMessage changed =
@@ -51,6 +66,11 @@ public Q_SLOTS:
             key == QLatin1String("color-scheme")) {
             setDelayedReply(true);
             held.push_back(message());
+        }
+        if (group == QLatin1String("org.gnome.desktop.interface") &&
+            key == QLatin1String("enable-animations")) {
+            setDelayedReply(true);
+            heldMotion.push_back(message());
         }
         return {};
     }
@@ -88,6 +108,31 @@ TEST(Appearance, StartsOnThePaletteWithoutWaitingForThePortalThenFollowsTheDeskt
     EXPECT_TRUE(waitUntil([&] { return appearance.isDark() != paletteDark; }));
     portal.announce(0);
     EXPECT_TRUE(waitUntil([&] { return appearance.isDark() == paletteDark; }));
+
+    bus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
+}
+
+// GNOME's reduced-motion choice: animations run until the portal says otherwise, then follow it.
+TEST(Appearance, FollowsTheDesktopsReducedMotionChoice) {
+    ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal"));
+    HeldPortal portal(bus);
+    ASSERT_TRUE(
+        bus.registerObject(QLatin1String(portalPath), &portal, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+
+    Appearance appearance;
+    ASSERT_TRUE(waitUntil([&] { return !portal.heldMotion.empty(); }));
+    EXPECT_FALSE(appearance.reducedMotion()) << "before the answer";
+    portal.answerMotion(false);
+    EXPECT_TRUE(waitUntil([&] { return appearance.reducedMotion(); }));
+    portal.announceMotion(true);
+    EXPECT_TRUE(waitUntil([&] { return !appearance.reducedMotion(); }));
+    portal.announceMotion(false);
+    EXPECT_TRUE(waitUntil([&] { return appearance.reducedMotion(); }));
+    portal.answer(0);
 
     bus.unregisterService(QStringLiteral("org.freedesktop.portal.Desktop"));
     QDBusConnection::disconnectFromBus(QStringLiteral("portal"));

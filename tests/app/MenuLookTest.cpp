@@ -1,6 +1,6 @@
 // The File menu as it is drawn: shortcuts beside the commands, an unavailable command faded in
-// both appearances, the bar's item highlighted exactly while its menu is open; and one button
-// style for every button of the three screens.
+// both appearances, the bar's item highlighted exactly while its menu is open; one button style
+// for every button of the three screens; and the keyboard's ring round every focusable control.
 
 #include "app/theme/Appearance.h"
 #include "app/MoravikApp.h"
@@ -17,7 +17,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
+#include <numbers>
 
 namespace moravik {
 namespace {
@@ -80,6 +83,69 @@ protected:
         const qreal ratio = window.devicePixelRatio();
         const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         return window.copy(QRectF(r.topLeft() * ratio, r.size() * ratio).toRect());
+    }
+
+    // How much of the ring's path, 2 points outside the control's face, is drawn in the theme's
+    // blue: round the circle for a bubble, along the straight sides for any other control.
+    double ringShare(QQuickItem *control) {
+        const QImage window = app.window()->grabWindow();
+        const QColor blue = TestSupport::themeColor(control, QStringLiteral("blue"));
+        const auto isBlue = [&](const QPointF &p) {
+            const QColor c = window.pixelColor(int(std::floor(p.x())), int(std::floor(p.y())));
+            return std::abs(c.red() - blue.red()) + std::abs(c.green() - blue.green()) +
+                       std::abs(c.blue() - blue.blue()) <
+                   120;
+        };
+        const QRectF r = control->mapRectToScene(QRectF(0, 0, control->width(), control->height()));
+        // Each place on the path, with the points across the ring's width that may show it
+        // there (a thin circle is drawn a little unevenly).
+        std::vector<std::vector<QPointF>> path;
+        if (control->property("diameter").isValid()) {
+            for (int i = 0; i < 72; ++i) {
+                const double a = i * 2 * std::numbers::pi / 72;
+                std::vector<QPointF> across;
+                for (const double out : {1.5, 2.0, 2.5})
+                    across.emplace_back(r.center().x() + (r.width() / 2 + out) * std::cos(a),
+                                        r.center().y() + (r.width() / 2 + out) * std::sin(a));
+                path.push_back(across);
+            }
+        } else {
+            auto *face = control->property("background").value<QQuickItem *>();
+            const double corner = std::min({(face ? face->property("radius").toReal() : 0) + 4,
+                                            r.width() / 2, r.height() / 2});
+            for (double x = r.left() + corner; x <= r.right() - corner; x += 2) {
+                path.push_back({{x, r.top() - 2}});
+                path.push_back({{x, r.bottom() + 1.5}});
+            }
+            for (double y = r.top() + corner; y <= r.bottom() - corner; y += 2) {
+                path.push_back({{r.left() - 2, y}});
+                path.push_back({{r.right() + 1.5, y}});
+            }
+        }
+        // What a clipping view around it cuts off (a bubble past the map's edge) is not asked.
+        for (QQuickItem *above = control->parentItem(); above; above = above->parentItem())
+            if (above->clip()) {
+                const QRectF shown =
+                    above->mapRectToScene(QRectF(0, 0, above->width(), above->height()));
+                std::erase_if(path, [&](const std::vector<QPointF> &across) {
+                    return !shown.contains(across.back());
+                });
+            }
+        const auto drawn = std::count_if(path.begin(), path.end(), [&](const auto &across) {
+            return std::any_of(across.begin(), across.end(), isBlue);
+        });
+        return path.empty() ? 0 : double(drawn) / double(path.size());
+    }
+
+    // `control` shows the ring exactly while the keyboard is on it.
+    void expectRing(QQuickItem *control, QQuickItem *elsewhere, const std::string &what) {
+        ASSERT_NE(control, nullptr) << what;
+        elsewhere->forceActiveFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(TestSupport::settled(app.window()));
+        EXPECT_LT(ringShare(control), 0.1) << what << ": a ring without the keyboard";
+        control->forceActiveFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(TestSupport::settled(app.window()));
+        EXPECT_GT(ringShare(control), 0.9) << what;
     }
 
     TestSupport::JunkAccount account; // HOME and the XDG places of the test's own
@@ -211,6 +277,44 @@ TEST_F(MenuLookTest, EveryButtonHasTheThemesFace) {
     for (const char *name : {"refresh", "headerChooseFolder", "headerStart", "reveal", "trash",
                              "errorAccept", "scanJunk", "cleanAllSafe", "cleanSelected"})
         EXPECT_TRUE(seen.contains(QString::fromLatin1(name))) << name;
+}
+
+TEST_F(MenuLookTest, EveryFocusableControlShowsTheSameRingInLightAndDark) {
+    // Files of close sizes, so the bubbles are many and touch.
+    for (int i = 1; i <= 14; ++i)
+        tree.file("f" + std::to_string(i) + ".bin", static_cast<std::size_t>(20 + i) * 4096);
+    account.tree.file("home/.cache/thumbnails/a.png", 90000);
+    ScanStore &store = app.screens().scanStore();
+    app.screens().shell().setMode(ShellStore::Mode::Space);
+    services.nextFolder = tree.root();
+    store.chooseFolder();
+    ASSERT_TRUE(waitUntil([&] { return !store.isScanning(); }));
+    store.select(0);
+    for (const bool dark : {false, true}) {
+        const std::string look = dark ? "dark: " : "light: ";
+        setDark(dark);
+        app.screens().shell().setMode(ShellStore::Mode::Space);
+        ASSERT_TRUE(TestSupport::settled(app.window()));
+        QQuickItem *search = find("search");
+        for (const char *name :
+             {"modeJunk", "category1", "headerChooseFolder", "headerStart", "reveal", "trash"})
+            expectRing(find(name), search, look + name);
+        int bubbles = 0;
+        for (QQuickItem *item : items())
+            if (item->property("diameter").isValid() && item->isVisible()) {
+                expectRing(item, search,
+                           look + "bubble " + item->property("name").toString().toStdString());
+                ++bubbles;
+            }
+        EXPECT_GE(bubbles, 10);
+
+        app.screens().shell().setMode(ShellStore::Mode::Junk);
+        ASSERT_TRUE(waitUntil([&] { return find("check") != nullptr; }));
+        ASSERT_TRUE(TestSupport::settled(app.window()));
+        QQuickItem *modeHome = find("modeHome");
+        for (const char *name : {"check", "reveal", "scanJunk", "cleanAllSafe", "cleanSelected"})
+            expectRing(find(name), modeHome, look + "junk " + name);
+    }
 }
 
 } // namespace

@@ -376,6 +376,204 @@ TEST_F(WindowTest, ArrowsMoveTheSelectionAndControlFFocusesTheSearch) {
     EXPECT_EQ(store().search(), QStringLiteral("file-4"));
 }
 
+// Enter, the keypad's Enter and Space each press the control the keyboard is on.
+TEST_F(WindowTest, EnterAndSpacePressEveryButtonSidebarItemAndBubble) {
+    makeFiles(4);
+    shell().setMode(ShellStore::Mode::Space);
+    scan(tree.root());
+    store().select(0);
+    settle();
+    // Found anew each time: the map makes its bubbles again when the selection changes.
+    const auto bubble = [&]() -> QQuickItem * {
+        for (QQuickItem *item : items())
+            if (item->property("diameter").isValid() &&
+                item->property("filteredIndex").toInt() == 2)
+                return item;
+        return nullptr;
+    };
+    struct Case {
+        std::function<QQuickItem *()> control;
+        std::function<void()> before;
+        std::function<bool()> pressed;
+        const char *what;
+    };
+    const std::vector<Case> cases{
+        {[&] { return find<QQuickItem>("modeJunk"); },
+         [&] { shell().setMode(ShellStore::Mode::Home); },
+         [&] { return shell().mode() == ShellStore::Mode::Junk; }, "a screen button"},
+        {[&] { return find<QQuickItem>("category1"); },
+         [&] { store().setCategory(FileCategory::all); },
+         [&] { return store().category() != FileCategory::all; }, "a category"},
+        {[&] { return find<QQuickItem>("headerChooseFolder"); },
+         [&] {
+             services.chooserTitles.clear();
+             services.nextFolder.reset(); // cancelled: the result stays
+         },
+         [&] { return services.chooserTitles.size() == 1; }, "Elegir carpeta"},
+        {[&] { return find<QQuickItem>("reveal"); },
+         [&] {
+             store().select(0);
+             services.revealed.clear();
+         },
+         [&] { return services.revealed.size() == 1; }, "Mostrar"},
+        {bubble,
+         [&] {
+             store().setCategory(FileCategory::all);
+             store().select(0);
+         },
+         [&] { return store().selectedRow() == 2; }, "a bubble"},
+    };
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        for (const Case &c : cases) {
+            shell().setMode(ShellStore::Mode::Space);
+            c.before();
+            settle();
+            QQuickItem *control = c.control();
+            ASSERT_NE(control, nullptr) << c.what;
+            control->forceActiveFocus(Qt::TabFocusReason);
+            ASSERT_FALSE(c.pressed()) << c.what;
+            QTest::keyClick(app.window(), key);
+            EXPECT_TRUE(waitUntil([&] { return c.pressed(); }, 5000))
+                << c.what << " with key " << QKeySequence(key).toString().toStdString();
+        }
+    }
+}
+
+TEST_F(WindowTest, PageKeysHomeAndEndMoveThroughTheLargestFiles) {
+    makeFiles(60);
+    shell().setMode(ShellStore::Mode::Space);
+    scan(tree.root());
+    settle();
+    auto *list = find<QQuickItem>("rows");
+    ASSERT_NE(list, nullptr);
+    list->forceActiveFocus(Qt::TabFocusReason);
+    // The selected row is on screen, inside the list.
+    const auto selectedRowShows = [&] {
+        settle();
+        for (QQuickItem *item : items()) {
+            if (item->property("rank").isValid() && item->isVisible() &&
+                item->property("filteredIndex").toInt() == store().selectedRow()) {
+                const QRectF row =
+                    item->mapRectToItem(list, QRectF(0, 0, item->width(), item->height()));
+                return row.top() >= 0 && row.bottom() <= list->height();
+            }
+        }
+        return false;
+    };
+    QTest::keyClick(app.window(), Qt::Key_End);
+    EXPECT_EQ(store().selectedRow(), 59);
+    EXPECT_TRUE(selectedRowShows());
+    QTest::keyClick(app.window(), Qt::Key_Home);
+    EXPECT_EQ(store().selectedRow(), 0);
+    EXPECT_TRUE(selectedRowShows());
+
+    QTest::keyClick(app.window(), Qt::Key_PageDown);
+    const int page = store().selectedRow();
+    EXPECT_GT(page, 3) << "a page is the rows that fit";
+    EXPECT_LT(page, 30);
+    EXPECT_TRUE(selectedRowShows());
+    QTest::keyClick(app.window(), Qt::Key_PageDown);
+    EXPECT_EQ(store().selectedRow(), 2 * page);
+    EXPECT_TRUE(selectedRowShows());
+    QTest::keyClick(app.window(), Qt::Key_PageUp);
+    EXPECT_EQ(store().selectedRow(), page);
+    QTest::keyClick(app.window(), Qt::Key_PageUp);
+    QTest::keyClick(app.window(), Qt::Key_PageUp);
+    EXPECT_EQ(store().selectedRow(), 0) << "PageUp stops at the first row";
+    QTest::keyClick(app.window(), Qt::Key_End);
+    QTest::keyClick(app.window(), Qt::Key_PageDown);
+    EXPECT_EQ(store().selectedRow(), 59) << "PageDown stops at the last row";
+    EXPECT_TRUE(list->hasActiveFocus());
+}
+
+TEST_F(WindowTest, TheKeyboardGoesOnToTheListAfterTheWelcomeButton) {
+    makeFiles(3);
+    shell().setMode(ShellStore::Mode::Space);
+    settle();
+    auto *button = find<QQuickItem>("welcomeChooseFolder");
+    ASSERT_NE(button, nullptr);
+    button->forceActiveFocus(Qt::TabFocusReason);
+    services.nextFolder.reset(); // cancelled: the keyboard stays on the button
+    QTest::keyClick(app.window(), Qt::Key_Return);
+    EXPECT_EQ(services.chooserTitles.size(), 1u);
+    EXPECT_TRUE(button->hasActiveFocus());
+
+    services.nextFolder = tree.root();
+    QTest::keyClick(app.window(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return !store().isScanning(); }));
+    EXPECT_TRUE(find<QQuickItem>("rows")->hasActiveFocus());
+    QTest::keyClick(app.window(), Qt::Key_Down);
+    EXPECT_EQ(store().selectedRow(), 0);
+}
+
+// The search field's own menu, by the right button and by the keyboard: every entry in Spanish,
+// each available only when it can act, and what it does reaches the search.
+TEST_F(WindowTest, TheSearchFieldsMenuCutsCopiesAndPastes) {
+    makeFiles(3);
+    shell().setMode(ShellStore::Mode::Space);
+    scan(tree.root());
+    settle();
+    auto *search = find<QQuickItem>("search");
+    auto *menu = find("searchMenu");
+    ASSERT_TRUE(search && menu);
+    search->forceActiveFocus(Qt::TabFocusReason);
+    for (const char key : std::string("file-2"))
+        QTest::keyClick(app.window(), key);
+    ASSERT_EQ(store().search(), QStringLiteral("file-2"));
+
+    const auto entry = [&](const char *name) { return find(name); };
+    const auto choose = [&](const char *name) {
+        for (QQuickItem *item : items())
+            if (item->inherits("QQuickMenuItem") && item->isVisible() &&
+                item->property("action").value<QObject *>() == entry(name)) {
+                click(item);
+                return;
+            }
+        ADD_FAILURE() << name << " is not in the open menu";
+    };
+    const auto open = [&](int how) {
+        if (how == 0)
+            QTest::mouseClick(app.window(), Qt::RightButton, {}, TestSupport::centreOf(search));
+        else if (how == 1)
+            QTest::keyClick(app.window(), Qt::Key_Menu);
+        else
+            QTest::keyClick(app.window(), Qt::Key_F10, Qt::ShiftModifier);
+        ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+        settle();
+    };
+
+    open(0);
+    const std::vector<std::pair<const char *, const char *>> texts{
+        {"editUndo", "Deshacer"},
+        {"editRedo", "Rehacer"},
+        {"editCut", "Cortar"},
+        {"editCopy", "Copiar"},
+        {"editPaste", "Pegar"},
+        {"editDelete", "Borrar"},
+        {"editSelectAll", "Seleccionar todo"}};
+    for (const auto &[name, spanish] : texts)
+        EXPECT_EQ(text(entry(name)), QString::fromUtf8(spanish));
+    EXPECT_FALSE(entry("editCopy")->property("enabled").toBool()) << "nothing is selected";
+    EXPECT_TRUE(entry("editUndo")->property("enabled").toBool());
+    choose("editSelectAll");
+    ASSERT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
+    EXPECT_EQ(search->property("selectedText").toString(), QStringLiteral("file-2"));
+
+    open(1);
+    EXPECT_TRUE(entry("editCopy")->property("enabled").toBool());
+    choose("editCut");
+    ASSERT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
+    EXPECT_EQ(store().search(), QString());
+    EXPECT_TRUE(search->hasActiveFocus());
+
+    open(2);
+    EXPECT_TRUE(entry("editPaste")->property("enabled").toBool());
+    choose("editPaste");
+    ASSERT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
+    EXPECT_EQ(store().search(), QStringLiteral("file-2"));
+    EXPECT_EQ(store().filteredCount(), 1);
+}
+
 TEST_F(WindowTest, TabReachesEveryKindOfControl) {
     makeFiles(4);
     shell().setMode(ShellStore::Mode::Space);

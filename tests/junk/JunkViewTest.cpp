@@ -4,6 +4,7 @@
 // screens, accessible names.
 
 #include "common/Formatters.h"
+#include "app/theme/Appearance.h"
 #include "app/MoravikApp.h"
 #include "junk/ui/JunkStore.h"
 
@@ -18,6 +19,7 @@
 #include <QPointer>
 #include <QQmlContext>
 #include <QQmlExpression>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -138,6 +140,26 @@ TEST_F(JunkViewTest, OpeningTheScreenShowsTheInvitationAndScansUntilTheResult) {
     EXPECT_TRUE(shown("results"));
     EXPECT_TRUE(find("scanJunk")->isEnabled());
     EXPECT_EQ(rows().size(), 6u);
+}
+
+// The desktop asks for reduced motion: a still clock instead of the spinner while scanning.
+TEST_F(JunkViewTest, WithReducedMotionTheScanShowsAStillClock) {
+    makeJunk();
+    auto *appearance = app.engine().singletonInstance<Appearance *>(
+        qmlTypeId("Moravik.Theme", 1, 0, "Appearance"));
+    ASSERT_NE(appearance, nullptr);
+    appearance->setReducedMotion(true);
+    JunkStore *store = openJunk();
+    ASSERT_TRUE(store && store->isScanning()); // the result waits for the event loop
+    EXPECT_TRUE(shown("scanStill"));
+    EXPECT_FALSE(shown("scanIndicator"));
+    EXPECT_FALSE(find("scanIndicator")->property("running").toBool());
+    appearance->setReducedMotion(false);
+    EXPECT_FALSE(shown("scanStill"));
+    EXPECT_TRUE(shown("scanIndicator"));
+    ASSERT_TRUE(waitUntil([&] { return !store->isScanning(); }));
+    settle();
+    EXPECT_FALSE(shown("scanStill"));
 }
 
 TEST_F(JunkViewTest, AScanThatFindsNothingKeepsTheInvitationWithoutTheSpinner) {

@@ -4,6 +4,7 @@
 
 #include "platform/ui/WorkQueues.h"
 #include "common/Formatters.h"
+#include "app/theme/Appearance.h"
 #include "app/MoravikApp.h"
 #include "storage/ui/HomeStore.h"
 
@@ -192,6 +193,26 @@ TEST_F(HomeWindowTest, OpensOnInicioMeasuringWithRefreshDisabledUntilTheMeasurem
     EXPECT_FALSE(atChange[2].measuringVisible);
     EXPECT_EQ(atCategories.size(), 2u);
     EXPECT_EQ(homeStore(), store);
+}
+
+// The desktop asks for reduced motion: the measuring bar stands still, and sweeps again when the
+// desktop lets it.
+TEST_F(HomeWindowTest, WithReducedMotionTheMeasuringBarStandsStill) {
+    open();
+    auto *appearance = app.engine().singletonInstance<Appearance *>(
+        qmlTypeId("Moravik.Theme", 1, 0, "Appearance"));
+    ASSERT_NE(appearance, nullptr);
+    HomeStore *store = homeStore();
+    ASSERT_TRUE(store && store->isScanning()); // the result waits for the event loop
+    auto *sweep = screen()->findChild<QObject *>(QStringLiteral("sweep"));
+    ASSERT_NE(sweep, nullptr);
+    for (const bool reduced : {true, false, true}) {
+        appearance->setReducedMotion(reduced);
+        EXPECT_EQ(sweep->property("running").toBool(), !reduced);
+        EXPECT_EQ(find(root(), "measuringStill")->isVisible(), reduced);
+        EXPECT_EQ(find(root(), "measuringSweep")->isVisible(), !reduced);
+    }
+    EXPECT_TRUE(find(root(), "measuring")->isVisible());
 }
 
 TEST_F(HomeWindowTest, TheLegendShowsTheHomeFoldersCategoriesInOrderWithTheirColours) {

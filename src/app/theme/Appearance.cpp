@@ -2,6 +2,7 @@
 
 #include "app/theme/DialogStyle.h"
 #include "platform/ui/DesktopColorScheme.h"
+#include "platform/ui/DesktopMotion.h"
 
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -30,6 +31,13 @@ Appearance::Appearance(QObject *parent) : QObject(parent), m_dark(paletteIsDark(
                           ? paletteIsDark()
                           : preference == DesktopColorScheme::Preference::Dark);
             });
+    auto *motion = new DesktopMotion(this);
+    connect(motion, &DesktopMotion::animationsChanged, this, [this](bool enabled) {
+        if (!m_motionFixed && m_reducedMotion == enabled) {
+            m_reducedMotion = !enabled;
+            Q_EMIT reducedMotionChanged();
+        }
+    });
 }
 
 int Appearance::bodyPixelSize() const {
@@ -40,6 +48,14 @@ int Appearance::bodyPixelSize() const {
 void Appearance::setDark(bool dark) {
     m_fixed = true;
     apply(dark);
+}
+
+void Appearance::setReducedMotion(bool reduced) {
+    m_motionFixed = true;
+    if (reduced == m_reducedMotion)
+        return;
+    m_reducedMotion = reduced;
+    Q_EMIT reducedMotionChanged();
 }
 
 void Appearance::apply(bool dark) {

@@ -1,7 +1,9 @@
 #pragma once
 // Whether the desktop asks for a dark appearance, followed while the program runs: the
 // desktop's colour scheme (platform/DesktopColorScheme), else the darkness of the platform
-// palette's window colour, which also holds until the desktop's first answer arrives.
+// palette's window colour, which also holds until the desktop's first answer arrives. And
+// whether it asks for reduced motion (platform/DesktopMotion): endless animations then stand
+// still.
 
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
@@ -13,6 +15,8 @@ class Appearance : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool isDark READ isDark WRITE setDark NOTIFY isDarkChanged)
+    Q_PROPERTY(
+        bool reducedMotion READ reducedMotion WRITE setReducedMotion NOTIFY reducedMotionChanged)
     // The desktop font's size in pixels: the type scale's body size.
     Q_PROPERTY(int bodyPixelSize READ bodyPixelSize CONSTANT)
 
@@ -20,17 +24,22 @@ public:
     explicit Appearance(QObject *parent = nullptr);
 
     bool isDark() const { return m_dark; }
+    bool reducedMotion() const { return m_reducedMotion; }
     int bodyPixelSize() const;
     // For the screenshot tool and tests: a fixed appearance that the desktop no longer changes.
     void setDark(bool dark);
+    void setReducedMotion(bool reduced);
 
 Q_SIGNALS:
     void isDarkChanged();
+    void reducedMotionChanged();
 
 private:
     void apply(bool dark);
     bool m_dark = false;
     bool m_fixed = false;
+    bool m_reducedMotion = false;
+    bool m_motionFixed = false;
 };
 
 } // namespace moravik

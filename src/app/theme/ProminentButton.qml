@@ -22,6 +22,9 @@ Button {
     topPadding: button.large ? 9 : 5
     bottomPadding: button.large ? 9 : 5
     palette.buttonText: button.enabled ? Theme.white : Theme.secondary
+    // Enter as well as Space, as on every desktop.
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
 
     background: Rectangle {
         objectName: "buttonFace"
@@ -29,7 +32,10 @@ Button {
         radius: button.large ? 9 : 6
         color: !button.enabled ? Theme.tint(Theme.primary, 0.1)
                                : button.down ? Qt.darker(Theme.red, 1.15) : Theme.red
-        border.width: button.visualFocus ? 2 : 0
-        border.color: Theme.tint(Theme.primary, 0.6)
+
+        FocusRing {
+            shown: button.visualFocus
+            faceRadius: parent.radius
+        }
     }
 }

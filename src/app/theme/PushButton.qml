@@ -25,6 +25,9 @@ Button {
     rightPadding: 12
     topPadding: 5
     bottomPadding: 5
+    // Enter as well as Space, as on every desktop.
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
 
     background: Rectangle {
         objectName: "buttonFace"
@@ -34,8 +37,12 @@ Button {
                                   : Theme.tint(Theme.primary, !button.enabled ? 0.04
                                                               : button.down ? 0.16
                                                               : button.hovered ? 0.11 : 0.07)
-        border.width: button.visualFocus ? 2 : 1
-        border.color: button.visualFocus ? Theme.tint(Theme.blue, 0.8)
-                                         : Theme.tint(Theme.primary, 0.1)
+        border.width: 1
+        border.color: Theme.tint(Theme.primary, 0.1)
+
+        FocusRing {
+            shown: button.visualFocus
+            faceRadius: parent.radius
+        }
     }
 }

@@ -6,6 +6,9 @@ import Moravik.Theme
 // their layout, nothing else.
 QtObject {
     readonly property bool dark: Appearance.isDark
+    // Endless animations (spinners, sweeping bars) run only when the desktop does not ask for
+    // reduced motion; they stand still otherwise.
+    readonly property bool animate: !Appearance.reducedMotion
 
     // Named system colours, one shade per name and appearance.
     readonly property color red: dark ? "#ff453a" : "#ff3b30"

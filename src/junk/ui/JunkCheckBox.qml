@@ -18,6 +18,9 @@ CheckBox {
     // from the start either way.
     Accessible.checkable: true
     Accessible.checked: box.checked
+    // Enter as well as Space, as on every desktop.
+    Keys.onReturnPressed: box.toggle()
+    Keys.onEnterPressed: box.toggle()
 
     indicator: Icon {
         x: box.leftPadding
@@ -31,7 +34,10 @@ CheckBox {
         implicitHeight: box.indicator.height
         radius: 3
         color: "transparent"
-        border.width: box.visualFocus ? 2 : 0
-        border.color: Theme.tint(Theme.blue, 0.8)
+
+        FocusRing {
+            shown: box.visualFocus
+            faceRadius: parent.radius
+        }
     }
 }

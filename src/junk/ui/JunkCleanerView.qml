@@ -92,8 +92,19 @@ Item {
                 BusyIndicator {
                     objectName: "scanIndicator"
                     Layout.alignment: Qt.AlignHCenter
-                    visible: screen.store.isScanning
-                    running: screen.store.isScanning
+                    visible: screen.store.isScanning && Theme.animate
+                    running: screen.store.isScanning && Theme.animate
+                    Accessible.name: "Analizando"
+                }
+                // With reduced motion, a still clock instead of the spinner.
+                Icon {
+                    objectName: "scanStill"
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: screen.store.isScanning && !Theme.animate
+                    symbol: "clock.fill"
+                    size: 32
+                    color: Theme.secondary
+                    Accessible.role: Accessible.Animation
                     Accessible.name: "Analizando"
                 }
             }

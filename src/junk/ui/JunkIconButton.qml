@@ -13,6 +13,9 @@ AbstractButton {
     implicitWidth: implicitContentWidth
     implicitHeight: implicitContentHeight
     hoverEnabled: true
+    // Enter as well as Space, as on every desktop.
+    Keys.onReturnPressed: button.clicked()
+    Keys.onEnterPressed: button.clicked()
 
     PlainToolTip {
         visible: button.tip !== "" && button.hovered
@@ -27,7 +30,10 @@ AbstractButton {
     background: Rectangle {
         radius: 3
         color: "transparent"
-        border.width: button.visualFocus ? 2 : 0
-        border.color: Theme.tint(Theme.red, 0.6)
+
+        FocusRing {
+            shown: button.visualFocus
+            faceRadius: parent.radius
+        }
     }
 }

@@ -17,6 +17,9 @@ ItemDelegate {
     required property bool isSelected
     required property string folder
 
+    // The pointer is on the reveal button (an id inside contentItem would defer nothing).
+    property bool overReveal: false
+
     signal toggleRequested
     signal revealRequested
 
@@ -32,9 +35,10 @@ ItemDelegate {
     hoverEnabled: true
 
     // Where the entry is: two rows of one name (in ~/.config and in ~/.local/share) differ here.
+    // Not over the reveal button, which has a tooltip of its own: one tooltip at a time.
     PlainToolTip {
         objectName: "folderTip"
-        visible: row.hovered
+        visible: row.hovered && !row.overReveal
         delay: 700
         text: row.folder
     }
@@ -95,6 +99,7 @@ ItemDelegate {
 
         JunkIconButton {
             objectName: "reveal"
+            onHoveredChanged: row.overReveal = hovered
             symbol: "magnifyingglass"
             Accessible.role: Accessible.Button
             Accessible.name: "Mostrar en el gestor de archivos"

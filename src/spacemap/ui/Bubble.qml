@@ -22,6 +22,11 @@ AbstractButton {
     height: bubble.diameter
     focusPolicy: Qt.StrongFocus
     hoverEnabled: true
+    // The focused bubble comes to the front, or the bubbles drawn after it hide its ring.
+    z: bubble.activeFocus ? 1 : 0
+    // Enter as well as Space, as on every desktop.
+    Keys.onReturnPressed: bubble.clicked()
+    Keys.onEnterPressed: bubble.clicked()
     Accessible.role: Accessible.Button
     Accessible.name: bubble.name
     Accessible.description: bubble.model.category + ", " + bubble.sizeText
@@ -30,6 +35,14 @@ AbstractButton {
         objectName: "bubbleTip"
         visible: bubble.hovered && bubble.Window.window !== null
         text: bubble.model.id
+    }
+
+    // The keyboard's ring, just outside the circle; not on the turned face, where the software
+    // renderer draws a thin ring unevenly.
+    FocusRing {
+        objectName: "focusRing"
+        shown: bubble.visualFocus
+        faceRadius: bubble.width / 2
     }
 
     background: Rectangle {
@@ -50,19 +63,6 @@ AbstractButton {
         border.width: 1
         border.color: Theme.tint(Theme.white, 0.35)
         antialiasing: true
-
-        // The keyboard's ring, just outside the circle.
-        Rectangle {
-            objectName: "focusRing"
-            anchors.fill: parent
-            anchors.margins: -3
-            radius: width / 2
-            color: "transparent"
-            visible: bubble.visualFocus
-            border.width: 2
-            border.color: Theme.blue
-            antialiasing: true
-        }
     }
 
     contentItem: Item {

@@ -65,6 +65,8 @@ Item {
             Layout.fillWidth: true
             Layout.fillHeight: true
             store: screen.store
+            // The button goes with the panel: the keyboard goes on to the list.
+            onFolderChosen: fileList.focusRows()
         }
 
         ColumnLayout {
@@ -107,6 +109,24 @@ Item {
                     selectByMouse: true
                     Accessible.name: "Buscar archivos"
                     onTextEdited: screen.store.search = search.text
+                    Keys.onMenuPressed: searchMenu.show()
+                    Keys.onPressed: event => {
+                        if (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier) {
+                            searchMenu.show()
+                            event.accepted = true
+                        }
+                    }
+
+                    TapHandler {
+                        acceptedButtons: Qt.RightButton
+                        onTapped: searchMenu.show()
+                    }
+                    EditMenu {
+                        id: searchMenu
+                        objectName: "searchMenu"
+                        field: search
+                        onEdited: screen.store.search = search.text
+                    }
                 }
             }
 
@@ -158,6 +178,7 @@ Item {
                 readonly property real listWidth: Math.max(360, Math.min(wantedListWidth, width - dividerWidth - bubbleMinimum))
 
                 FileListView {
+                    id: fileList
                     objectName: "fileList"
                     width: split.listWidth
                     height: split.height

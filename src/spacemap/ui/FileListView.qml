@@ -11,6 +11,11 @@ Card {
 
     required property ScanStore store
 
+    // Gives the keyboard to the list (after the welcome panel's button, which goes away).
+    function focusRows() {
+        list.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
     SpaceMapCaptions {
         id: texts
         store: card.store
@@ -80,8 +85,49 @@ Card {
             Accessible.role: Accessible.List
             Accessible.name: "Archivos más grandes"
 
-            Keys.onUpPressed: card.store.select(Math.max(0, list.currentIndex - 1))
-            Keys.onDownPressed: card.store.select(Math.min(list.count - 1, list.currentIndex + 1))
+            // The selected row stays in view, however it was chosen (a key, a bubble).
+            // The selected row stays in view, however it was chosen (a key, a bubble); at either
+            // end with the list's margin too, which Qt's positioning leaves out.
+            onCurrentIndexChanged: list.showCurrent()
+            function showCurrent() {
+                if (list.currentIndex < 0)
+                    return
+                list.positionViewAtIndex(list.currentIndex, ListView.Contain)
+                if (list.currentIndex === 0)
+                    list.contentY = list.originY - list.topMargin
+                else if (list.currentIndex === list.count - 1)
+                    list.contentY = Math.max(list.originY - list.topMargin,
+                                             list.originY + list.contentHeight
+                                             + list.bottomMargin - list.height)
+            }
+
+            // The rows that fit in the view: how far PageUp and PageDown go.
+            function pageRows(): int {
+                const rowHeight = list.count > 0 ? list.contentHeight / list.count : 0
+                const shown = list.height - list.topMargin - list.bottomMargin
+                return rowHeight > 0 ? Math.max(1, Math.floor(shown / rowHeight)) : 1
+            }
+            function selectFrom(step: int) {
+                if (list.count > 0)
+                    card.store.select(Math.max(0, Math.min(list.count - 1,
+                                                           list.currentIndex + step)))
+            }
+
+            Keys.onUpPressed: list.selectFrom(-1)
+            Keys.onDownPressed: list.selectFrom(1)
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_PageDown)
+                    list.selectFrom(list.pageRows())
+                else if (event.key === Qt.Key_PageUp)
+                    list.selectFrom(-list.pageRows())
+                else if (event.key === Qt.Key_Home)
+                    list.selectFrom(-list.count)
+                else if (event.key === Qt.Key_End)
+                    list.selectFrom(list.count)
+                else
+                    return
+                event.accepted = true
+            }
 
             // With no current row, the keyboard's ring goes round the whole list.
             Rectangle {
@@ -114,6 +160,9 @@ Card {
             objectName: "detailBar"
             Layout.margins: 12
             Layout.fillWidth: true
+            // As tall without a selection as with its buttons, so the list above keeps its
+            // height (and its selected row in view) when the first file is selected.
+            Layout.minimumHeight: revealButton.implicitHeight
             spacing: Theme.spacing
 
             PlainLabel {
@@ -124,6 +173,7 @@ Card {
                 font.pixelSize: Theme.caption
             }
             PushButton {
+                id: revealButton
                 objectName: "reveal"
                 visible: card.store.hasSelection
                 text: "Mostrar"

@@ -10,6 +10,9 @@ Item {
 
     required property ScanStore store
 
+    // The chooser closed on a folder: this panel is about to hide.
+    signal folderChosen
+
     ColumnLayout {
         anchors.centerIn: parent
         width: Math.min(parent.width - 2 * Theme.margin, implicitWidth)
@@ -57,7 +60,11 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             text: "Elegir carpeta…"
             large: true
-            onClicked: welcome.store.chooseFolder()
+            onClicked: {
+                welcome.store.chooseFolder()
+                if (welcome.store.hasRootURL)
+                    welcome.folderChosen()
+            }
         }
     }
 }

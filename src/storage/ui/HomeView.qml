@@ -100,14 +100,26 @@ Item {
                         }
                         contentItem: Item {
                             implicitHeight: 6
+                            // With reduced motion, a still track in faded red instead.
                             Rectangle {
+                                objectName: "measuringStill"
+                                visible: !Theme.animate
+                                width: activity.availableWidth
+                                height: parent.height
+                                radius: 3
+                                color: Theme.tint(Theme.red, 0.45)
+                            }
+                            Rectangle {
+                                objectName: "measuringSweep"
+                                visible: Theme.animate
                                 width: activity.availableWidth * 0.3
                                 height: parent.height
                                 radius: 3
                                 color: Theme.red
                                 SequentialAnimation on x {
+                                    objectName: "sweep"
                                     loops: Animation.Infinite
-                                    running: activity.visible
+                                    running: activity.visible && Theme.animate
                                     NumberAnimation {
                                         from: 0
                                         to: activity.availableWidth * 0.7

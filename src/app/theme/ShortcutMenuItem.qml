@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Moravik.Theme
 
 // A menu command with its keyboard shortcut at the trailing edge, faded when unavailable.
 MenuItem {
