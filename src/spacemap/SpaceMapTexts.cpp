@@ -33,4 +33,20 @@ QString subtitle(const std::optional<QString> &rootPath) {
     return *rootPath;
 }
 
+QString otherNames(std::uint32_t linkCount) {
+    if (linkCount <= 1)
+        return {};
+    return QString::number(linkCount) + Formatters::kNumberSpace + QStringLiteral("nombres");
+}
+
+QString trashConfirmation(std::uint32_t linkCount) {
+    const QString always = QStringLiteral("Moravik nunca borra archivos sin esta confirmación.");
+    if (linkCount <= 1)
+        return always;
+    return QStringLiteral("Este archivo tiene ") + otherNames(linkCount) +
+           QStringLiteral(": su espacio vuelve solo cuando no queda ninguno, y la papelera se "
+                          "ha vaciado. ") +
+           always;
+}
+
 } // namespace moravik::SpaceMapTexts

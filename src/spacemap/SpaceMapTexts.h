@@ -21,4 +21,11 @@ QString largestFile(std::optional<std::int64_t> largestSize, const QLocale &loca
 // The header's subtitle: the chosen folder's path, or the invitation to choose one.
 QString subtitle(const std::optional<QString> &rootPath);
 
+// "3 nombres" for a file with other names, else empty.
+QString otherNames(std::uint32_t linkCount);
+
+// The move-to-Trash confirmation's text; a file with other names frees its space only when
+// every name is gone.
+QString trashConfirmation(std::uint32_t linkCount);
+
 } // namespace moravik::SpaceMapTexts

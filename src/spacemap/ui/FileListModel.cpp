@@ -2,6 +2,7 @@
 
 #include "common/Formatters.h"
 #include "common/DisplayText.h"
+#include "spacemap/SpaceMapTexts.h"
 
 namespace moravik {
 
@@ -40,6 +41,8 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const {
         return selectedRow_ == index.row();
     case CategoryRole:
         return textOf(rawValue(files.categoryAt(i)));
+    case NamesRole:
+        return SpaceMapTexts::otherNames(files.linkCountAt(i));
     default:
         return {};
     }
@@ -57,6 +60,7 @@ QHash<int, QByteArray> FileListModel::roleNames() const {
         {IndexRole, "filteredIndex"},
         {IsSelectedRole, "isSelected"},
         {CategoryRole, "category"},
+        {NamesRole, "names"},
     };
 }
 

@@ -7,6 +7,7 @@
 #include "platform/ui/WorkQueues.h"
 #include "spacemap/ui/FileListModel.h"
 #include "spacemap/FileScanner.h"
+#include "spacemap/SpaceMapTexts.h"
 
 #include <mutex>
 #include <new>
@@ -14,11 +15,9 @@
 namespace moravik {
 
 namespace {
+// Each file once, whatever its number of names.
 std::int64_t sumOfSizes(const FileTable &files) {
-    std::int64_t sum = 0;
-    for (const auto &r : files.records())
-        sum = saturatingAdd(sum, r.size);
-    return sum;
+    return files.countedSize();
 }
 
 // Frees a replaced result on the background pool: dropping ten million records is not
@@ -310,10 +309,11 @@ void ScanStore::moveSelectedToTrash() {
     if (!selected_)
         return;
     const FileItem item = *selected_;
+    const std::uint32_t names = selectedIndex_ ? files_->linkCountAt(*selectedIndex_) : 1;
     const AlertRequest request{
         QStringLiteral("\u00bfMover \u201c") + displayText(item.name()) +
             QStringLiteral("\u201d a la papelera?"),
-        QStringLiteral("Moravik nunca borra archivos sin esta confirmaci\u00f3n."),
+        SpaceMapTexts::trashConfirmation(names),
         {QStringLiteral("Mover a la papelera"), QStringLiteral("Cancelar")},
     };
     if (!services_.confirm(request))
@@ -329,15 +329,17 @@ void ScanStore::moveSelectedToTrash() {
         return;
     }
     bool removed = false;
-    // A saturated total says nothing of what is left: it is summed again.
-    const bool saturated = totalSize_ == kMaxBytes;
+    // A saturated total says nothing of what is left: it is summed again. So is one where the
+    // size passes to another of the file's names.
+    bool resum = totalSize_ == kMaxBytes;
     while (const auto i = files_->indexOf(item.path)) {
-        const std::int64_t size = files_->sizeAt(*i);
+        const std::int64_t size = files_->countsAt(*i) ? files_->sizeAt(*i) : 0;
+        resum = resum || files_->linkCountAt(*i) > 1;
         files_->removeAt(*i);
         totalSize_ -= size;
         removed = true;
     }
-    if (removed && saturated)
+    if (removed && resum)
         totalSize_ = sumOfSizes(*files_);
     if (removed) {
         selectedIndex_.reset();
