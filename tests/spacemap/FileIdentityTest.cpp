@@ -115,9 +115,9 @@ TEST(FileIdentity, SnapshotTreeCountsEachFileOnceOnEveryScreen) {
     makeSnapshots(t, outside);
     const auto expected = independentTotals(t.root());
     std::int64_t everyName = 0;
-    for (const ScanResult r = FileScanner::scan(t.root()); std::size_t i : {std::size_t{0}})
-        for ((void)i; i < r.files.size(); ++i)
-            everyName += r.files.sizeAt(i);
+    const ScanResult all = FileScanner::scan(t.root());
+    for (std::size_t i = 0; i < all.files.size(); ++i)
+        everyName += all.files.sizeAt(i);
     EXPECT_GT(everyName, 3 * expected.at(t.root()).size); // the names share most bytes
     for (const unsigned workers : {1u, 8u}) {
         const ScanResult r = FileScanner::scan(t.root(), {}, workers);
