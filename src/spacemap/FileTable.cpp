@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <tuple>
 #include <cstring>
 #include <new>
@@ -291,7 +292,20 @@ void FileTable::identify(const std::vector<Identity> &identities) {
 
 void FileTable::computeFolderTotals(const std::vector<std::uint32_t> &unreadable,
                                     const std::vector<std::uint32_t> &troubled, unsigned threads) {
-    std::vector<FolderTotal> totals(folders_->size());
+    totals_.assign(folders_->size(), FolderTotal{});
+    for (const std::uint32_t f : unreadable)
+        if (f < totals_.size())
+            totals_[f].flags |= kUnreadableItself | kUnreadableBelow;
+    for (const std::uint32_t f : troubled)
+        if (f < totals_.size())
+            totals_[f].flags |= kUnreadableBelow;
+    sumFolders(threads);
+}
+
+void FileTable::sumFolders(unsigned threads) {
+    std::vector<FolderTotal> &totals = totals_;
+    for (FolderTotal &t : totals)
+        t.size = 0, t.files = 0;
     const std::size_t n = records_.size();
     const std::size_t parts =
         std::max<std::size_t>(1, std::min<std::size_t>(threads, n / (256 * 1024)));
@@ -321,12 +335,6 @@ void FileTable::computeFolderTotals(const std::vector<std::uint32_t> &unreadable
         sum(n * k / parts, n * (k + 1) / parts);
     for (auto &t : helpers)
         t.join();
-    for (const std::uint32_t f : unreadable)
-        if (f < totals.size())
-            totals[f].flags |= kUnreadableItself | kUnreadableBelow;
-    for (const std::uint32_t f : troubled)
-        if (f < totals.size())
-            totals[f].flags |= kUnreadableBelow;
     // A folder's parent comes before it: one pass from the deepest ids up adds each folder to
     // its parent after everything below it was added to it.
     const auto &folders = *folders_;
@@ -337,9 +345,82 @@ void FileTable::computeFolderTotals(const std::vector<std::uint32_t> &unreadable
         FolderTotal &p = totals[parent];
         p.size = saturatingAdd(p.size, totals[f].size);
         p.files += totals[f].files;
-        p.flags |= totals[f].flags & kUnreadableBelow;
+        if (!(totals[f].flags & kGone))
+            p.flags |= totals[f].flags & kUnreadableBelow;
     }
-    totals_ = std::move(totals);
+}
+
+std::optional<std::uint32_t> FileTable::folderOf(std::string_view path) const {
+    const std::string_view name = PathBytes::lastComponent(path);
+    for (std::uint32_t f = 0; f < folders_->size(); ++f)
+        if ((totals_.empty() || !(totals_[f].flags & kGone)) && folderNameOf(f) == name &&
+            folderPath(f) == path)
+            return f;
+    return std::nullopt;
+}
+
+void FileTable::removeFolder(std::uint32_t folder) {
+    const auto &folders = *folders_;
+    std::vector<char> below(folders.size(), 0);
+    below[folder] = 1;
+    for (std::size_t f = folder + 1; f < folders.size(); ++f)
+        if (folders[f].parent != f && below[folders[f].parent])
+            below[f] = 1;
+    std::vector<LinkedName> carried;
+    std::vector<std::uint32_t> goneNames;
+    for (const Record &r : records_) {
+        if (!below[r.folderAndCategory & kFolderMask] || !(r.folderAndCategory & kHasOtherNames))
+            continue;
+        goneNames.push_back(r.name);
+        if (const LinkedName *l = linkedNameOf(r.name);
+            l && !(r.folderAndCategory & kCountedElsewhere))
+            carried.push_back(*l);
+    }
+    std::erase_if(records_,
+                  [&](const Record &r) { return below[r.folderAndCategory & kFolderMask] != 0; });
+    std::sort(goneNames.begin(), goneNames.end());
+    std::erase_if(linked_, [&](const LinkedName &l) {
+        return std::binary_search(goneNames.begin(), goneNames.end(), l.name);
+    });
+    passOnSizes(carried);
+    if (totals_.empty())
+        return;
+    for (std::size_t f = 0; f < folders.size(); ++f)
+        if (below[f])
+            totals_[f].flags = kGone;
+    sumFolders(1);
+}
+
+// The sizes `carried` by names now gone pass to the first remaining name of each file, in path
+// byte order; returns the records that carry them now.
+std::vector<std::size_t> FileTable::passOnSizes(const std::vector<LinkedName> &carried) {
+    std::vector<std::size_t> out;
+    if (carried.empty())
+        return out;
+    using Key = std::pair<std::uint64_t, std::uint64_t>;
+    std::map<Key, std::pair<std::size_t, std::string>> next;
+    for (const LinkedName &l : carried)
+        next.try_emplace(Key{l.device, l.inode});
+    for (std::size_t j = 0; j < records_.size(); ++j) {
+        if (!(records_[j].folderAndCategory & kCountedElsewhere))
+            continue;
+        const LinkedName *other = linkedNameOf(records_[j].name);
+        if (!other)
+            continue;
+        const auto it = next.find(Key{other->device, other->inode});
+        if (it == next.end())
+            continue;
+        std::string path = pathAt(j);
+        if (it->second.second.empty() || path < it->second.second)
+            it->second = {j, std::move(path)};
+    }
+    for (const auto &[key, best] : next) {
+        if (best.second.empty())
+            continue;
+        records_[best.first].folderAndCategory &= ~kCountedElsewhere;
+        out.push_back(best.first);
+    }
+    return out;
 }
 
 const LinkedName *FileTable::linkedNameOf(std::uint32_t name) const {
@@ -398,25 +479,8 @@ void FileTable::removeAt(std::size_t i) {
     linked_.erase(linked_.begin() + (gone - linked_.data()));
     if (!counted)
         return;
-    // The size it carried passes to the next of its names still in the table.
-    std::optional<std::size_t> next;
-    std::string nextPath;
-    for (std::size_t j = 0; j < records_.size(); ++j) {
-        if (!(records_[j].folderAndCategory & kHasOtherNames))
-            continue;
-        const LinkedName *other = linkedNameOf(records_[j].name);
-        if (!other || other->device != identity.device || other->inode != identity.inode)
-            continue;
-        std::string path = pathAt(j);
-        if (!next || path < nextPath) {
-            next = j;
-            nextPath = std::move(path);
-        }
-    }
-    if (!next)
-        return;
-    records_[*next].folderAndCategory &= ~kCountedElsewhere;
-    addToFolders(folderAt(*next), records_[*next].size, 1);
+    for (const std::size_t j : passOnSizes({identity}))
+        addToFolders(folderAt(j), records_[j].size, 1);
 }
 
 namespace {

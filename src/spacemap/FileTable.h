@@ -112,6 +112,7 @@ public:
     };
     static constexpr std::uint32_t kUnreadableBelow = 1; // it, or something below, not read
     static constexpr std::uint32_t kUnreadableItself = 2;
+    static constexpr std::uint32_t kGone = 4; // moved to the Trash with everything below
 
     FileTable();
     FileTable(std::shared_ptr<const NameArena> names, std::vector<Folder> folders,
@@ -163,7 +164,12 @@ public:
     FileItem itemAt(std::size_t i) const;
 
     std::optional<std::size_t> indexOf(std::string_view path) const;
+    // Takes a file's row out; a size it carried passes to the next of its names in the table.
     void removeAt(std::size_t i);
+    // Takes out every file below `folder` and marks it and its sub-folders gone (kGone).
+    void removeFolder(std::uint32_t folder);
+    // The folder whose full path is `path`, if the table has it.
+    std::optional<std::uint32_t> folderOf(std::string_view path) const;
 
     const std::vector<Record> &records() const { return records_; }
 
@@ -181,6 +187,9 @@ private:
     std::string folderPath(std::uint32_t folder) const;
     const LinkedName *linkedNameOf(std::uint32_t name) const;
     void addToFolders(std::uint32_t folder, std::int64_t size, std::int64_t files);
+    // Every folder's size and file count summed again, its flags kept.
+    void sumFolders(unsigned threads);
+    std::vector<std::size_t> passOnSizes(const std::vector<LinkedName> &carried);
 
     std::shared_ptr<const NameArena> names_;
     std::shared_ptr<const std::vector<Folder>> folders_;

@@ -2,6 +2,7 @@
 // counts made here independently with lstat.
 #include "platform/FolderWalker.h"
 #include "spacemap/FileScanner.h"
+#include "spacemap/FolderIndex.h"
 #include "spacemap/SpaceMapTexts.h"
 #include "storage/StorageOverviewScanner.h"
 
@@ -241,6 +242,39 @@ TEST(FileIdentity, FolderTotalsMatchAnIndependentWalkOnAHostileTree) {
         EXPECT_EQ(r.skipped, 0);
         expectTotalsMatch(r, t.root());
     }
+}
+
+TEST(FolderIndex, ChildrenComeLargestFirstAndAFolderLeavesWithEverythingBelow) {
+    TestSupport::TempTree t;
+    t.file("big/a/x.bin", 200000);
+    t.file("big/b.bin", 50000);
+    t.file("mid.bin", 120000);
+    t.file("small/s.txt", 10);
+    const std::string shared = t.file("big/a/shared.bin", 60000);
+    t.hardLink("zeta/shared.bin", shared); // counted under big/a, which comes first
+    ScanResult r = FileScanner::scan(t.root(), {}, 4);
+    FileTable &files = r.files;
+    const auto children = [&](const FolderIndex &index, const std::string &folder) {
+        std::string out;
+        for (const auto &c : index.children(files, *files.folderOf(folder)))
+            out += std::string(c.isFolder ? files.folderNameOf(c.index) : files.nameAt(c.index)) +
+                   std::string(c.counted == c.size ? "" : "*") + " ";
+        return out;
+    };
+    FolderIndex index(files);
+    EXPECT_EQ(children(index, t.root()), "big mid.bin small zeta ");
+    EXPECT_EQ(children(index, t.path("big")), "a b.bin ");
+    EXPECT_EQ(children(index, t.path("zeta")), "shared.bin* ");
+    const std::int64_t before = files.countedSize();
+    const std::int64_t bigSize = files.folderTotal(*files.folderOf(t.path("big"))).size;
+    files.removeFolder(*files.folderOf(t.path("big")));
+    index = FolderIndex(files);
+    EXPECT_FALSE(files.folderOf(t.path("big")));
+    EXPECT_EQ(children(index, t.root()), "mid.bin zeta small ");
+    EXPECT_EQ(children(index, t.path("zeta")), "shared.bin "); // it carries the size now
+    EXPECT_EQ(files.countedSize(), before - bigSize + TestSupport::allocatedBytes(shared));
+    EXPECT_EQ(files.folderTotal(FileSystem::kRootFolder).size, files.countedSize());
+    EXPECT_EQ(files.size(), 3u);
 }
 
 } // namespace
