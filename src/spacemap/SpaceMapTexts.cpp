@@ -2,6 +2,8 @@
 
 #include "common/Formatters.h"
 
+#include <algorithm>
+
 namespace moravik::SpaceMapTexts {
 
 QString status(bool isScanning, std::int64_t scannedCount, std::int64_t skippedCount,
@@ -47,6 +49,30 @@ QString trashConfirmation(std::uint32_t linkCount) {
            QStringLiteral(": su espacio vuelve solo cuando no queda ninguno, y la papelera se "
                           "ha vaciado. ") +
            always;
+}
+
+QString share(std::int64_t part, std::int64_t whole, const QLocale &locale) {
+    if (part <= 0 || whole <= 0)
+        return QStringLiteral("0") + Formatters::kNumberSpace + QStringLiteral("%");
+    const double percent = 100.0 * static_cast<double>(part) / static_cast<double>(whole);
+    if (percent < 1.0)
+        return QStringLiteral("<1") + Formatters::kNumberSpace + QStringLiteral("%");
+    return locale.toString(static_cast<qint64>(std::min(100.0, percent + 0.5))) +
+           Formatters::kNumberSpace + QStringLiteral("%");
+}
+
+QString folderDetail(std::int64_t files, bool unreadableBelow, const QLocale &locale) {
+    QString text = Formatters::count(files, locale) + Formatters::kNumberSpace +
+                   (files == 1 ? QStringLiteral("archivo") : QStringLiteral("archivos"));
+    if (unreadableBelow)
+        text += QStringLiteral(" · sin leer por completo");
+    return text;
+}
+
+QString folderTrashConfirmation(std::int64_t size, std::int64_t files, const QLocale &locale) {
+    return QStringLiteral("La carpeta ocupa ") + Formatters::size(size, locale) +
+           QStringLiteral(" en ") + folderDetail(files, false, locale) +
+           QStringLiteral(". Moravik nunca borra archivos sin esta confirmación.");
 }
 
 } // namespace moravik::SpaceMapTexts

@@ -28,4 +28,15 @@ QString otherNames(std::uint32_t linkCount);
 // every name is gone.
 QString trashConfirmation(std::uint32_t linkCount);
 
+// "12 %" of the parent, "<1 %" for a little above nothing; "0 %" for nothing.
+QString share(std::int64_t part, std::int64_t whole, const QLocale &locale = QLocale());
+
+// A folder row's detail: "1.234 archivos", then " · sin leer por completo" when something in
+// it could not be read.
+QString folderDetail(std::int64_t files, bool unreadableBelow, const QLocale &locale = QLocale());
+
+// The move-to-Trash confirmation of a folder: its size and file count.
+QString folderTrashConfirmation(std::int64_t size, std::int64_t files,
+                                const QLocale &locale = QLocale());
+
 } // namespace moravik::SpaceMapTexts

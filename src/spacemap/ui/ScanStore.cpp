@@ -54,9 +54,11 @@ ScanStore::ScanStore(DesktopServices &services, QObject *parent)
     : QObject(parent), services_(services), link_(std::make_shared<Link>(this)),
       files_(std::make_unique<FileTable>()), filtered_(FilteredFiles::everything(0)),
       largestFiles_(new FileListModel(kListRows, this)),
-      bubbles_(new FileListModel(kBubbles, this)) {
+      bubbles_(new FileListModel(kBubbles, this)), folderIndex_(std::make_unique<FolderIndex>()),
+      folderList_(new FolderListModel(this)) {
     largestFiles_->show(*files_, filtered_);
     bubbles_->show(*files_, filtered_);
+    folderList_->show(*files_, *folderIndex_);
 }
 
 ScanStore::~ScanStore() {
@@ -180,9 +182,13 @@ void ScanStore::setErrorMessage(const QString &text) {
     Q_EMIT errorMessageChanged();
 }
 
-void ScanStore::setFiles(FileTable files) {
+void ScanStore::setFiles(FileTable files, FolderIndex index) {
     auto old = std::move(files_);
     files_ = std::make_unique<FileTable>(std::move(files));
+    if (index.empty() && !files_->empty())
+        index = FolderIndex(*files_);
+    folderIndex_ = std::make_unique<FolderIndex>(std::move(index));
+    folderList_->show(*files_, *folderIndex_);
     totalSize_ = sumOfSizes(*files_);
     selectedIndex_ = selected_ ? files_->indexOf(selected_->path) : std::nullopt;
     filteredValid_ = false;
@@ -264,9 +270,10 @@ void ScanStore::start() {
                 // reads.
                 result->files = std::move(result->files)
                                     .withNamesInRecordOrder(FileSystem::defaultWorkerCount());
-                link->post([result](ScanStore &store) {
+                auto index = std::make_shared<FolderIndex>(result->files);
+                link->post([result, index](ScanStore &store) {
                     const auto count = static_cast<qint64>(result->files.size());
-                    store.setFiles(std::move(result->files));
+                    store.setFiles(std::move(result->files), std::move(*index));
                     store.setScannedCount(count);
                     store.setSkippedCount(result->skipped);
                     store.setIsScanning(false);
@@ -341,13 +348,63 @@ void ScanStore::moveSelectedToTrash() {
     }
     if (removed && resum)
         totalSize_ = sumOfSizes(*files_);
-    if (removed) {
-        selectedIndex_.reset();
-        filteredValid_ = false;
-        refilter();
-        Q_EMIT filesChanged();
-    }
+    if (removed)
+        filesRemoved();
     setSelected(std::nullopt);
+}
+
+void ScanStore::filesRemoved() {
+    selectedIndex_ = selected_ ? files_->indexOf(selected_->path) : std::nullopt;
+    filteredValid_ = false;
+    // Record indices moved: the folder view's index is built again.
+    *folderIndex_ = FolderIndex(*files_);
+    folderList_->show(*files_, *folderIndex_);
+    refilter();
+    Q_EMIT filesChanged();
+}
+
+void ScanStore::revealFolderEntry(int row) {
+    const auto child = folderList_->childAt(row);
+    if (!child)
+        return;
+    services_.reveal(child->isFolder ? files_->folderPathOf(child->index)
+                                     : files_->pathAt(child->index));
+}
+
+void ScanStore::moveFolderEntryToTrash(int row) {
+    const auto child = folderList_->childAt(row);
+    if (!child)
+        return;
+    if (!child->isFolder) {
+        setSelected(files_->itemAt(child->index));
+        moveSelectedToTrash();
+        return;
+    }
+    const std::string path = files_->folderPathOf(child->index);
+    const FileTable::FolderTotal total = files_->folderTotal(child->index);
+    const AlertRequest request{
+        QStringLiteral("\u00bfMover la carpeta \u201c") +
+            displayText(files_->folderNameOf(child->index)) +
+            QStringLiteral("\u201d a la papelera?"),
+        SpaceMapTexts::folderTrashConfirmation(total.size, total.files),
+        {QStringLiteral("Mover a la papelera"), QStringLiteral("Cancelar")},
+    };
+    if (!services_.confirm(request))
+        return;
+    // The alert ran an event loop: act only on the folder the user confirmed.
+    const auto folder = files_->folderOf(path);
+    if (!folder)
+        return;
+    const TrashOutcome outcome = services_.moveToTrash(path);
+    if (!outcome.moved) {
+        setErrorMessage(outcome.error.isEmpty()
+                            ? QStringLiteral("No se pudo mover la carpeta a la papelera.")
+                            : outcome.error);
+        return;
+    }
+    files_->removeFolder(*folder);
+    totalSize_ = sumOfSizes(*files_);
+    filesRemoved();
 }
 
 } // namespace moravik
