@@ -29,30 +29,47 @@ FolderIndex::FolderIndex(const FileTable &files) {
         files_[next[files.folderAt(i)]++] = static_cast<std::uint32_t>(i);
 }
 
-std::vector<FolderIndex::Child> FolderIndex::children(const FileTable &files,
-                                                      std::uint32_t folder) const {
-    std::vector<Child> out;
+FolderIndex::Children FolderIndex::children(const FileTable &files, std::uint32_t folder) const {
+    Children out;
+    out.table_ = &files;
     if (folder + 1 >= fileStart_.size() || !files.hasFolderTotals())
         return out;
-    std::vector<Child> subfolders;
     for (std::uint32_t k = folderStart_[folder]; k < folderStart_[folder + 1]; ++k) {
         const auto &total = files.folderTotal(folders_[k]);
         if (!(total.flags & FileTable::kGone))
-            subfolders.push_back({true, folders_[k], total.size, total.size});
+            out.subfolders_.push_back({true, folders_[k], total.size, total.size});
     }
-    std::stable_sort(subfolders.begin(), subfolders.end(),
+    std::stable_sort(out.subfolders_.begin(), out.subfolders_.end(),
                      [](const Child &a, const Child &b) { return a.size > b.size; });
-    out.reserve(subfolders.size() + (fileStart_[folder + 1] - fileStart_[folder]));
-    // Both runs are largest first: merged, sub-folders first among equals.
-    std::size_t s = 0;
-    for (std::uint32_t k = fileStart_[folder]; k < fileStart_[folder + 1]; ++k) {
-        const std::uint32_t i = files_[k];
-        while (s < subfolders.size() && subfolders[s].size >= files.sizeAt(i))
-            out.push_back(subfolders[s++]);
-        out.push_back({false, i, files.sizeAt(i), files.countsAt(i) ? files.sizeAt(i) : 0});
+    out.files_ = files_.data() + fileStart_[folder];
+    out.fileCount_ = fileStart_[folder + 1] - fileStart_[folder];
+    // Both runs are largest first; a sub-folder comes before files of its size. Its row is its
+    // place among the sub-folders plus the files larger than it.
+    const std::uint32_t *first = out.files_, *last = out.files_ + out.fileCount_;
+    for (std::size_t k = 0; k < out.subfolders_.size(); ++k) {
+        const std::int64_t size = out.subfolders_[k].size;
+        const std::uint32_t *at = std::partition_point(
+            first, last, [&](std::uint32_t i) { return files.sizeAt(i) > size; });
+        out.folderRows_.push_back(k + static_cast<std::size_t>(at - out.files_));
+        first = at;
     }
-    out.insert(out.end(), subfolders.begin() + std::ptrdiff_t(s), subfolders.end());
     return out;
+}
+
+FolderIndex::Child FolderIndex::Children::at(std::size_t row) const {
+    const auto it = std::lower_bound(folderRows_.begin(), folderRows_.end(), row);
+    const auto before = static_cast<std::size_t>(it - folderRows_.begin());
+    if (it != folderRows_.end() && *it == row)
+        return subfolders_[before];
+    const std::uint32_t i = files_[row - before];
+    return {false, i, table_->sizeAt(i), table_->countsAt(i) ? table_->sizeAt(i) : 0};
+}
+
+std::optional<std::size_t> FolderIndex::Children::rowOfFolder(std::uint32_t folder) const {
+    for (std::size_t k = 0; k < subfolders_.size(); ++k)
+        if (subfolders_[k].index == folder)
+            return folderRows_[k];
+    return std::nullopt;
 }
 
 } // namespace moravik

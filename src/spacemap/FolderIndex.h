@@ -6,6 +6,7 @@
 #include "spacemap/FileTable.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace moravik {
@@ -19,6 +20,24 @@ public:
         std::int64_t counted; // what it adds to its parent's total
     };
 
+    // One folder's children, merged on demand: a folder of a million files costs no list.
+    class Children {
+    public:
+        std::size_t size() const { return subfolders_.size() + fileCount_; }
+        bool empty() const { return size() == 0; }
+        Child at(std::size_t row) const;
+        // The row of the sub-folder `folder`, if it is one of these children.
+        std::optional<std::size_t> rowOfFolder(std::uint32_t folder) const;
+
+    private:
+        friend class FolderIndex;
+        const FileTable *table_ = nullptr;
+        std::vector<Child> subfolders_;       // largest first
+        std::vector<std::size_t> folderRows_; // the row of each, increasing
+        const std::uint32_t *files_ = nullptr;
+        std::size_t fileCount_ = 0;
+    };
+
     FolderIndex() = default;
     // The table must keep its records as they are while the index is used.
     explicit FolderIndex(const FileTable &files);
@@ -26,7 +45,7 @@ public:
     bool empty() const { return fileStart_.empty(); }
     // `folder`'s sub-folders (by their totals) and files, largest first; folders gone to the
     // Trash are left out.
-    std::vector<Child> children(const FileTable &files, std::uint32_t folder) const;
+    Children children(const FileTable &files, std::uint32_t folder) const;
 
 private:
     std::vector<std::uint32_t> folderStart_, folders_; // sub-folders of f: [start[f], start[f+1])

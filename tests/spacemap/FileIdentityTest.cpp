@@ -256,9 +256,12 @@ TEST(FolderIndex, ChildrenComeLargestFirstAndAFolderLeavesWithEverythingBelow) {
     FileTable &files = r.files;
     const auto children = [&](const FolderIndex &index, const std::string &folder) {
         std::string out;
-        for (const auto &c : index.children(files, *files.folderOf(folder)))
+        const auto all = index.children(files, *files.folderOf(folder));
+        for (std::size_t row = 0; row < all.size(); ++row) {
+            const auto c = all.at(row);
             out += std::string(c.isFolder ? files.folderNameOf(c.index) : files.nameAt(c.index)) +
                    std::string(c.counted == c.size ? "" : "*") + " ";
+        }
         return out;
     };
     FolderIndex index(files);

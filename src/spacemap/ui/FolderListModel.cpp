@@ -15,7 +15,7 @@ int FolderListModel::rowCount(const QModelIndex &parent) const {
 QVariant FolderListModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const FolderIndex::Child &c = children_[static_cast<std::size_t>(index.row())];
+    const FolderIndex::Child c = children_.at(static_cast<std::size_t>(index.row()));
     const FileTable &files = *files_;
     const std::int64_t whole = files.folderTotal(path_.back()).size;
     const auto name = [&] {
@@ -90,7 +90,7 @@ void FolderListModel::load(std::vector<std::uint32_t> path) {
     beginResetModel();
     const int before = count();
     path_ = std::move(path);
-    children_ = path_.empty() || !files_ ? std::vector<FolderIndex::Child>{}
+    children_ = path_.empty() || !files_ ? FolderIndex::Children{}
                                          : index_->children(*files_, path_.back());
     const bool hadSelection = selectedRow_ >= 0;
     selectedRow_ = -1;
@@ -112,7 +112,7 @@ QStringList FolderListModel::crumbs() const {
 std::optional<FolderIndex::Child> FolderListModel::childAt(int row) const {
     if (row < 0 || row >= count())
         return std::nullopt;
-    return children_[static_cast<std::size_t>(row)];
+    return children_.at(static_cast<std::size_t>(row));
 }
 
 bool FolderListModel::open(int row) {
@@ -133,10 +133,8 @@ void FolderListModel::goUp() {
     path.pop_back();
     load(std::move(path));
     // The folder just left stays the current row, so the keyboard goes on from there.
-    for (int r = 0; r < count(); ++r)
-        if (children_[static_cast<std::size_t>(r)].isFolder &&
-            children_[static_cast<std::size_t>(r)].index == left)
-            return select(r);
+    if (const auto row = children_.rowOfFolder(left))
+        select(static_cast<int>(*row));
 }
 
 void FolderListModel::goTo(int depth) {

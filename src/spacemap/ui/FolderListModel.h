@@ -74,7 +74,7 @@ private:
     const FileTable *files_ = nullptr;
     const FolderIndex *index_ = nullptr;
     std::vector<std::uint32_t> path_; // folder ids from the root down to the open one
-    std::vector<FolderIndex::Child> children_;
+    FolderIndex::Children children_;
     int selectedRow_ = -1;
 };
 
