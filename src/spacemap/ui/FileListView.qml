@@ -41,7 +41,7 @@ Card {
                 }
                 Label {
                     text: card.showsFolders
-                          ? "Cada archivo una vez · el filtro y la búsqueda se aplican solo a la lista de archivos"
+                          ? "Sin filtro ni búsqueda: se aplican a la lista de archivos"
                           : "Ordenados por espacio ocupado"
                     font.pixelSize: Theme.caption
                     color: Theme.secondary
