@@ -259,7 +259,7 @@ Card {
                 objectName: "folderDetailName"
                 visible: card.showsFolders
                 Layout.fillWidth: true
-                text: card.hasFolderSelection ? "Seleccionado en la carpeta"
+                text: card.hasFolderSelection ? card.folders.selectedText
                                               : "Selecciona una carpeta o un archivo · Intro abre, Retroceso sube"
                 color: card.hasFolderSelection ? Theme.primary : Theme.secondary
                 font.pixelSize: Theme.caption

@@ -109,6 +109,15 @@ QStringList FolderListModel::crumbs() const {
     return out;
 }
 
+QString FolderListModel::selectedText() const {
+    if (selectedRow_ < 0)
+        return {};
+    const QModelIndex at = index(selectedRow_);
+    return data(at, NameRole).toString() + QStringLiteral(" · ") +
+           data(at, SizeTextRole).toString() + QStringLiteral(" · ") +
+           data(at, ShareTextRole).toString();
+}
+
 std::optional<FolderIndex::Child> FolderListModel::childAt(int row) const {
     if (row < 0 || row >= count())
         return std::nullopt;

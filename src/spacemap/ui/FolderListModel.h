@@ -25,6 +25,8 @@ class FolderListModel : public QAbstractListModel {
     Q_PROPERTY(QStringList crumbs READ crumbs NOTIFY folderChanged)
     Q_PROPERTY(bool canGoUp READ canGoUp NOTIFY folderChanged)
     Q_PROPERTY(int selectedRow READ selectedRow NOTIFY selectedRowChanged)
+    // The selected row's name, size and share, for the detail bar ("" when none).
+    Q_PROPERTY(QString selectedText READ selectedText NOTIFY selectedRowChanged)
 
 public:
     enum Role {
@@ -54,6 +56,7 @@ public:
     QStringList crumbs() const;
     bool canGoUp() const { return !path_.empty() && path_.size() > 1; }
     int selectedRow() const { return selectedRow_; }
+    QString selectedText() const;
     std::optional<FolderIndex::Child> childAt(int row) const;
 
     // Opens the sub-folder at `row`; false for a file's row.
