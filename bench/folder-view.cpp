@@ -88,6 +88,12 @@ int main(int argc, char *argv[]) {
     start = std::chrono::steady_clock::now();
     model.goUp();
     const double goUp = msSince(start);
+    // After a file goes to the Trash: the index follows the table without a rebuild.
+    FolderIndex patched = index;
+    start = std::chrono::steady_clock::now();
+    patched.removeRecords({table.size() / 2});
+    const double removeOne = msSince(start);
+    std::printf("{\"removeOneMs\":%.1f}\n", removeOne);
     std::printf("{\"files\":%zu,\"folders\":%zu,\"indexBuildMs\":%.1f,\"showMs\":%.2f,"
                 "\"openWorstMs\":%.2f,\"opened\":%d,\"openWideMs\":%.1f,\"wideRows\":%d,"
                 "\"goUpMs\":%.2f}\n",

@@ -359,7 +359,7 @@ std::optional<std::uint32_t> FileTable::folderOf(std::string_view path) const {
     return std::nullopt;
 }
 
-void FileTable::removeFolder(std::uint32_t folder) {
+std::vector<std::size_t> FileTable::removeFolder(std::uint32_t folder) {
     const auto &folders = *folders_;
     std::vector<char> below(folders.size(), 0);
     below[folder] = 1;
@@ -376,19 +376,27 @@ void FileTable::removeFolder(std::uint32_t folder) {
             l && !(r.folderAndCategory & kCountedElsewhere))
             carried.push_back(*l);
     }
-    std::erase_if(records_,
-                  [&](const Record &r) { return below[r.folderAndCategory & kFolderMask] != 0; });
+    std::vector<std::size_t> removed;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+        if (below[records_[i].folderAndCategory & kFolderMask])
+            removed.push_back(i);
+        else
+            records_[kept++] = records_[i];
+    }
+    records_.resize(kept);
     std::sort(goneNames.begin(), goneNames.end());
     std::erase_if(linked_, [&](const LinkedName &l) {
         return std::binary_search(goneNames.begin(), goneNames.end(), l.name);
     });
     passOnSizes(carried);
     if (totals_.empty())
-        return;
+        return removed;
     for (std::size_t f = 0; f < folders.size(); ++f)
         if (below[f])
             totals_[f].flags = kGone;
     sumFolders(1);
+    return removed;
 }
 
 // The sizes `carried` by names now gone pass to the first remaining name of each file, in path

@@ -166,8 +166,9 @@ public:
     std::optional<std::size_t> indexOf(std::string_view path) const;
     // Takes a file's row out; a size it carried passes to the next of its names in the table.
     void removeAt(std::size_t i);
-    // Takes out every file below `folder` and marks it and its sub-folders gone (kGone).
-    void removeFolder(std::uint32_t folder);
+    // Takes out every file below `folder` and marks it and its sub-folders gone (kGone);
+    // returns the indices the removed records had, in increasing order.
+    std::vector<std::size_t> removeFolder(std::uint32_t folder);
     // The folder whose full path is `path`, if the table has it.
     std::optional<std::uint32_t> folderOf(std::string_view path) const;
 

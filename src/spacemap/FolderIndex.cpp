@@ -29,6 +29,26 @@ FolderIndex::FolderIndex(const FileTable &files) {
         files_[next[files.folderAt(i)]++] = static_cast<std::uint32_t>(i);
 }
 
+void FolderIndex::removeRecords(const std::vector<std::size_t> &removed) {
+    if (removed.empty())
+        return;
+    std::size_t out = 0;
+    std::size_t in = 0;
+    for (std::size_t f = 0; f + 1 < fileStart_.size(); ++f) {
+        const std::size_t end = fileStart_[f + 1];
+        fileStart_[f] = static_cast<std::uint32_t>(out);
+        for (; in < end; ++in) {
+            const std::uint32_t i = files_[in];
+            const auto below = std::lower_bound(removed.begin(), removed.end(), i);
+            if (below != removed.end() && *below == i)
+                continue;
+            files_[out++] = static_cast<std::uint32_t>(i - (below - removed.begin()));
+        }
+    }
+    fileStart_.back() = static_cast<std::uint32_t>(out);
+    files_.resize(out);
+}
+
 FolderIndex::Children FolderIndex::children(const FileTable &files, std::uint32_t folder) const {
     Children out;
     out.table_ = &files;

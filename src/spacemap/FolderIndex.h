@@ -43,6 +43,9 @@ public:
     explicit FolderIndex(const FileTable &files);
 
     bool empty() const { return fileStart_.empty(); }
+    // The same index after the table lost the records at `removed` (their indices before, in
+    // increasing order): one pass, no sort, so the window's thread may do it.
+    void removeRecords(const std::vector<std::size_t> &removed);
     // `folder`'s sub-folders (by their totals) and files, largest first; folders gone to the
     // Trash are left out.
     Children children(const FileTable &files, std::uint32_t folder) const;

@@ -270,8 +270,8 @@ TEST(FolderIndex, ChildrenComeLargestFirstAndAFolderLeavesWithEverythingBelow) {
     EXPECT_EQ(children(index, t.path("zeta")), "shared.bin* ");
     const std::int64_t before = files.countedSize();
     const std::int64_t bigSize = files.folderTotal(*files.folderOf(t.path("big"))).size;
-    files.removeFolder(*files.folderOf(t.path("big")));
-    index = FolderIndex(files);
+    index.removeRecords(files.removeFolder(*files.folderOf(t.path("big"))));
+    EXPECT_EQ(children(index, t.root()), children(FolderIndex(files), t.root()));
     EXPECT_FALSE(files.folderOf(t.path("big")));
     EXPECT_EQ(children(index, t.root()), "mid.bin zeta small ");
     EXPECT_EQ(children(index, t.path("zeta")), "shared.bin "); // it carries the size now

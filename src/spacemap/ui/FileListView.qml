@@ -41,7 +41,7 @@ Card {
                 }
                 Label {
                     text: card.showsFolders
-                          ? "Sin filtro ni búsqueda: se aplican a la lista de archivos"
+                          ? "Cada archivo una vez · sin filtro ni búsqueda"
                           : "Ordenados por espacio ocupado"
                     font.pixelSize: Theme.caption
                     color: Theme.secondary

@@ -9,6 +9,7 @@
 #include "spacemap/FileScanner.h"
 #include "spacemap/SpaceMapTexts.h"
 
+#include <algorithm>
 #include <mutex>
 #include <new>
 
@@ -335,6 +336,7 @@ void ScanStore::moveSelectedToTrash() {
                             : outcome.error);
         return;
     }
+    std::vector<std::size_t> removedRecords;
     bool removed = false;
     // A saturated total says nothing of what is left: it is summed again. So is one where the
     // size passes to another of the file's names.
@@ -342,6 +344,12 @@ void ScanStore::moveSelectedToTrash() {
     while (const auto i = files_->indexOf(item.path)) {
         const std::int64_t size = files_->countsAt(*i) ? files_->sizeAt(*i) : 0;
         resum = resum || files_->linkCountAt(*i) > 1;
+        // Later indices as they were before the first removal.
+        std::size_t before = *i;
+        for (const std::size_t r : removedRecords)
+            before += r <= before ? 1 : 0;
+        removedRecords.push_back(before);
+        std::sort(removedRecords.begin(), removedRecords.end());
         files_->removeAt(*i);
         totalSize_ -= size;
         removed = true;
@@ -349,15 +357,14 @@ void ScanStore::moveSelectedToTrash() {
     if (removed && resum)
         totalSize_ = sumOfSizes(*files_);
     if (removed)
-        filesRemoved();
+        filesRemoved(removedRecords);
     setSelected(std::nullopt);
 }
 
-void ScanStore::filesRemoved() {
+void ScanStore::filesRemoved(const std::vector<std::size_t> &records) {
     selectedIndex_ = selected_ ? files_->indexOf(selected_->path) : std::nullopt;
     filteredValid_ = false;
-    // Record indices moved: the folder view's index is built again.
-    *folderIndex_ = FolderIndex(*files_);
+    folderIndex_->removeRecords(records);
     folderList_->show(*files_, *folderIndex_);
     refilter();
     Q_EMIT filesChanged();
@@ -402,9 +409,9 @@ void ScanStore::moveFolderEntryToTrash(int row) {
                             : outcome.error);
         return;
     }
-    files_->removeFolder(*folder);
+    const std::vector<std::size_t> removed = files_->removeFolder(*folder);
     totalSize_ = sumOfSizes(*files_);
-    filesRemoved();
+    filesRemoved(removed);
 }
 
 } // namespace moravik

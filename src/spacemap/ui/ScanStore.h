@@ -183,7 +183,8 @@ private:
     void setErrorMessage(const QString &text);
     // `index` is built here when it is empty and `files` is not.
     void setFiles(FileTable files, FolderIndex index = {});
-    void filesRemoved();
+    // `records`: the indices the removed files had, in increasing order.
+    void filesRemoved(const std::vector<std::size_t> &records);
     void refilter();
     void updateSelectedRow();
 
