@@ -42,11 +42,11 @@ QVariant FolderListModel::data(const QModelIndex &index, int role) const {
         return detail();
     case UnreadableRole:
         return c.isFolder && (files.folderTotal(c.index).flags & FileTable::kUnreadableBelow);
-    case IconRole:
+    case SymbolRole:
         return c.isFolder ? QStringLiteral("folder") : textOf(icon(files.categoryAt(c.index)));
     case IsSelectedRole:
         return selectedRow_ == index.row();
-    case AccessibleRole: {
+    case AccessibleTextRole: {
         QString text = (c.isFolder ? QStringLiteral("Carpeta, ") : QStringLiteral("Archivo, ")) +
                        Formatters::size(c.size) + QStringLiteral(", ") +
                        SpaceMapTexts::share(c.counted, whole) + QStringLiteral(" de la carpeta");
@@ -67,9 +67,9 @@ QHash<int, QByteArray> FolderListModel::roleNames() const {
         {IsFolderRole, "isFolder"},
         {DetailRole, "detail"},
         {UnreadableRole, "unreadable"},
-        {IconRole, "symbol"},
+        {SymbolRole, "symbol"},
         {IsSelectedRole, "isSelected"},
-        {AccessibleRole, "accessibleText"},
+        {AccessibleTextRole, "accessibleText"},
     };
 }
 

@@ -36,9 +36,9 @@ public:
         IsFolderRole,
         DetailRole,     // a folder's file count and state, a file's other names
         UnreadableRole, // something in the folder could not be read
-        IconRole,       // a symbol name
+        SymbolRole,     // a symbol name
         IsSelectedRole,
-        AccessibleRole, // name, size and share, for screen readers
+        AccessibleTextRole, // name, size and share, for screen readers
     };
     Q_ENUM(Role)
 
