@@ -29,10 +29,10 @@ public:
         SizeRole,                  // bytes (qint64)
         IconRole,                  // the category's symbol name
         RankRole,                  // the row counted from 1
-        IndexRole,      // "filteredIndex": the row from 0, the index into the filtered files
-        IsSelectedRole, // the row is the selected file's
-        CategoryRole,   // the category's display text, for screen readers
-        NamesRole,      // "3 nombres" when the file has other names, else empty
+        FilteredIndexRole,         // the row from 0, the index into the filtered files
+        IsSelectedRole,            // the row is the selected file's
+        CategoryRole,              // the category's display text, for screen readers
+        NamesRole,                 // "3 nombres" when the file has other names, else empty
     };
     Q_ENUM(Role)
 

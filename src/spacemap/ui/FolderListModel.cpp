@@ -1,5 +1,7 @@
 #include "spacemap/ui/FolderListModel.h"
 
+#include "platform/ui/RoleNames.h"
+
 #include "common/DisplayText.h"
 #include "common/Formatters.h"
 #include "spacemap/SpaceMapTexts.h"
@@ -60,17 +62,7 @@ QVariant FolderListModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> FolderListModel::roleNames() const {
-    return {
-        {NameRole, "name"},
-        {SizeTextRole, "sizeText"},
-        {ShareTextRole, "shareText"},
-        {IsFolderRole, "isFolder"},
-        {DetailRole, "detail"},
-        {UnreadableRole, "unreadable"},
-        {SymbolRole, "symbol"},
-        {IsSelectedRole, "isSelected"},
-        {AccessibleTextRole, "accessibleText"},
-    };
+    return RoleNames::of<Role>();
 }
 
 void FolderListModel::show(const FileTable &files, const FolderIndex &index) {
