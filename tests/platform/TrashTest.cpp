@@ -117,7 +117,8 @@ TEST_F(TrashTest, TheFolderViewOpensGoesUpRevealsAndMovesAFolderToTheTrash) {
     };
     EXPECT_EQ(names(), "fotos notas.txt ");
     EXPECT_FALSE(folders.canGoUp());
-    const QString a11y = folders.data(folders.index(0), FolderListModel::AccessibleTextRole).toString();
+    const QString a11y =
+        folders.data(folders.index(0), FolderListModel::AccessibleTextRole).toString();
     EXPECT_TRUE(a11y.startsWith(QStringLiteral("Carpeta, "))) << a11y.toStdString();
     EXPECT_TRUE(a11y.contains(QStringLiteral("\u00a0% de la carpeta"))) << a11y.toStdString();
     EXPECT_FALSE(folders.open(1)); // a file's row
