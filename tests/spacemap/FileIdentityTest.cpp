@@ -187,6 +187,12 @@ TEST(FileIdentity, TwoNamesInsideTheTreeCountOnceUnderTheFirstInPathOrder) {
     EXPECT_EQ(SpaceMapTexts::otherNames(3), QStringLiteral("3\u00a0nombres"));
     EXPECT_TRUE(SpaceMapTexts::otherNames(1).isEmpty());
     EXPECT_TRUE(SpaceMapTexts::trashConfirmation(2).contains(QStringLiteral("ninguno")));
+    // How the folder view marks a folder with something unread inside.
+    EXPECT_EQ(SpaceMapTexts::folderDetail(1234, true, QLocale(QLocale::Spanish, QLocale::Spain)),
+              QStringLiteral("1234\u00a0archivos · sin leer por completo"));
+    EXPECT_EQ(SpaceMapTexts::folderDetail(1, false), QStringLiteral("1\u00a0archivo"));
+    EXPECT_EQ(SpaceMapTexts::share(1, 1000), QStringLiteral("<1\u00a0%"));
+    EXPECT_EQ(SpaceMapTexts::share(0, 1000), QStringLiteral("0\u00a0%"));
 }
 
 TEST(FileIdentity, AnUnreadableFolderIsCountedRememberedAndMarked) {
