@@ -58,9 +58,8 @@ int main(int argc, char **argv) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    long long totalSize = 0;
-    for (const auto &r : result.files.records())
-        totalSize += r.size;
+    // Each file once, as the window counts it (a file with several names under its first).
+    const long long totalSize = result.files.countedSize();
 
     if (list) {
         std::string line;

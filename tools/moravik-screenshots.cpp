@@ -10,6 +10,7 @@
 #include "platform/ui/DesktopServices.h"
 #include "platform/ui/FolderChooser.h"
 #include "platform/ui/LinuxDesktopServices.h"
+#include "spacemap/ui/FolderListModel.h"
 #include "storage/ui/HomeStore.h"
 
 #include <QAbstractItemView>
@@ -253,6 +254,20 @@ bool shootRound(bool dark, const QString &demo, const QString &out) {
                                     })) &&
           shooter.shoot(QStringLiteral("keyboard-bubble") + suffix);
     app.window()->contentItem()->forceActiveFocus();
+
+    // The folder view, one folder down, its largest child selected.
+    if (QObject *list = app.window()->findChild<QObject *>(QStringLiteral("fileList"))) {
+        list->setProperty("showsFolders", true);
+        moravik::FolderListModel &folders = *store.folderList();
+        folders.open(0);
+        folders.select(0);
+        ok &= shooter.shoot(QStringLiteral("folders") + suffix);
+        folders.goTo(0);
+        list->setProperty("showsFolders", false);
+    } else {
+        std::fprintf(stderr, "no file list\n");
+        ok = false;
+    }
 
     app.window()->resize(980, 650); // the smallest window
     ok &= shooter.shoot(QStringLiteral("smallest") + suffix);

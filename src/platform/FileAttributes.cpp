@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace moravik::FileSystem {
 
@@ -23,6 +24,11 @@ FileAttributes FileAttributes::fromStatx(const struct statx &st) {
         a.modificationDate = timespec{st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec};
     if (st.stx_mask & STATX_UID)
         a.ownerId = st.stx_uid;
+    if (st.stx_mask & STATX_NLINK)
+        a.linkCount = st.stx_nlink;
+    if (st.stx_mask & STATX_INO)
+        a.inode = st.stx_ino;
+    a.device = makedev(st.stx_dev_major, st.stx_dev_minor);
     return a;
 }
 
@@ -37,7 +43,8 @@ std::int64_t onDiskSize(const FileAttributes &a) {
 std::optional<FileAttributes> readAttributes(const std::string &path) {
     struct statx st {};
     if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
-              STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_UID,
+              STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_UID |
+                  STATX_NLINK | STATX_INO,
               &st) != 0)
         return std::nullopt;
     return FileAttributes::fromStatx(st);

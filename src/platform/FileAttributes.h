@@ -20,6 +20,10 @@ struct FileAttributes {
     std::optional<std::int64_t> allocatedSize;
     std::optional<timespec> modificationDate;
     std::optional<std::uint32_t> ownerId; // uid; absent when the listing did not ask for it
+    // Identity: a file with more than one link has other names (FileIdentity.h).
+    std::uint32_t linkCount = 1;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
 
     static FileAttributes fromStatx(const struct statx &st);
 };

@@ -1,6 +1,7 @@
 #include "platform/FolderWalker.h"
 
 #include "common/Saturating.h"
+#include "platform/FileIdentity.h"
 #include "platform/VirtualFileSystems.h"
 
 #include <algorithm>
@@ -31,7 +32,8 @@ namespace moravik::FileSystem {
 
 namespace {
 
-constexpr unsigned kStatxMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BLOCKS | STATX_MTIME;
+constexpr unsigned kStatxMask =
+    STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_NLINK | STATX_INO;
 constexpr int kStatxFlags = AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC;
 constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr std::size_t kDentsBuffer = 64 * 1024;
@@ -257,11 +259,10 @@ private:
         }
         bool crossed = true;
         const int fd = openChild(item.parent, item.name, crossed);
-        if (fd < 0 && outOfDescriptors()) {
-            // Not entered for want of a descriptor even after waiting: counted, never a
-            // silently smaller result.
-            guarded([&] { receiver.unreadable(item.parent->id, item.name); });
-        }
+        // Refused, vanished, an I/O error, or no descriptor even after waiting: counted, never
+        // a silently smaller result. A folder swapped for a link (ELOOP) is a link now.
+        if (fd < 0 && errno != ELOOP)
+            guarded([&] { receiver.unreadableFolder(item.id, item.parent->id, item.name); });
         if (fd < 0 || (crossed && isVirtual(fd))) {
             if (fd >= 0)
                 ::close(fd);
@@ -499,8 +500,14 @@ private:
         thread_local std::unique_ptr<char[]> buffer(new char[kDentsBuffer]);
         for (;;) {
             const long n = ::syscall(SYS_getdents64, fd, buffer.get(), kDentsBuffer);
-            if (n <= 0)
-                break; // end, or a folder that cannot be read further: what was read counts
+            if (n < 0) {
+                // Cannot be read further: what was read counts, the rest is said to be missing.
+                receiver.unreadableFolder(node->id, node->parent ? node->parent->id : node->id,
+                                          node->name);
+                break;
+            }
+            if (n == 0)
+                break;
             // A folder of many thousand entries would keep one worker busy while others wait:
             // while one could take them, its entries go out in parts, the listing goes on.
             if (static_cast<std::size_t>(n) >= kSharedPart && node->fd.load() == fd &&
@@ -756,17 +763,32 @@ private:
     std::vector<std::thread> threads_; // under threadsMutex_
 };
 
+// A file with several names, seen below one root: summed once per root (FileIdentity.h).
+struct LinkedFile {
+    std::size_t root;
+    FileIdentity identity;
+    std::int64_t size;
+};
+
 // One worker's sums, one for each root.
 class SumReceiver final : public WalkReceiver {
 public:
     explicit SumReceiver(std::size_t roots) : sums(roots, 0) {}
-    void enterRoot(std::size_t root) override { current_ = &sums[root]; }
+    void enterRoot(std::size_t root) override {
+        root_ = root;
+        current_ = &sums[root];
+    }
     void file(FolderId, std::string_view, const FileAttributes &a) override {
-        *current_ = saturatingAdd(*current_, onDiskSize(a));
+        if (hasOtherNames(a))
+            linked.push_back({root_, identityOf(a), onDiskSize(a)});
+        else
+            *current_ = saturatingAdd(*current_, onDiskSize(a));
     }
     std::vector<std::int64_t> sums;
+    std::vector<LinkedFile> linked;
 
 private:
+    std::size_t root_ = 0;
     std::int64_t *current_ = nullptr;
 };
 
@@ -863,12 +885,27 @@ totalAllocatedSizesUnlessStopped(std::span<const std::string> roots, const WalkO
     walk.run(std::move(items), receivers, workers);
     if (walk.stopped() || walk.outOfMemory())
         return std::nullopt;
+    std::vector<LinkedFile> linked;
+    try {
+        for (auto &s : sums) {
+            linked.insert(linked.end(), s.linked.begin(), s.linked.end());
+            s.linked = {};
+        }
+    } catch (const std::bad_alloc &) {
+        return std::nullopt;
+    }
+    const auto key = [](const LinkedFile &f) { return std::pair(f.root, f.identity); };
+    std::sort(linked.begin(), linked.end(),
+              [&](const LinkedFile &a, const LinkedFile &b) { return key(a) < key(b); });
     for (std::size_t k = 0; k < roots.size(); ++k) {
         if (!walk.rootStarted(k))
             continue;
         for (const auto &s : sums)
             totals[k] = saturatingAdd(totals[k], s.sums[k]);
     }
+    for (std::size_t j = 0; j < linked.size(); ++j)
+        if ((j == 0 || key(linked[j - 1]) != key(linked[j])) && walk.rootStarted(linked[j].root))
+            totals[linked[j].root] = saturatingAdd(totals[linked[j].root], linked[j].size);
     return totals;
 }
 

@@ -12,11 +12,16 @@
 //   id, announced by folder(id, parent, name) from the worker that found it. Entries inside a
 //   folder are reported after its announcement, possibly by another worker.
 // - file() comes once for every regular file that is not a symbolic link; unreadable() for an
-//   entry whose attributes could not be read (it vanished, or the folder forbids it), and for a
-//   folder not entered because no file descriptor was to be had, even after a wait.
-// - Symbolic links are never followed and, like devices, FIFOs and sockets, passed over silently.
-//   Folders that cannot be opened otherwise are passed over silently too, and so are mounts of
-//   the kernel's virtual file systems (/proc, /sys, ...), which hold no stored data.
+//   entry whose attributes could not be read (it vanished, or the folder forbids it).
+// - unreadableFolder() once for every announced folder that could not be read: its opening was
+//   refused, it vanished, an I/O error struck, or no file descriptor was to be had even after a
+//   wait (not entered at all), or its listing broke off (what was listed before is reported).
+//   Its default reports the folder to unreadable() as an entry of its parent.
+// - Symbolic links are never followed and, like devices, FIFOs and sockets, passed over silently;
+//   so are mounts of the kernel's virtual file systems (/proc, /sys, ...), which hold no stored
+//   data.
+// - The attributes carry each file's identity (device, inode, link count): FileIdentity.h says
+//   how totals count a file with several names.
 // - Hidden entries (a leading dot) are neither reported nor entered when skipHidden is set.
 // The walk keeps no path strings: folders are opened relative to their parent's descriptor, so
 // depth is unbounded by PATH_MAX, and it keeps its descriptors within the process's limit.
@@ -60,6 +65,11 @@ public:
     }
     virtual void file(FolderId folder, std::string_view name, const FileAttributes &attributes) = 0;
     virtual void unreadable(FolderId folder, std::string_view name) { (void)folder, (void)name; }
+    // `parent` is `id` itself for a root.
+    virtual void unreadableFolder(FolderId id, FolderId parent, std::string_view name) {
+        (void)id;
+        unreadable(parent, name);
+    }
     // Called by a worker after it has reported all it found in one folder listing batch; a
     // receiver that counts can publish its count here instead of on every file.
     virtual void batchDone() {}

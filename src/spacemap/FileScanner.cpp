@@ -1,8 +1,10 @@
 #include "spacemap/FileScanner.h"
 
+#include "platform/FileIdentity.h"
 #include "platform/FolderWalker.h"
 #include "spacemap/FileClassifier.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -83,12 +85,24 @@ public:
         chunks.back()[used_++] =
             FileTable::Record{FileSystem::onDiskSize(attributes),
                               folder | (category << FileTable::kCategoryShift), offset};
+        if (FileSystem::hasOtherNames(attributes))
+            identities.push_back(FileTable::Identity{count, attributes.device, attributes.inode,
+                                                     attributes.linkCount});
         ++count;
         if (++unreported_ == kProgressStep)
             batchDone();
     }
 
-    void unreadable(FileSystem::FolderId, std::string_view) override { ++skipped; }
+    void unreadable(FileSystem::FolderId folder, std::string_view) override {
+        ++skipped;
+        troubled.push_back(folder);
+    }
+
+    void unreadableFolder(FileSystem::FolderId id, FileSystem::FolderId,
+                          std::string_view) override {
+        ++skipped;
+        unreadableFolders.push_back(id);
+    }
 
     void batchDone() override {
         if (unreported_) {
@@ -103,6 +117,10 @@ public:
     std::vector<std::pair<FileSystem::FolderId, FileTable::Folder>> folders;
     std::size_t count = 0;
     std::int64_t skipped = 0;
+    // Files with other names, by their position among this worker's records.
+    std::vector<FileTable::Identity> identities;
+    std::vector<std::uint32_t> troubled;          // folders holding an entry not read
+    std::vector<std::uint32_t> unreadableFolders; // folders not read, or not to the end
 
 private:
     NameArena::Cursor cursor_;
@@ -181,10 +199,21 @@ ScanResult scanOrThrow(const std::string &root, const Progress &progress, unsign
     folders[FileSystem::kRootFolder] =
         FileTable::Folder{FileSystem::kRootFolder, rootCursor.append(root)};
     std::size_t total = 0;
+    std::vector<FileTable::Identity> identities;
+    std::vector<std::uint32_t> troubled, unreadable;
     for (auto &c : collectors) {
         for (const auto &[id, folder] : c->folders)
             folders[id] = folder;
         c->folders = {};
+        // Positions among all records, in the order the chunks are joined below.
+        for (FileTable::Identity identity : c->identities) {
+            identity.record += total;
+            identities.push_back(identity);
+        }
+        c->identities = {};
+        troubled.insert(troubled.end(), c->troubled.begin(), c->troubled.end());
+        unreadable.insert(unreadable.end(), c->unreadableFolders.begin(),
+                          c->unreadableFolders.end());
         total += c->count;
         result.skipped += c->skipped;
     }
@@ -202,8 +231,17 @@ ScanResult scanOrThrow(const std::string &root, const Progress &progress, unsign
     collectors.clear();
     // Sorting only computes: as many threads as cores, one left free for a window's thread.
     const unsigned cores = FileSystem::defaultWorkerCount() - (belowNormalPriority ? 1 : 0);
-    FileTable::sortBySizeDescending(records, std::max(1u, std::min(workers, cores)));
+    const unsigned threads = std::max(1u, std::min(workers, cores));
     result.files = FileTable(std::move(names), std::move(folders), std::move(records));
+    result.files.identify(identities);
+    identities = {};
+    result.files.computeFolderTotals(unreadable, troubled, threads);
+    std::sort(unreadable.begin(), unreadable.end());
+    unreadable.erase(std::unique(unreadable.begin(), unreadable.end()), unreadable.end());
+    for (const std::uint32_t folder : unreadable)
+        result.unreadableFolders.push_back(result.files.folderPathOf(folder));
+    std::sort(result.unreadableFolders.begin(), result.unreadableFolders.end());
+    result.files.sortBySizeDescending(threads);
     return result;
 }
 

@@ -6,13 +6,16 @@
 #include <functional>
 #include <stop_token>
 #include <string>
+#include <vector>
 
 namespace moravik {
 
 struct ScanResult {
-    FileTable files; // every regular file, largest first
-    std::int64_t skipped =
-        0; // entries whose attributes failed to read; 1 when nothing could be walked
+    FileTable files; // every regular file, largest first, with every folder's totals
+    // Entries whose attributes failed to read and folders that could not be read (each one
+    // element); 1 when nothing could be walked.
+    std::int64_t skipped = 0;
+    std::vector<std::string> unreadableFolders; // their paths, in byte order
     bool outOfMemory = false; // the scan could not be completed: the rest means nothing
 };
 

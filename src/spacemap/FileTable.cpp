@@ -1,9 +1,12 @@
 #include "spacemap/FileTable.h"
 
+#include "common/Saturating.h"
 #include "platform/PathBytes.h"
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <tuple>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -124,7 +127,45 @@ std::optional<std::size_t> FileTable::indexOf(std::string_view path) const {
     return std::nullopt;
 }
 
+namespace {
+using LinkedName = FileTable::LinkedName;
+
+// The records of files with several names, with their names' offsets before a new layout.
+std::vector<std::pair<std::size_t, std::uint32_t>>
+linkedRecords(const std::vector<FileTable::Record> &records, bool any) {
+    std::vector<std::pair<std::size_t, std::uint32_t>> out;
+    if (!any)
+        return out;
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (records[i].folderAndCategory & FileTable::kHasOtherNames)
+            out.emplace_back(i, records[i].name);
+    return out;
+}
+
+bool byName(const LinkedName &a, const LinkedName &b) {
+    return a.name < b.name;
+}
+
+// The side table keyed by the records' new name offsets.
+std::vector<LinkedName> remapped(std::vector<LinkedName> linked,
+                                 const std::vector<std::pair<std::size_t, std::uint32_t>> &before,
+                                 const std::vector<FileTable::Record> &after) {
+    std::vector<std::uint32_t> names(linked.size());
+    for (const auto &[i, old] : before) {
+        const auto it =
+            std::lower_bound(linked.begin(), linked.end(), LinkedName{old, 0, 0, 0}, byName);
+        if (it != linked.end() && it->name == old)
+            names[static_cast<std::size_t>(it - linked.begin())] = after[i].name;
+    }
+    for (std::size_t k = 0; k < linked.size(); ++k)
+        linked[k].name = names[k];
+    std::sort(linked.begin(), linked.end(), byName);
+    return linked;
+}
+} // namespace
+
 FileTable FileTable::withNamesInRecordOrder(unsigned threads) && {
+    const auto linkedBefore = linkedRecords(records_, !linked_.empty());
     const std::size_t n = records_.size();
     const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, n / 65536));
     auto names = std::make_shared<NameArena>();
@@ -188,7 +229,10 @@ FileTable FileTable::withNamesInRecordOrder(unsigned threads) && {
         for (std::size_t i = 0; i < n; ++i)
             records_[i].name = offsets[i];
     offsets = {};
-    return FileTable(std::move(names), std::move(folders), std::move(records_));
+    FileTable out(std::move(names), std::move(folders), std::move(records_));
+    out.linked_ = remapped(std::move(linked_), linkedBefore, out.records_);
+    out.totals_ = std::move(totals_);
+    return out;
 }
 
 FileTable FileTable::withNamesInRecordOrder() const & {
@@ -204,11 +248,247 @@ FileTable FileTable::withNamesInRecordOrder() const & {
     for (Folder &f : folders)
         if ((f.name = cursor.append(names_->at(f.name))) == NameArena::kInvalid)
             return *this;
-    return FileTable(std::move(names), std::move(folders), std::move(records));
+    FileTable out(std::move(names), std::move(folders), std::move(records));
+    out.linked_ = remapped(linked_, linkedRecords(records_, !linked_.empty()), out.records_);
+    out.totals_ = totals_;
+    return out;
+}
+
+void FileTable::identify(const std::vector<Identity> &identities) {
+    std::vector<Identity> sorted = identities;
+    std::sort(sorted.begin(), sorted.end(), [](const Identity &a, const Identity &b) {
+        return std::tie(a.device, a.inode, a.record) < std::tie(b.device, b.inode, b.record);
+    });
+    linked_.reserve(linked_.size() + sorted.size());
+    for (std::size_t begin = 0; begin < sorted.size();) {
+        std::size_t end = begin + 1;
+        while (end < sorted.size() && sorted[end].device == sorted[begin].device &&
+               sorted[end].inode == sorted[begin].inode)
+            ++end;
+        // The first name in path byte order carries the size, whoever saw it first.
+        std::size_t carrier = sorted[begin].record;
+        if (end - begin > 1) {
+            std::string first = pathAt(carrier);
+            for (std::size_t k = begin + 1; k < end; ++k) {
+                std::string path = pathAt(sorted[k].record);
+                if (path < first) {
+                    first = std::move(path);
+                    carrier = sorted[k].record;
+                }
+            }
+        }
+        for (std::size_t k = begin; k < end; ++k) {
+            Record &r = records_[sorted[k].record];
+            r.folderAndCategory |= kHasOtherNames;
+            if (sorted[k].record != carrier)
+                r.folderAndCategory |= kCountedElsewhere;
+            linked_.push_back(
+                LinkedName{r.name, sorted[k].linkCount, sorted[k].device, sorted[k].inode});
+        }
+        begin = end;
+    }
+    std::sort(linked_.begin(), linked_.end(), byName);
+}
+
+void FileTable::computeFolderTotals(const std::vector<std::uint32_t> &unreadable,
+                                    const std::vector<std::uint32_t> &troubled, unsigned threads) {
+    totals_.assign(folders_->size(), FolderTotal{});
+    for (const std::uint32_t f : unreadable)
+        if (f < totals_.size())
+            totals_[f].flags |= kUnreadableItself | kUnreadableBelow;
+    for (const std::uint32_t f : troubled)
+        if (f < totals_.size())
+            totals_[f].flags |= kUnreadableBelow;
+    sumFolders(threads);
+}
+
+void FileTable::sumFolders(unsigned threads) {
+    std::vector<FolderTotal> &totals = totals_;
+    for (FolderTotal &t : totals)
+        t.size = 0, t.files = 0;
+    const std::size_t n = records_.size();
+    const std::size_t parts =
+        std::max<std::size_t>(1, std::min<std::size_t>(threads, n / (256 * 1024)));
+    // Each part adds its files' sizes to their own folders; parts meet only where one folder's
+    // listing was shared out, so the atomic additions rarely contend.
+    const auto sum = [&](std::size_t begin, std::size_t end) noexcept {
+        for (std::size_t i = begin; i < end; ++i) {
+            const Record &r = records_[i];
+            if (r.folderAndCategory & kCountedElsewhere)
+                continue;
+            FolderTotal &t = totals[r.folderAndCategory & kFolderMask];
+            std::atomic_ref(t.size).fetch_add(r.size, std::memory_order_relaxed);
+            std::atomic_ref(t.files).fetch_add(1, std::memory_order_relaxed);
+        }
+    };
+    std::vector<std::thread> helpers;
+    std::size_t k = 1;
+    for (; k < parts; ++k) {
+        try {
+            helpers.emplace_back(sum, n * k / parts, n * (k + 1) / parts);
+        } catch (const std::exception &) {
+            break; // no thread (or no memory for one): this one sums the rest
+        }
+    }
+    sum(0, n / parts);
+    for (; k < parts; ++k)
+        sum(n * k / parts, n * (k + 1) / parts);
+    for (auto &t : helpers)
+        t.join();
+    // A folder's parent comes before it: one pass from the deepest ids up adds each folder to
+    // its parent after everything below it was added to it.
+    const auto &folders = *folders_;
+    for (std::size_t f = totals.size(); f-- > 0;) {
+        const std::uint32_t parent = folders[f].parent;
+        if (parent == f || parent >= totals.size())
+            continue;
+        FolderTotal &p = totals[parent];
+        p.size = saturatingAdd(p.size, totals[f].size);
+        p.files += totals[f].files;
+        if (!(totals[f].flags & kGone))
+            p.flags |= totals[f].flags & kUnreadableBelow;
+    }
+}
+
+std::optional<std::uint32_t> FileTable::folderOf(std::string_view path) const {
+    const std::string_view name = PathBytes::lastComponent(path);
+    for (std::uint32_t f = 0; f < folders_->size(); ++f)
+        if ((totals_.empty() || !(totals_[f].flags & kGone)) && folderNameOf(f) == name &&
+            folderPath(f) == path)
+            return f;
+    return std::nullopt;
+}
+
+std::vector<std::size_t> FileTable::removeFolder(std::uint32_t folder) {
+    const auto &folders = *folders_;
+    std::vector<char> below(folders.size(), 0);
+    below[folder] = 1;
+    for (std::size_t f = folder + 1; f < folders.size(); ++f)
+        if (folders[f].parent != f && below[folders[f].parent])
+            below[f] = 1;
+    std::vector<LinkedName> carried;
+    std::vector<std::uint32_t> goneNames;
+    for (const Record &r : records_) {
+        if (!below[r.folderAndCategory & kFolderMask] || !(r.folderAndCategory & kHasOtherNames))
+            continue;
+        goneNames.push_back(r.name);
+        if (const LinkedName *l = linkedNameOf(r.name);
+            l && !(r.folderAndCategory & kCountedElsewhere))
+            carried.push_back(*l);
+    }
+    std::vector<std::size_t> removed;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+        if (below[records_[i].folderAndCategory & kFolderMask])
+            removed.push_back(i);
+        else
+            records_[kept++] = records_[i];
+    }
+    records_.resize(kept);
+    std::sort(goneNames.begin(), goneNames.end());
+    std::erase_if(linked_, [&](const LinkedName &l) {
+        return std::binary_search(goneNames.begin(), goneNames.end(), l.name);
+    });
+    passOnSizes(carried);
+    if (totals_.empty())
+        return removed;
+    for (std::size_t f = 0; f < folders.size(); ++f)
+        if (below[f])
+            totals_[f].flags = kGone;
+    sumFolders(1);
+    return removed;
+}
+
+// The sizes `carried` by names now gone pass to the first remaining name of each file, in path
+// byte order; returns the records that carry them now.
+std::vector<std::size_t> FileTable::passOnSizes(const std::vector<LinkedName> &carried) {
+    std::vector<std::size_t> out;
+    if (carried.empty())
+        return out;
+    using Key = std::pair<std::uint64_t, std::uint64_t>;
+    std::map<Key, std::pair<std::size_t, std::string>> next;
+    for (const LinkedName &l : carried)
+        next.try_emplace(Key{l.device, l.inode});
+    for (std::size_t j = 0; j < records_.size(); ++j) {
+        if (!(records_[j].folderAndCategory & kCountedElsewhere))
+            continue;
+        const LinkedName *other = linkedNameOf(records_[j].name);
+        if (!other)
+            continue;
+        const auto it = next.find(Key{other->device, other->inode});
+        if (it == next.end())
+            continue;
+        std::string path = pathAt(j);
+        if (it->second.second.empty() || path < it->second.second)
+            it->second = {j, std::move(path)};
+    }
+    for (const auto &[key, best] : next) {
+        if (best.second.empty())
+            continue;
+        records_[best.first].folderAndCategory &= ~kCountedElsewhere;
+        out.push_back(best.first);
+    }
+    return out;
+}
+
+const LinkedName *FileTable::linkedNameOf(std::uint32_t name) const {
+    const auto it =
+        std::lower_bound(linked_.begin(), linked_.end(), LinkedName{name, 0, 0, 0}, byName);
+    return it != linked_.end() && it->name == name ? &*it : nullptr;
+}
+
+std::uint32_t FileTable::linkCountAt(std::size_t i) const {
+    if (!(records_[i].folderAndCategory & kHasOtherNames))
+        return 1;
+    const LinkedName *linked = linkedNameOf(records_[i].name);
+    return linked ? linked->linkCount : 1;
+}
+
+std::int64_t FileTable::countedSize() const {
+    std::int64_t sum = 0;
+    for (const Record &r : records_)
+        if (!(r.folderAndCategory & kCountedElsewhere))
+            sum = saturatingAdd(sum, r.size);
+    return sum;
+}
+
+std::string_view FileTable::folderNameOf(std::uint32_t folder) const {
+    const Folder &f = (*folders_)[folder];
+    const std::string_view name = names_->at(f.name);
+    return f.parent == folder ? PathBytes::lastComponent(name) : name;
+}
+
+void FileTable::addToFolders(std::uint32_t folder, std::int64_t size, std::int64_t files) {
+    if (totals_.empty())
+        return;
+    for (;;) {
+        FolderTotal &t = totals_[folder];
+        t.size += size;
+        t.files = static_cast<std::uint32_t>(t.files + files);
+        const std::uint32_t parent = (*folders_)[folder].parent;
+        if (parent == folder)
+            return;
+        folder = parent;
+    }
 }
 
 void FileTable::removeAt(std::size_t i) {
+    const Record removed = records_[i];
+    const bool counted = countsAt(i);
+    if (counted)
+        addToFolders(removed.folderAndCategory & kFolderMask, -removed.size, -1);
     records_.erase(records_.begin() + std::ptrdiff_t(i));
+    if (!(removed.folderAndCategory & kHasOtherNames))
+        return;
+    const LinkedName *gone = linkedNameOf(removed.name);
+    if (!gone)
+        return;
+    const LinkedName identity = *gone;
+    linked_.erase(linked_.begin() + (gone - linked_.data()));
+    if (!counted)
+        return;
+    for (const std::size_t j : passOnSizes({identity}))
+        addToFolders(folderAt(j), records_[j].size, 1);
 }
 
 namespace {

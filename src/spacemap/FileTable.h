@@ -65,24 +65,91 @@ private:
     std::unique_ptr<std::atomic<std::size_t>> nextBlock_;
 };
 
+// Building one from elsewhere (an import): fill a NameArena with every name; list the folders
+// so that a folder's parent comes before it (a root names its full path and is its own parent);
+// one Record per file, its name appended for it alone. Then identify() the files with several
+// names, computeFolderTotals(), and sortBySizeDescending().
 class FileTable {
 public:
     struct Record {
         std::int64_t size;
-        std::uint32_t folderAndCategory; // folder id in the low 29 bits, category in the top 3
-        std::uint32_t name;              // offset in the arena
+        // Folder id in the low 27 bits, then kCountedElsewhere, kHasOtherNames, and the
+        // category in the top 3.
+        std::uint32_t folderAndCategory;
+        std::uint32_t name; // offset in the arena: unique to the record
     };
     struct Folder {
         std::uint32_t parent; // equal to its own index for a folder whose name is a full path
         std::uint32_t name;
     };
     static constexpr unsigned kCategoryShift = 29;
-    static constexpr std::uint32_t kFolderMask = (1u << kCategoryShift) - 1;
+    // The file has other names (FileIdentity.h).
+    static constexpr std::uint32_t kHasOtherNames = 1u << 28;
+    // ...and one of them carries its size in every total: this name counts nothing.
+    static constexpr std::uint32_t kCountedElsewhere = 1u << 27;
+    static constexpr std::uint32_t kFolderMask = kCountedElsewhere - 1;
+
+    // A file with other names, as the walk saw it under the record at `record`.
+    struct Identity {
+        std::size_t record;
+        std::uint64_t device;
+        std::uint64_t inode;
+        std::uint32_t linkCount;
+    };
+    // What the table keeps of it, found by the record's name offset.
+    struct LinkedName {
+        std::uint32_t name;
+        std::uint32_t linkCount;
+        std::uint64_t device;
+        std::uint64_t inode;
+    };
+
+    // A folder's cumulative figures: every file below it, each counted once.
+    struct FolderTotal {
+        std::int64_t size = 0;
+        std::uint32_t files = 0;
+        std::uint32_t flags = 0;
+    };
+    static constexpr std::uint32_t kUnreadableBelow = 1; // it, or something below, not read
+    static constexpr std::uint32_t kUnreadableItself = 2;
+    static constexpr std::uint32_t kGone = 4; // moved to the Trash with everything below
 
     FileTable();
     FileTable(std::shared_ptr<const NameArena> names, std::vector<Folder> folders,
               std::vector<Record> records);
     static FileTable fromItems(const std::vector<FileItem> &items);
+
+    // Marks the files with several names and chooses, among each file's names in the table,
+    // the first in path byte order to carry its size. Records must not have moved since the
+    // identities were taken.
+    void identify(const std::vector<Identity> &identities);
+    // Sums every folder's files, each once, into its own and every enclosing folder's total,
+    // on up to `threads` threads; `unreadable` folders could not be read (or not to the end),
+    // `troubled` folders hold an entry that could not be read.
+    void computeFolderTotals(const std::vector<std::uint32_t> &unreadable,
+                             const std::vector<std::uint32_t> &troubled, unsigned threads);
+    // Largest first, on up to `threads` threads.
+    void sortBySizeDescending(unsigned threads) { sortBySizeDescending(records_, threads); }
+
+    // Does the record count in totals (it is not a further name of a file counted elsewhere)?
+    bool countsAt(std::size_t i) const {
+        return (records_[i].folderAndCategory & kCountedElsewhere) == 0;
+    }
+    // How many names the file has (1 for the common file).
+    std::uint32_t linkCountAt(std::size_t i) const;
+    // The sum of every file once.
+    std::int64_t countedSize() const;
+
+    std::size_t folderCount() const { return folders_->size(); }
+    std::uint32_t folderAt(std::size_t i) const {
+        return records_[i].folderAndCategory & kFolderMask;
+    }
+    std::uint32_t parentOf(std::uint32_t folder) const { return (*folders_)[folder].parent; }
+    std::string_view folderNameOf(std::uint32_t folder) const;
+    std::string folderPathOf(std::uint32_t folder) const { return folderPath(folder); }
+    bool hasFolderTotals() const { return !totals_.empty(); }
+    const FolderTotal &folderTotal(std::uint32_t folder) const { return totals_[folder]; }
+    const std::vector<LinkedName> &linkedNames() const { return linked_; }
 
     std::size_t size() const { return records_.size(); }
     bool empty() const { return records_.empty(); }
@@ -97,7 +164,13 @@ public:
     FileItem itemAt(std::size_t i) const;
 
     std::optional<std::size_t> indexOf(std::string_view path) const;
+    // Takes a file's row out; a size it carried passes to the next of its names in the table.
     void removeAt(std::size_t i);
+    // Takes out every file below `folder` and marks it and its sub-folders gone (kGone);
+    // returns the indices the removed records had, in increasing order.
+    std::vector<std::size_t> removeFolder(std::uint32_t folder);
+    // The folder whose full path is `path`, if the table has it.
+    std::optional<std::uint32_t> folderOf(std::string_view path) const;
 
     const std::vector<Record> &records() const { return records_; }
 
@@ -113,10 +186,17 @@ public:
 
 private:
     std::string folderPath(std::uint32_t folder) const;
+    const LinkedName *linkedNameOf(std::uint32_t name) const;
+    void addToFolders(std::uint32_t folder, std::int64_t size, std::int64_t files);
+    // Every folder's size and file count summed again, its flags kept.
+    void sumFolders(unsigned threads);
+    std::vector<std::size_t> passOnSizes(const std::vector<LinkedName> &carried);
 
     std::shared_ptr<const NameArena> names_;
     std::shared_ptr<const std::vector<Folder>> folders_;
     std::vector<Record> records_;
+    std::vector<LinkedName> linked_;  // by name offset
+    std::vector<FolderTotal> totals_; // one for each folder, or none
 };
 
 } // namespace moravik

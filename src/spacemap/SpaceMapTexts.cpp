@@ -2,6 +2,8 @@
 
 #include "common/Formatters.h"
 
+#include <algorithm>
+
 namespace moravik::SpaceMapTexts {
 
 QString status(bool isScanning, std::int64_t scannedCount, std::int64_t skippedCount,
@@ -31,6 +33,46 @@ QString subtitle(const std::optional<QString> &rootPath) {
     if (!rootPath)
         return QStringLiteral("Elige una carpeta para empezar");
     return *rootPath;
+}
+
+QString otherNames(std::uint32_t linkCount) {
+    if (linkCount <= 1)
+        return {};
+    return QString::number(linkCount) + Formatters::kNumberSpace + QStringLiteral("nombres");
+}
+
+QString trashConfirmation(std::uint32_t linkCount) {
+    const QString always = QStringLiteral("Moravik nunca borra archivos sin esta confirmación.");
+    if (linkCount <= 1)
+        return always;
+    return QStringLiteral("Este archivo tiene ") + otherNames(linkCount) +
+           QStringLiteral(": su espacio vuelve solo cuando no queda ninguno, y la papelera se "
+                          "ha vaciado. ") +
+           always;
+}
+
+QString share(std::int64_t part, std::int64_t whole, const QLocale &locale) {
+    if (part <= 0 || whole <= 0)
+        return QStringLiteral("0") + Formatters::kNumberSpace + QStringLiteral("%");
+    const double percent = 100.0 * static_cast<double>(part) / static_cast<double>(whole);
+    if (percent < 1.0)
+        return QStringLiteral("<1") + Formatters::kNumberSpace + QStringLiteral("%");
+    return locale.toString(static_cast<qint64>(std::min(100.0, percent + 0.5))) +
+           Formatters::kNumberSpace + QStringLiteral("%");
+}
+
+QString folderDetail(std::int64_t files, bool unreadableBelow, const QLocale &locale) {
+    QString text = Formatters::count(files, locale) + Formatters::kNumberSpace +
+                   (files == 1 ? QStringLiteral("archivo") : QStringLiteral("archivos"));
+    if (unreadableBelow)
+        text += QStringLiteral(" · sin leer por completo");
+    return text;
+}
+
+QString folderTrashConfirmation(std::int64_t size, std::int64_t files, const QLocale &locale) {
+    return QStringLiteral("La carpeta ocupa ") + Formatters::size(size, locale) +
+           QStringLiteral(" en ") + folderDetail(files, false, locale) +
+           QStringLiteral(". Moravik nunca borra archivos sin esta confirmación.");
 }
 
 } // namespace moravik::SpaceMapTexts

@@ -21,4 +21,22 @@ QString largestFile(std::optional<std::int64_t> largestSize, const QLocale &loca
 // The header's subtitle: the chosen folder's path, or the invitation to choose one.
 QString subtitle(const std::optional<QString> &rootPath);
 
+// "3 nombres" for a file with other names, else empty.
+QString otherNames(std::uint32_t linkCount);
+
+// The move-to-Trash confirmation's text; a file with other names frees its space only when
+// every name is gone.
+QString trashConfirmation(std::uint32_t linkCount);
+
+// "12 %" of the parent, "<1 %" for a little above nothing; "0 %" for nothing.
+QString share(std::int64_t part, std::int64_t whole, const QLocale &locale = QLocale());
+
+// A folder row's detail: "1.234 archivos", then " · sin leer por completo" when something in
+// it could not be read.
+QString folderDetail(std::int64_t files, bool unreadableBelow, const QLocale &locale = QLocale());
+
+// The move-to-Trash confirmation of a folder: its size and file count.
+QString folderTrashConfirmation(std::int64_t size, std::int64_t files,
+                                const QLocale &locale = QLocale());
+
 } // namespace moravik::SpaceMapTexts

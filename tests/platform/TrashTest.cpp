@@ -2,6 +2,7 @@
 // folder), through the store as the user meets it.
 #include "platform/ui/LinuxDesktopServices.h"
 #include "platform/TrashOrphans.h"
+#include "spacemap/ui/FolderListModel.h"
 #include "spacemap/ui/ScanStore.h"
 
 #include "FakeDesktopServices.h"
@@ -92,6 +93,66 @@ TEST_F(TrashTest, AConfirmedMovePutsTheFileInTheTrashAndOutOfTheResult) {
     EXPECT_EQ(store.filteredCount(), 1);
     EXPECT_EQ(store.totalSize(), keptSize);
     EXPECT_FALSE(store.selected());
+}
+
+// The folder view: open a folder, go back up, show one in the file manager, and move a whole
+// folder to the Trash as one item, from which GIO restores it byte for byte.
+TEST_F(TrashTest, TheFolderViewOpensGoesUpRevealsAndMovesAFolderToTheTrash) {
+    std::string blob(70000, '\0');
+    for (std::size_t i = 0; i < blob.size(); ++i)
+        blob[i] = static_cast<char>((i * 7919) >> 3);
+    const std::string inner = tree.file("fotos/viaje/playa.raw", 0);
+    std::ofstream(inner, std::ios::binary) << blob;
+    tree.file("fotos/viaje/otra.raw", 20000);
+    const std::string kept = tree.file("notas.txt", 100);
+    scan();
+    FolderListModel &folders = *store.folderList();
+    const auto names = [&] {
+        std::string out;
+        for (int r = 0; r < folders.count(); ++r)
+            out +=
+                folders.data(folders.index(r), FolderListModel::NameRole).toString().toStdString() +
+                " ";
+        return out;
+    };
+    EXPECT_EQ(names(), "fotos notas.txt ");
+    EXPECT_FALSE(folders.canGoUp());
+    const QString a11y =
+        folders.data(folders.index(0), FolderListModel::AccessibleTextRole).toString();
+    EXPECT_TRUE(a11y.startsWith(QStringLiteral("Carpeta, "))) << a11y.toStdString();
+    EXPECT_TRUE(a11y.contains(QStringLiteral("\u00a0% de la carpeta"))) << a11y.toStdString();
+    EXPECT_FALSE(folders.open(1)); // a file's row
+    ASSERT_TRUE(folders.open(0));
+    EXPECT_EQ(names(), "viaje ");
+    EXPECT_EQ(folders.crumbs().size(), 2);
+    EXPECT_EQ(folders.data(folders.index(0), FolderListModel::ShareTextRole).toString(),
+              QStringLiteral("100\u00a0%"));
+    folders.goUp();
+    EXPECT_EQ(folders.selectedRow(), 0); // the folder just left
+    store.revealFolderEntry(0);
+    ASSERT_EQ(services.revealed.size(), 1u);
+    EXPECT_EQ(services.revealed[0], tree.path("fotos"));
+
+    ASSERT_TRUE(folders.open(0));
+    services.answers = {true};
+    store.moveFolderEntryToTrash(0); // viaje
+    ASSERT_FALSE(services.alerts.empty());
+    EXPECT_EQ(services.alerts.back().message,
+              QStringLiteral("\u00bfMover la carpeta \u201cviaje\u201d a la papelera?"));
+    EXPECT_TRUE(services.alerts.back().informative.contains(QStringLiteral("2\u00a0archivos")))
+        << services.alerts.back().informative.toStdString();
+    EXPECT_EQ(store.errorMessage(), QString());
+    EXPECT_FALSE(exists(tree.path("fotos/viaje")));
+    EXPECT_EQ(recordedPath("viaje"), tree.path("fotos/viaje"));
+    EXPECT_EQ(store.fileCount(), 1);
+    EXPECT_EQ(store.totalSize(), TestSupport::allocatedBytes(kept));
+    EXPECT_EQ(folders.count(), 0); // fotos stays open, empty now
+    EXPECT_EQ(folders.crumbs().size(), 2);
+
+    const std::string restored =
+        gioTrash({QStringLiteral("--restore"), QStringLiteral("trash:///viaje")});
+    EXPECT_EQ(TestSupport::readFile(inner), blob) << restored;
+    EXPECT_TRUE(exists(tree.path("fotos/viaje/otra.raw")));
 }
 
 TEST_F(TrashTest, ANameThatIsNotUtf8MovesAndOnlyThatOne) {

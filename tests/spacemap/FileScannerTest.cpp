@@ -288,7 +288,9 @@ TEST_P(LowOpenFileLimit, FindsEveryFileOrCountsTheFoldersItCouldNotEnter) {
 
 INSTANTIATE_TEST_SUITE_P(Limits, LowOpenFileLimit, ::testing::Values(rlim_t{4}, rlim_t{5}));
 
-TEST(FileScanner, PassesOverUnreadableFoldersAndCountsUnreadableEntries) {
+// The locked folder is one element not read, remembered by its path; the folder whose names
+// can be listed but not read holds two.
+TEST(FileScanner, CountsUnreadableFoldersAndUnreadableEntries) {
     if (!TestSupport::isRoot())
         GTEST_SKIP() << "needs root to build a fixture that another user may not read";
     TestSupport::TempTree t;
@@ -303,9 +305,11 @@ TEST(FileScanner, PassesOverUnreadableFoldersAndCountsUnreadableEntries) {
         std::string text = std::to_string(s.result.skipped) + "\n";
         for (std::size_t i = 0; i < s.result.files.size(); ++i)
             text += s.result.files.pathAt(i) + "\n";
+        for (const std::string &folder : s.result.unreadableFolders)
+            text += "unreadable " + folder + "\n";
         return text;
     });
-    EXPECT_EQ(out, "2\n" + t.path("ok/a.txt") + "\n");
+    EXPECT_EQ(out, "3\n" + t.path("ok/a.txt") + "\nunreadable " + t.path("locked") + "\n");
 }
 
 } // namespace

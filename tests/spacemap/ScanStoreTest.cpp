@@ -1,5 +1,6 @@
 #include "platform/ui/WorkQueues.h"
 #include "spacemap/ui/FileListModel.h"
+#include "spacemap/ui/FolderListModel.h"
 #include "spacemap/ui/ScanStore.h"
 
 #include "FakeDesktopServices.h"
@@ -346,6 +347,46 @@ TEST_F(ScanStoreTest, ListModelsShowTheFrontOfTheFilteredFiles) {
     EXPECT_EQ(store.largestFiles()->rowCount(), 0);
     EXPECT_EQ(store.bubbles()->rowCount(), 0);
     EXPECT_TRUE(store.selected());
+}
+
+// A file with three names in the tree: the total counts it once, every name is a row that says
+// so (and is found by the search), the confirmation says when the space comes back, and the
+// folder view counts it under its first name only.
+TEST_F(ScanStoreTest, AFileWithSeveralNamesCountsOnceAndEveryRowSaysSo) {
+    const std::string first = tree.file("a/copia.bin", 50000);
+    tree.hardLink("b/copia.bin", first);
+    tree.hardLink("c/otra.bin", first);
+    const std::string own = tree.file("c/propio.txt", 5000);
+    QAbstractItemModelTester folderTester(store.folderList(),
+                                          QAbstractItemModelTester::FailureReportingMode::Fatal);
+    scan(tree.root());
+    EXPECT_EQ(store.fileCount(), 4);
+    EXPECT_EQ(store.totalSize(),
+              TestSupport::allocatedBytes(first) + TestSupport::allocatedBytes(own));
+    int named = 0;
+    for (int r = 0; r < store.largestFiles()->rowCount(); ++r)
+        if (store.largestFiles()->index(r).data(FileListModel::NamesRole).toString() ==
+            QStringLiteral("3\u00a0nombres"))
+            ++named;
+    EXPECT_EQ(named, 3);
+    store.setSearch(QStringLiteral("otra"));
+    ASSERT_EQ(store.filteredCount(), 1);
+    store.select(0);
+    services.answers = {false};
+    store.moveSelectedToTrash();
+    ASSERT_EQ(services.alerts.size(), 1u);
+    EXPECT_TRUE(services.alerts[0].informative.contains(QStringLiteral("3\u00a0nombres")))
+        << services.alerts[0].informative.toStdString();
+    store.setSearch({});
+
+    FolderListModel &folders = *store.folderList();
+    ASSERT_EQ(folders.count(), 3); // a, c, b: b's only file counts under a
+    EXPECT_EQ(folders.index(0).data(FolderListModel::NameRole).toString(), QStringLiteral("a"));
+    EXPECT_EQ(folders.index(2).data(FolderListModel::NameRole).toString(), QStringLiteral("b"));
+    EXPECT_EQ(folders.index(2).data(FolderListModel::ShareTextRole).toString(),
+              QStringLiteral("0\u00a0%"));
+    EXPECT_EQ(folders.index(2).data(FolderListModel::DetailRole).toString(),
+              QStringLiteral("0\u00a0archivos"));
 }
 
 TEST(ScanStoreLifetime, AStoreDroppedDuringAScanIsNotWrittenTo) {

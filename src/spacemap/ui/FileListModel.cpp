@@ -4,6 +4,7 @@
 
 #include "common/Formatters.h"
 #include "common/DisplayText.h"
+#include "spacemap/SpaceMapTexts.h"
 
 namespace moravik {
 
@@ -42,6 +43,8 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const {
         return selectedRow_ == index.row();
     case CategoryRole:
         return textOf(rawValue(files.categoryAt(i)));
+    case NamesRole:
+        return SpaceMapTexts::otherNames(files.linkCountAt(i));
     default:
         return {};
     }

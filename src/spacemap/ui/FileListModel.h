@@ -32,6 +32,7 @@ public:
         FilteredIndexRole,         // the row from 0, the index into the filtered files
         IsSelectedRole,            // the row is the selected file's
         CategoryRole,              // the category's display text, for screen readers
+        NamesRole,                 // "3 nombres" when the file has other names, else empty
     };
     Q_ENUM(Role)
 

@@ -5,11 +5,16 @@ import QtQuick.Layouts
 import Moravik.SpaceMap
 import Moravik.Theme
 
-// The largest matching files (at most 1000 rows, ranked), and the selected file's actions.
+// The largest matching files (at most 1000 rows, ranked), or the folder view ("Carpetas"): a
+// folder's children largest first with a path bar; and the selected row's actions.
 Card {
     id: card
 
     required property ScanStore store
+    // "Carpetas" chosen in the header's switch.
+    property bool showsFolders: false
+    readonly property var folders: card.store.folderList
+    readonly property bool hasFolderSelection: card.folders.selectedRow >= 0
 
     // Gives the keyboard to the list (after the welcome panel's button, which goes away).
     function focusRows() {
@@ -35,17 +40,55 @@ Card {
                 Layout.fillWidth: true
                 spacing: Theme.spacing / 2
                 Label {
-                    text: "Archivos más grandes"
+                    text: card.showsFolders ? "Carpetas" : "Archivos más grandes"
                     font.pixelSize: Theme.headline
                     font.weight: Theme.headlineWeight
                 }
                 Label {
-                    text: "Ordenados por espacio ocupado"
+                    text: card.showsFolders
+                          ? "Cada archivo una vez · sin filtro ni búsqueda"
+                          : "Ordenados por espacio ocupado"
                     font.pixelSize: Theme.caption
                     color: Theme.secondary
+                    elide: Text.ElideRight
+                    Layout.fillWidth: true
+                }
+            }
+            RowLayout {
+                objectName: "viewSwitch"
+                spacing: 2
+                Accessible.role: Accessible.PageTabList
+                Accessible.name: "Vista de la lista"
+                PushButton {
+                    objectName: "showFiles"
+                    text: "Archivos"
+                    font.pixelSize: Theme.caption
+                    checkable: true
+                    checked: !card.showsFolders
+                    highlighted: checked
+                    Accessible.role: Accessible.PageTab
+                    Accessible.checkable: true
+                    Accessible.checked: checked
+                    onClicked: card.showsFolders = false
+                }
+                PushButton {
+                    objectName: "showFolders"
+                    text: "Carpetas"
+                    font.pixelSize: Theme.caption
+                    checkable: true
+                    checked: card.showsFolders
+                    highlighted: checked
+                    Accessible.role: Accessible.PageTab
+                    Accessible.checkable: true
+                    Accessible.checked: checked
+                    onClicked: {
+                        card.showsFolders = true
+                        folderList.forceActiveFocus()
+                    }
                 }
             }
             Rectangle {
+                visible: !card.showsFolders
                 implicitWidth: badge.implicitWidth + 18
                 implicitHeight: badge.implicitHeight + 8
                 radius: height / 2
@@ -67,16 +110,104 @@ Card {
             Layout.fillWidth: true
         }
 
+        // The path from the scanned folder down to the open one; each part goes back there.
+        Flow {
+            objectName: "pathBar"
+            visible: card.showsFolders
+            Layout.fillWidth: true
+            Layout.leftMargin: 12
+            Layout.rightMargin: 12
+            Layout.topMargin: 6
+            spacing: 4
+            Accessible.role: Accessible.ToolBar
+            Accessible.name: "Ruta de la carpeta"
+            PushButton {
+                objectName: "goUp"
+                text: "Subir"
+                font.pixelSize: Theme.caption2
+                enabled: card.folders.canGoUp
+                onClicked: card.folders.goUp()
+            }
+            Repeater {
+                model: card.folders.crumbs
+                delegate: PushButton {
+                    required property int index
+                    required property string modelData
+                    objectName: "crumb" + index
+                    text: modelData
+                    font.pixelSize: Theme.caption2
+                    highlighted: index === card.folders.crumbs.length - 1
+                    Accessible.name: modelData
+                    onClicked: card.folders.goTo(index)
+                }
+            }
+        }
+
+        ListView {
+            id: folderList
+            objectName: "folderRows"
+            visible: card.showsFolders
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: card.folders
+            currentIndex: card.folders.selectedRow
+            keyNavigationEnabled: false
+            activeFocusOnTab: card.showsFolders
+            boundsBehavior: Flickable.StopAtBounds
+            topMargin: 6
+            bottomMargin: 6
+            highlightMoveDuration: 0
+            ScrollBar.vertical: ScrollBar {}
+            Accessible.role: Accessible.List
+            Accessible.name: "Carpetas"
+
+            Keys.onUpPressed: card.folders.select(Math.max(0, folderList.currentIndex - 1))
+            Keys.onDownPressed: card.folders.select(Math.min(folderList.count - 1,
+                                                              folderList.currentIndex + 1))
+            Keys.onReturnPressed: card.folders.open(folderList.currentIndex)
+            Keys.onEnterPressed: card.folders.open(folderList.currentIndex)
+            Keys.onPressed: event => {
+                if (event.key === Qt.Key_Backspace
+                        || (event.key === Qt.Key_Up && (event.modifiers & Qt.AltModifier))) {
+                    card.folders.goUp()
+                    event.accepted = true
+                }
+            }
+
+            Rectangle {
+                parent: folderList
+                anchors.fill: parent
+                anchors.margins: 2
+                radius: 6
+                color: "transparent"
+                visible: folderList.activeFocus && folderList.currentIndex < 0
+                border.width: 2
+                border.color: Theme.tint(Theme.blue, 0.8)
+            }
+
+            delegate: FolderRow {
+                id: folderRow
+                width: ListView.view.width
+                onClicked: {
+                    card.folders.select(folderRow.index)
+                    folderList.forceActiveFocus()
+                }
+                onDoubleClicked: card.folders.open(folderRow.index)
+            }
+        }
+
         ListView {
             id: list
             objectName: "rows"
+            visible: !card.showsFolders
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
             model: card.store.largestFiles
             currentIndex: card.store.selectedRow
             keyNavigationEnabled: false
-            activeFocusOnTab: true
+            activeFocusOnTab: !card.showsFolders
             boundsBehavior: Flickable.StopAtBounds
             topMargin: 6
             bottomMargin: 6
@@ -167,26 +298,39 @@ Card {
 
             PlainLabel {
                 objectName: "detailName"
+                visible: !card.showsFolders
                 Layout.fillWidth: true
                 text: card.store.hasSelection ? texts.selectedName : "Selecciona un archivo"
                 color: card.store.hasSelection ? Theme.primary : Theme.secondary
                 font.pixelSize: Theme.caption
             }
+            PlainLabel {
+                objectName: "folderDetailName"
+                visible: card.showsFolders
+                Layout.fillWidth: true
+                text: card.hasFolderSelection ? card.folders.selectedText
+                                              : "Selecciona una carpeta o un archivo · Intro abre, Retroceso sube"
+                color: card.hasFolderSelection ? Theme.primary : Theme.secondary
+                font.pixelSize: Theme.caption
+            }
             PushButton {
                 id: revealButton
                 objectName: "reveal"
-                visible: card.store.hasSelection
+                visible: card.showsFolders ? card.hasFolderSelection : card.store.hasSelection
                 text: "Mostrar"
                 font.pixelSize: Theme.caption
-                onClicked: card.store.revealSelected()
+                onClicked: card.showsFolders ? card.store.revealFolderEntry(card.folders.selectedRow)
+                                             : card.store.revealSelected()
             }
             PushButton {
                 objectName: "trash"
-                visible: card.store.hasSelection
+                visible: card.showsFolders ? card.hasFolderSelection : card.store.hasSelection
                 text: "A la papelera"
                 textColor: Theme.red
                 font.pixelSize: Theme.caption
-                onClicked: card.store.moveSelectedToTrash()
+                onClicked: card.showsFolders
+                           ? card.store.moveFolderEntryToTrash(card.folders.selectedRow)
+                           : card.store.moveSelectedToTrash()
             }
         }
     }

@@ -14,6 +14,7 @@ ItemDelegate {
     required property int filteredIndex
     required property bool isSelected
     required property string category
+    required property string names // "3 nombres", or empty for a file with one name
     // The list has the keyboard and this is its current row: drawn with a focus ring.
     readonly property bool showsFocus: row.ListView.isCurrentItem && row.ListView.view !== null
                                        && row.ListView.view.activeFocus
@@ -27,6 +28,7 @@ ItemDelegate {
     Accessible.role: Accessible.ListItem
     Accessible.name: row.name
     Accessible.description: row.category + ", " + row.sizeText
+                            + (row.names.length > 0 ? ", " + row.names : "")
     Accessible.selected: row.isSelected
 
     background: Rectangle {
@@ -70,7 +72,8 @@ ItemDelegate {
             }
             PlainLabel {
                 objectName: "rowFolder"
-                text: row.model.parent
+                text: row.names.length > 0 ? row.model.parent + " · " + row.names
+                                           : row.model.parent
                 font.pixelSize: Theme.caption2
                 color: Theme.secondary
                 maximumLineCount: 2

@@ -8,18 +8,18 @@
 #include "platform/ui/WorkQueues.h"
 #include "spacemap/ui/FileListModel.h"
 #include "spacemap/FileScanner.h"
+#include "spacemap/SpaceMapTexts.h"
 
+#include <algorithm>
 #include <mutex>
 #include <new>
 
 namespace moravik {
 
 namespace {
+// Each file once, whatever its number of names.
 std::int64_t sumOfSizes(const FileTable &files) {
-    std::int64_t sum = 0;
-    for (const auto &r : files.records())
-        sum = saturatingAdd(sum, r.size);
-    return sum;
+    return files.countedSize();
 }
 
 // Frees a replaced result on the background pool: dropping ten million records is not
@@ -56,9 +56,11 @@ ScanStore::ScanStore(DesktopServices &services, QObject *parent)
     : QObject(parent), services_(services), link_(std::make_shared<Link>(this)),
       files_(std::make_unique<FileTable>()), filtered_(FilteredFiles::everything(0)),
       largestFiles_(new FileListModel(kListRows, this)),
-      bubbles_(new FileListModel(kBubbles, this)) {
+      bubbles_(new FileListModel(kBubbles, this)), folderIndex_(std::make_unique<FolderIndex>()),
+      folderList_(new FolderListModel(this)) {
     largestFiles_->show(*files_, filtered_);
     bubbles_->show(*files_, filtered_);
+    folderList_->show(*files_, *folderIndex_);
 }
 
 ScanStore::~ScanStore() {
@@ -175,9 +177,13 @@ void ScanStore::setErrorMessage(const QString &text) {
     Q_EMIT errorMessageChanged();
 }
 
-void ScanStore::setFiles(FileTable files) {
+void ScanStore::setFiles(FileTable files, FolderIndex index) {
     auto old = std::move(files_);
     files_ = std::make_unique<FileTable>(std::move(files));
+    if (index.empty() && !files_->empty())
+        index = FolderIndex(*files_);
+    folderIndex_ = std::make_unique<FolderIndex>(std::move(index));
+    folderList_->show(*files_, *folderIndex_);
     totalSize_ = sumOfSizes(*files_);
     selectedIndex_ = selected_ ? files_->indexOf(selected_->path) : std::nullopt;
     filteredValid_ = false;
@@ -259,9 +265,10 @@ void ScanStore::start() {
                 // reads.
                 result->files = std::move(result->files)
                                     .withNamesInRecordOrder(FileSystem::defaultWorkerCount());
-                link->post([result](ScanStore &store) {
+                auto index = std::make_shared<FolderIndex>(result->files);
+                link->post([result, index](ScanStore &store) {
                     const auto count = static_cast<qint64>(result->files.size());
-                    store.setFiles(std::move(result->files));
+                    store.setFiles(std::move(result->files), std::move(*index));
                     store.setScannedCount(count);
                     store.setSkippedCount(result->skipped);
                     store.setIsScanning(false);
@@ -313,10 +320,11 @@ void ScanStore::moveSelectedToTrash() {
                                        "corto se podr\u00e1 mover."));
         return;
     }
+    const std::uint32_t names = selectedIndex_ ? files_->linkCountAt(*selectedIndex_) : 1;
     const AlertRequest request{
         QStringLiteral("\u00bfMover \u201c") + displayText(item.name()) +
             QStringLiteral("\u201d a la papelera?"),
-        QStringLiteral("Moravik nunca borra archivos sin esta confirmaci\u00f3n."),
+        SpaceMapTexts::trashConfirmation(names),
         {QStringLiteral("Mover a la papelera"), QStringLiteral("Cancelar")},
     };
     if (!services_.confirm(request))
@@ -331,24 +339,82 @@ void ScanStore::moveSelectedToTrash() {
                             : outcome.error);
         return;
     }
+    std::vector<std::size_t> removedRecords;
     bool removed = false;
-    // A saturated total says nothing of what is left: it is summed again.
-    const bool saturated = totalSize_ == kMaxBytes;
+    // A saturated total says nothing of what is left: it is summed again. So is one where the
+    // size passes to another of the file's names.
+    bool resum = totalSize_ == kMaxBytes;
     while (const auto i = files_->indexOf(item.path)) {
-        const std::int64_t size = files_->sizeAt(*i);
+        const std::int64_t size = files_->countsAt(*i) ? files_->sizeAt(*i) : 0;
+        resum = resum || files_->linkCountAt(*i) > 1;
+        // Later indices as they were before the first removal.
+        std::size_t before = *i;
+        for (const std::size_t r : removedRecords)
+            before += r <= before ? 1 : 0;
+        removedRecords.push_back(before);
+        std::sort(removedRecords.begin(), removedRecords.end());
         files_->removeAt(*i);
         totalSize_ -= size;
         removed = true;
     }
-    if (removed && saturated)
+    if (removed && resum)
         totalSize_ = sumOfSizes(*files_);
-    if (removed) {
-        selectedIndex_.reset();
-        filteredValid_ = false;
-        refilter();
-        Q_EMIT filesChanged();
-    }
+    if (removed)
+        filesRemoved(removedRecords);
     setSelected(std::nullopt);
+}
+
+void ScanStore::filesRemoved(const std::vector<std::size_t> &records) {
+    selectedIndex_ = selected_ ? files_->indexOf(selected_->path) : std::nullopt;
+    filteredValid_ = false;
+    folderIndex_->removeRecords(records);
+    folderList_->show(*files_, *folderIndex_);
+    refilter();
+    Q_EMIT filesChanged();
+}
+
+void ScanStore::revealFolderEntry(int row) {
+    const auto child = folderList_->childAt(row);
+    if (!child)
+        return;
+    services_.reveal(child->isFolder ? files_->folderPathOf(child->index)
+                                     : files_->pathAt(child->index));
+}
+
+void ScanStore::moveFolderEntryToTrash(int row) {
+    const auto child = folderList_->childAt(row);
+    if (!child)
+        return;
+    if (!child->isFolder) {
+        setSelected(files_->itemAt(child->index));
+        moveSelectedToTrash();
+        return;
+    }
+    const std::string path = files_->folderPathOf(child->index);
+    const FileTable::FolderTotal total = files_->folderTotal(child->index);
+    const AlertRequest request{
+        QStringLiteral("\u00bfMover la carpeta \u201c") +
+            displayText(files_->folderNameOf(child->index)) +
+            QStringLiteral("\u201d a la papelera?"),
+        SpaceMapTexts::folderTrashConfirmation(total.size, total.files),
+        {QStringLiteral("Mover a la papelera"), QStringLiteral("Cancelar")},
+    };
+    if (!services_.confirm(request))
+        return;
+    // The alert ran an event loop: act only on the folder the user confirmed.
+    const auto folder = files_->folderOf(path);
+    if (!folder)
+        return;
+    const TrashOutcome outcome = services_.moveToTrash(path);
+    if (!outcome.moved) {
+        setErrorMessage(outcome.error.isEmpty()
+                            ? QStringLiteral("No se pudo mover la carpeta a la papelera.")
+                            : outcome.error);
+        return;
+    }
+    const std::vector<std::size_t> removed = files_->removeFolder(*folder);
+    totalSize_ = sumOfSizes(*files_);
+    filesRemoved(removed);
 }
 
 } // namespace moravik

@@ -21,6 +21,9 @@
 // - `largestFiles` (the first 1000 filtered files) and `bubbles` (the first 14) are list
 //   models with the roles of FileListModel::Role. The store pushes the filtered files and the
 //   selected row into them; they never call back.
+// - `folderList` is the folder view (FolderListModel): the store pushes each result into it;
+//   revealFolderEntry(row) and moveFolderEntryToTrash(row) act on its rows. The category filter
+//   and the search apply to the files' list only.
 // - `errorMessage` is "" when there is no error; the error alert calls `clearErrorMessage()`
 //   when it is dismissed.
 
@@ -28,7 +31,9 @@
 #include "spacemap/FileCategory.h"
 #include "spacemap/FileFilter.h"
 #include "spacemap/FileItem.h"
+#include "spacemap/FolderIndex.h"
 #include "spacemap/ui/FileListModel.h"
+#include "spacemap/ui/FolderListModel.h"
 #include "spacemap/FileTable.h"
 
 #include <QObject>
@@ -71,6 +76,8 @@ class ScanStore : public QObject {
     Q_PROPERTY(QString filteredCountText READ filteredCountText NOTIFY filteredFilesChanged)
     Q_PROPERTY(moravik::FileListModel *largestFiles READ largestFiles CONSTANT)
     Q_PROPERTY(moravik::FileListModel *bubbles READ bubbles CONSTANT)
+    // The folder view of the last result: every file once, whatever the filter.
+    Q_PROPERTY(moravik::FolderListModel *folderList READ folderList CONSTANT)
 
     // The filter choices for the sidebar: [{category, text, icon}] in display order.
     Q_PROPERTY(QVariantList categories READ categories CONSTANT)
@@ -123,6 +130,7 @@ public:
 
     FileListModel *largestFiles() const { return largestFiles_; }
     FileListModel *bubbles() const { return bubbles_; }
+    FolderListModel *folderList() const { return folderList_; }
     QVariantList categories() const;
 
     // Folder chooser ("Elegir"), then start().
@@ -135,6 +143,9 @@ public:
     void reveal(const FileItem &item);
     // Confirmation, then the selected file goes to the Trash.
     Q_INVOKABLE void moveSelectedToTrash();
+    // The same for a row of the folder view: a folder goes as one item.
+    Q_INVOKABLE void revealFolderEntry(int row);
+    Q_INVOKABLE void moveFolderEntryToTrash(int row);
 
     // Selects the file at `filteredIndex` of the filtered files (a list row or a bubble).
     Q_INVOKABLE void select(int filteredIndex);
@@ -162,7 +173,10 @@ private:
     void setScannedCount(qint64 value);
     void setSkippedCount(qint64 value);
     void setErrorMessage(const QString &text);
-    void setFiles(FileTable files);
+    // `index` is built here when it is empty and `files` is not.
+    void setFiles(FileTable files, FolderIndex index = {});
+    // `records`: the indices the removed files had, in increasing order.
+    void filesRemoved(const std::vector<std::size_t> &records);
     void refilter();
     void updateSelectedRow();
 
@@ -190,6 +204,8 @@ private:
 
     FileListModel *largestFiles_;
     FileListModel *bubbles_;
+    std::unique_ptr<FolderIndex> folderIndex_;
+    FolderListModel *folderList_;
 };
 
 // Category mirrors FileCategory case for case; Other is the last of both.
