@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Moravik.Stores
 import Moravik.Theme
 
-// "Inicio": the mounted volumes, and how the main volume's used space divides among the
+// "Inicio": the mounted volumes, what the Trash holds, and how the main volume's used space divides among the
 // storage categories. The screen is created each time it is shown, and handed a new store with
 // it (ScreenStores.homeStore), so coming back measures again; it only binds to the store.
 Item {
@@ -136,6 +136,13 @@ Item {
                         volume: modelData
                         Layout.fillWidth: true
                     }
+                }
+
+                TrashCard {
+                    objectName: "trashCard"
+                    visible: view.store.trash.isShown
+                    trash: view.store.trash
+                    Layout.fillWidth: true
                 }
 
                 Label {
