@@ -39,18 +39,21 @@ std::int64_t sizeOf(GFileInfo *info) {
 } // namespace
 
 TreeUsage treeUsage(const std::string &folder, std::stop_token stop,
-                    const std::function<void()> &afterFolder) {
+                    const std::function<void()> &progress) {
     TreeUsage out;
     std::vector<FileRef> pending;
     pending.emplace_back(g_file_new_for_path(folder.c_str()));
     bool root = true;
+    int entries = 0;
+    const auto heard = [&] {
+        if (progress)
+            progress();
+    };
     while (!pending.empty()) {
         if (stop.stop_requested()) {
             out.stopped = true;
             break;
         }
-        if (afterFolder && !root)
-            afterFolder();
         FileRef dir = std::move(pending.back());
         pending.pop_back();
         GError *error = nullptr;
@@ -71,6 +74,8 @@ TreeUsage treeUsage(const std::string &folder, std::stop_token stop,
             InfoRef info(g_file_enumerator_next_file(children.get(), nullptr, &error));
             if (!info)
                 break;
+            if (++entries % kProgressEntries == 0)
+                heard();
             const std::int64_t size = sizeOf(info.get());
             const GFileType type = g_file_info_get_file_type(info.get());
             const std::uint32_t links =
@@ -87,6 +92,7 @@ TreeUsage treeUsage(const std::string &folder, std::stop_token stop,
             if (type == G_FILE_TYPE_DIRECTORY)
                 pending.emplace_back(g_file_enumerator_get_child(children.get(), info.get()));
         }
+        heard();
         if (error) {
             // The listing broke off: the rest of this folder is unread.
             if (!vanished(error))

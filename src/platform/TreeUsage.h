@@ -29,9 +29,11 @@ struct TreeUsage {
 
 // The entries below `folder` (not the folder itself). A folder missing altogether is an empty
 // tree; an entry that vanishes while it is read weighs nothing. Reads the file system: may wait
-// as long as it does. Checks `stop` between folders, and calls `afterFolder` (when given) after
-// each folder read, so that a caller can tell a slow tree from a mount that stopped answering.
+// as long as it does. Checks `stop` between folders, and calls `progress` (when given) after
+// each folder and every kProgressEntries entries, so that a caller can tell a slow tree from a
+// mount that stopped answering.
+inline constexpr int kProgressEntries = 1000;
 TreeUsage treeUsage(const std::string &folder, std::stop_token stop = {},
-                    const std::function<void()> &afterFolder = {});
+                    const std::function<void()> &progress = {});
 
 } // namespace moravik::FileSystem

@@ -29,9 +29,9 @@ struct TrashSize {
 // every one of its names is among the trees, else in `heldElsewhere`.
 TrashSize combine(std::span<const FileSystem::TreeUsage> trees);
 
-// A volume whose Trash stays this long without finishing a folder is left out and named in
-// `silent`; it is not asked again until its earlier read has ended.
-inline constexpr auto kQuietBound = std::chrono::seconds(3);
+// A volume whose Trash stays this long without finishing a folder (or a thousand entries) is left
+// out and named in `silent`; it is not asked again until its earlier read has ended.
+inline constexpr auto kQuietBound = std::chrono::seconds(5);
 
 // The Trashes of this user on `volumes` and the home Trash, measured: the home one on the
 // calling thread, each volume's on a thread of its own, waited for only while it answers.
