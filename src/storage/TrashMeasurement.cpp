@@ -32,7 +32,7 @@ std::vector<FileSystem::TreeUsage> filesOf(const std::vector<std::string> &trash
 // One volume's read, shared between its thread and the caller.
 struct VolumeRead {
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable_any changed;
     Clock::time_point lastHeard = Clock::now();
     bool done = false;
     std::vector<FileSystem::TreeUsage> trees;
@@ -123,14 +123,9 @@ std::optional<TrashSize> measure(std::span<const VolumeInfo> volumes, std::stop_
         }
         std::unique_lock lock(read->mutex);
         // Waits while the volume keeps answering; one that goes quiet is left to end alone.
-        for (;;) {
-            if (read->done || stop.stop_requested())
-                break;
-            if (read->changed.wait_until(lock, read->lastHeard + quietBound) ==
-                    std::cv_status::timeout &&
-                Clock::now() >= read->lastHeard + quietBound)
-                break;
-        }
+        while (!read->done && !stop.stop_requested() && Clock::now() < read->lastHeard + quietBound)
+            read->changed.wait_until(lock, stop, read->lastHeard + quietBound,
+                                     [&] { return read->done; });
         if (stop.stop_requested())
             return std::nullopt;
         if (!read->done) {
