@@ -14,6 +14,8 @@ Item {
     required property HomeStore store
     // The fixed texts: title, subtitle, refresh, refreshIcon, progress, heading, note.
     readonly property var texts: view.store.texts
+    // The Trash card's texts and state (HomeStore.trash).
+    readonly property var trash: view.store.trash
 
     Component.onCompleted: view.store.refreshIfEmpty()
 
@@ -140,8 +142,8 @@ Item {
 
                 TrashCard {
                     objectName: "trashCard"
-                    visible: view.store.trash.isShown
-                    trash: view.store.trash
+                    visible: view.trash.isShown
+                    trash: view.trash
                     Layout.fillWidth: true
                 }
 
