@@ -124,12 +124,13 @@ protected:
 
 TEST_F(TrashFixture, HomeAndVolumeTrashesAddUpAsAnIndependentCountDoes) {
     EXPECT_EQ(FileSystem::homeTrash(), tree_.path("data/Trash"));
-    // The home Trash: a file, a folder of files, hidden entries (a Trash keeps them), a file
-    // with both names inside, one with a name outside, and a link to a large file elsewhere.
+    // The home Trash: a file, a folder of files, hidden entries (a Trash keeps them), odd names, a
+    // file with both names inside, one with a name outside, and a link to a large file elsewhere.
     tree_.file("data/Trash/files/informe.pdf", 300'000);
     tree_.file("data/Trash/files/fotos/a.jpg", 120'000);
     tree_.file("data/Trash/files/fotos/.miniatura", 9'000);
     tree_.file("data/Trash/files/.config-viejo/ajustes", 5'000);
+    tree_.file("data/Trash/files/caf\xe9\nviejo/hoja", 7'000); // not UTF-8, with a newline
     const std::string both = tree_.file("data/Trash/files/copia.iso", 200'000);
     tree_.hardLink("data/Trash/files/fotos/copia-2.iso", both);
     const std::string kept = tree_.file("fuera/compartido.bin", 70'000);
