@@ -1,9 +1,10 @@
 #pragma once
-// How much this user's Trashes hold, that is, what emptying them from the file manager gives
-// back: the home Trash and the Trashes at the top of the listed volumes (FileSystem's
-// TrashFolders), the items in their files/ folders. Each file counts once however many names it
-// has in them; a file that also has a name outside every Trash comes back only when that name
-// goes too, so it is counted apart.
+// How much this user's Trashes hold, that is, what the items in them give back when the Trash
+// is emptied from the file manager: the home Trash and the Trashes at the top of the listed
+// volumes (FileSystem's TrashFolders), everything below their files/ folders, folders included.
+// The restore records in info/ (a block an item) are not items and are left out. Each file
+// counts once however many names it has in them; a file that also has a name outside every
+// Trash comes back only when that name goes too, so it is counted apart.
 
 #include "platform/TreeUsage.h"
 #include "storage/VolumeInfo.h"
