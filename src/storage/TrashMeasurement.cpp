@@ -4,11 +4,11 @@
 #include "platform/PathBytes.h"
 #include "platform/TrashFolders.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -21,15 +21,14 @@ using Clock = std::chrono::steady_clock;
 
 std::vector<FileSystem::TreeUsage> filesOf(const std::vector<std::string> &trashes,
                                            std::stop_token stop,
-                                           const std::function<void()> &afterFolder) {
+                                           const std::function<void()> &progress) {
     std::vector<FileSystem::TreeUsage> out;
     for (const auto &trash : trashes)
-        out.push_back(
-            FileSystem::treeUsage(PathBytes::appending(trash, "files"), stop, afterFolder));
+        out.push_back(FileSystem::treeUsage(PathBytes::appending(trash, "files"), stop, progress));
     return out;
 }
 
-// One volume's read, shared between its thread and the caller.
+// One volume's read, shared between its thread and the callers waiting for it.
 struct VolumeRead {
     std::mutex mutex;
     std::condition_variable_any changed;
@@ -38,21 +37,29 @@ struct VolumeRead {
     std::vector<FileSystem::TreeUsage> trees;
 };
 
-// Volumes whose read has not ended, by mount path: a mount that stopped answering holds one
-// thread in all, not one more on every refresh.
+// Reads that have not ended, by mount path: a mount that stopped answering holds one thread in
+// all, not one more on every refresh, and a measurement that comes while a read runs waits for
+// that one. Never destroyed: a read may outlive main.
 std::mutex busyMutex;
-std::set<std::string> &busy() {
-    static auto *paths = new std::set<std::string>; // never destroyed: a read may outlive main
-    return *paths;
+std::map<std::string, std::shared_ptr<VolumeRead>> &busy() {
+    static auto *reads = new std::map<std::string, std::shared_ptr<VolumeRead>>;
+    return *reads;
 }
 
-std::shared_ptr<VolumeRead> startRead(const std::string &top, std::stop_token stop) {
+// The read of the Trashes on the volume at `top`: the one running, else a new one on a thread
+// of its own. Null when no thread can be had.
+std::shared_ptr<VolumeRead> readOf(const std::string &top, std::stop_token stop) {
+    auto read = std::make_shared<VolumeRead>();
     {
         std::lock_guard lock(busyMutex);
-        if (!busy().insert(top).second)
-            return nullptr;
+        auto [it, inserted] = busy().try_emplace(top, read);
+        if (!inserted) {
+            std::lock_guard earlier(it->second->mutex);
+            if (!it->second->done)
+                return it->second;
+            it->second = read; // it ended and is only about to leave
+        }
     }
-    auto read = std::make_shared<VolumeRead>();
     auto run = [read, top, stop] {
         const auto heard = [&read] {
             std::lock_guard lock(read->mutex);
@@ -67,7 +74,8 @@ std::shared_ptr<VolumeRead> startRead(const std::string &top, std::stop_token st
         }
         read->changed.notify_all();
         std::lock_guard lock(busyMutex);
-        busy().erase(top);
+        if (auto it = busy().find(top); it != busy().end() && it->second == read)
+            busy().erase(it);
     };
     try {
         std::thread(std::move(run)).detach();
@@ -77,6 +85,22 @@ std::shared_ptr<VolumeRead> startRead(const std::string &top, std::stop_token st
         return nullptr;
     }
     return read;
+}
+
+bool anyStopped(const std::vector<FileSystem::TreeUsage> &trees) {
+    return std::any_of(trees.begin(), trees.end(), [](const auto &t) { return t.stopped; });
+}
+
+// The trees of `read` once it ends, or nothing when it stays quiet for `quietBound` (it is then
+// left to end alone) or `stop` comes first.
+std::optional<std::vector<FileSystem::TreeUsage>>
+waitWhileHeard(VolumeRead &read, std::stop_token stop, std::chrono::milliseconds quietBound) {
+    std::unique_lock lock(read.mutex);
+    while (!read.done && !stop.stop_requested() && Clock::now() < read.lastHeard + quietBound)
+        read.changed.wait_until(lock, stop, read.lastHeard + quietBound, [&] { return read.done; });
+    if (!read.done || stop.stop_requested())
+        return std::nullopt;
+    return read.trees;
 }
 
 } // namespace
@@ -108,36 +132,32 @@ TrashSize combine(std::span<const FileSystem::TreeUsage> trees) {
 
 std::optional<TrashSize> measure(std::span<const VolumeInfo> volumes, std::stop_token stop,
                                  std::chrono::milliseconds quietBound) {
-    std::vector<std::pair<VolumeInfo, std::shared_ptr<VolumeRead>>> reads;
+    std::vector<std::shared_ptr<VolumeRead>> reads;
     for (const auto &volume : volumes)
-        reads.emplace_back(volume, startRead(volume.path, stop));
+        reads.push_back(readOf(volume.path, stop));
 
     std::vector<FileSystem::TreeUsage> trees;
     trees.push_back(
         FileSystem::treeUsage(PathBytes::appending(FileSystem::homeTrash(), "files"), stop));
     std::vector<VolumeInfo> silent;
-    for (auto &[volume, read] : reads) {
-        if (!read) {
-            silent.push_back(volume);
-            continue;
+    for (std::size_t i = 0; i < volumes.size(); ++i) {
+        auto got = reads[i] ? waitWhileHeard(*reads[i], stop, quietBound) : std::nullopt;
+        if (got && anyStopped(*got) && !stop.stop_requested()) {
+            // A read another measurement started and then gave up: read again.
+            if (auto again = readOf(volumes[i].path, stop))
+                got = waitWhileHeard(*again, stop, quietBound);
         }
-        std::unique_lock lock(read->mutex);
-        // Waits while the volume keeps answering; one that goes quiet is left to end alone.
-        while (!read->done && !stop.stop_requested() && Clock::now() < read->lastHeard + quietBound)
-            read->changed.wait_until(lock, stop, read->lastHeard + quietBound,
-                                     [&] { return read->done; });
         if (stop.stop_requested())
             return std::nullopt;
-        if (!read->done) {
-            silent.push_back(volume);
+        if (!got || anyStopped(*got)) {
+            silent.push_back(volumes[i]);
             continue;
         }
-        for (auto &tree : read->trees)
+        for (auto &tree : *got)
             trees.push_back(std::move(tree));
     }
-    for (const auto &tree : trees)
-        if (tree.stopped)
-            return std::nullopt;
+    if (anyStopped(trees))
+        return std::nullopt;
     TrashSize out = combine(trees);
     out.silent = std::move(silent);
     return out;

@@ -30,8 +30,9 @@ struct TrashSize {
 // every one of its names is among the trees, else in `heldElsewhere`.
 TrashSize combine(std::span<const FileSystem::TreeUsage> trees);
 
-// A volume whose Trash stays this long without finishing a folder (or a thousand entries) is left
-// out and named in `silent`; it is not asked again until its earlier read has ended.
+// A volume whose Trash stays this long without finishing a folder (or a thousand entries) is
+// left out and named in `silent`; while its read has not ended, no other starts: a measurement
+// that comes meanwhile waits for that one on the same terms.
 inline constexpr auto kQuietBound = std::chrono::seconds(5);
 
 // The Trashes of this user on `volumes` and the home Trash, measured: the home one on the
