@@ -17,6 +17,8 @@ inline constexpr std::string_view kNote = "Este espacio vuelve a quedar libre cu
                                           "papelera desde el gestor de archivos.";
 // Shown until a measurement ends: no size is claimed before one is known.
 inline constexpr std::string_view kUnknownSize = "—";
+// A measurement that could not end (no thread to be had, memory ran out) and no size before it.
+inline constexpr std::string_view kNotMeasured = "No se ha podido medir la papelera.";
 
 // The size the Trash card shows.
 QString size(const TrashMeasurement::TrashSize &trash, const QLocale &locale = QLocale());

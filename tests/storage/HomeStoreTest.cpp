@@ -241,5 +241,23 @@ TEST(HomeStore, TheTrashIsMeasuredOnAWorkerOnTheListedVolumesOnceAtATime) {
     EXPECT_TRUE(*stopped);
 }
 
+TEST(HomeStore, ATrashMeasurementThatCouldNotEndSaysSoAndClaimsNoSize) {
+    TestSupport::ScriptedOverviewScanner fake;
+    fake.gate->open();
+    HomeStore::Scanner scanner = fake.scanner();
+    scanner.trash = [](const std::vector<VolumeInfo> &, std::stop_token) {
+        return std::optional<TrashMeasurement::TrashSize>(); // as when memory ran out
+    };
+    HomeStore store(scanner);
+    store.refresh();
+    while (store.isMeasuringTrash())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    waitUntilIdle(store);
+    EXPECT_FALSE(store.trashSize().has_value());
+    EXPECT_EQ(store.trash()["sizeText"].toString(), QStringLiteral("—"));
+    EXPECT_EQ(store.trash()["leftOut"].toString(),
+              QStringLiteral("No se ha podido medir la papelera."));
+}
+
 } // namespace
 } // namespace moravik

@@ -121,10 +121,11 @@ QVariantMap HomeStore::trash() const {
         out["leftOut"] = TrashFigures::leftOut(*trashSize_);
         out["description"] = TrashFigures::accessibleDescription(*trashSize_);
     } else {
+        const bool failed = trashFailed_ && !isMeasuringTrash_;
         out["sizeText"] = textOf(TrashFigures::kUnknownSize);
-        out["leftOut"] = QString();
-        out["description"] =
-            textOf(TrashFigures::kTitle) + QStringLiteral(": ") + textOf(TrashFigures::kMeasuring);
+        out["leftOut"] = failed ? textOf(TrashFigures::kNotMeasured) : QString();
+        out["description"] = textOf(TrashFigures::kTitle) + QStringLiteral(": ") +
+                             textOf(failed ? TrashFigures::kNotMeasured : TrashFigures::kMeasuring);
     }
     return out;
 }
@@ -201,11 +202,13 @@ void HomeStore::measureTrash() {
         });
     if (!started) {
         isMeasuringTrash_ = false;
+        trashFailed_ = true;
         Q_EMIT trashChanged();
     }
 }
 
 void HomeStore::publishTrash(std::optional<TrashMeasurement::TrashSize> trash) {
+    trashFailed_ = !trash;
     if (trash)
         trashSize_ = std::move(trash);
     isMeasuringTrash_ = false;

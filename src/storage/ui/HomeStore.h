@@ -111,6 +111,7 @@ private:
     std::stop_source stop_; // the running measurement's
     std::optional<TrashMeasurement::TrashSize> trashSize_;
     bool isMeasuringTrash_ = false;
+    bool trashFailed_ = false;   // the last Trash measurement ended without a size
     std::stop_source trashStop_; // the running Trash measurement's
 };
 
