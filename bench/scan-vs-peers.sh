@@ -2,14 +2,21 @@
 # Times moravik-scan against the bare counting walk (the limit), gdu, du and ncdu on a tree of
 # 1M, 4M or 10M regular files: warm cache, the tools rotated every round, medians, and each
 # ratio taken round by round; on all cores and pinned to 2 cores; then cold-cache runs.
-#   bench/scan-vs-peers.sh [1M|4M|10M] [BUILD_DIR] [TREE_ROOT]
+#   bench/scan-vs-peers.sh [1M|4M|10M|small] [BUILD_DIR] [TREE_ROOT]
+# "small" (about 50,000 files) is for checking the script itself, not for figures.
 # The tree is TREE_ROOT/tree-<size>, made once by moravik-make-tree. Trees of 4M and 10M files
 # need more inodes than most file systems have free: bench/loop-tree.sh makes an ext4 image for
 # them. On such a loop mount the cold runs remount it (its cache alone is dropped); elsewhere
-# they drop the page cache when that is allowed.
+# they drop the page cache when that is allowed. A cold figure is printed only for a run that was
+# cold: a drop that does not happen (the mount busy, the cache not droppable) stops the script
+# with the reason, and a run that read less than COLD_FLOOR bytes a file from the disk (its
+# getrusage inblock count, as /usr/bin/time's %I gives it) was served from memory: its figure is
+# refused, said on stderr, and the script ends with status 1.
 # Environment: RUNS (default 5), TOOLS (default "bare moravik gdu du ncdu"), COLD_RUNS (3),
 # MEM_WORKERS (worker counts for the bytes-per-file line, default "2 8 16"), PIN_CPUS (the two
-# CPUs of the pinned runs, default 0,1; on a shared machine pick two that others leave idle).
+# CPUs of the pinned runs, default 0,1; on a shared machine pick two that others leave idle),
+# COLD_FLOOR (bytes a file a cold run must read, default 128: half an ext4 inode, as each
+# file's inode has to come from the disk once; a warm run reads next to nothing).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 size=${1:-1M}
@@ -20,14 +27,22 @@ coldRuns=${COLD_RUNS:-3}
 read -r -a tools <<<"${TOOLS:-bare moravik gdu du ncdu}"
 read -r -a memWorkers <<<"${MEM_WORKERS:-2 8 16}"
 cpus=${PIN_CPUS:-0,1}
+coldFloor=${COLD_FLOOR:-128}
 case $size in
+small) scale=0.05 ;;
 1M) scale=1 ;;
 4M) scale=4 ;;
 10M) scale=10 ;;
-*) echo "size must be 1M, 4M or 10M" >&2; exit 2 ;;
+*) echo "size must be 1M, 4M, 10M or small" >&2; exit 2 ;;
 esac
 
-if ! command -v gdu >/dev/null || ! command -v ncdu >/dev/null || [ ! -x /usr/bin/time ]; then
+die() {
+    printf 'scan-vs-peers: %s\n' "$*" >&2
+    exit 1
+}
+
+needs() { [[ " ${tools[*]} " == *" $1 "* ]] && ! command -v "$1" >/dev/null; }
+if needs gdu || needs ncdu || [ ! -x /usr/bin/time ]; then
     sudo=(); [ "$(id -u)" -ne 0 ] && sudo=(sudo)
     "${sudo[@]}" apt-get install -y -q --no-install-recommends gdu ncdu time >/dev/null
 fi
@@ -55,15 +70,16 @@ declare -A cmd=(
     [gdu]="gdu -n -p $tree"
 )
 
-# One run: prints "seconds kilobytes".
+# One run: prints "seconds kilobytes blocks-read system-seconds" (blocks of 512 bytes read
+# from the disk, getrusage's ru_inblock of the tool and its threads).
 measure() {
     local pin=$1; shift
     local stats
     stats=$(mktemp)
     if [ "$pin" = 2 ]; then
-        /usr/bin/time -o "$stats" -f '%e %M' taskset -c "$cpus" "$@" >/dev/null 2>&1 || true
+        /usr/bin/time -o "$stats" -f '%e %M %I %S' taskset -c "$cpus" "$@" >/dev/null 2>&1 || true
     else
-        /usr/bin/time -o "$stats" -f '%e %M' "$@" >/dev/null 2>&1 || true
+        /usr/bin/time -o "$stats" -f '%e %M %I %S' "$@" >/dev/null 2>&1 || true
     fi
     tail -1 "$stats"
     rm -f "$stats"
@@ -87,7 +103,7 @@ for pin in all 2; do
         for k in $(seq 0 $((n - 1))); do
             t=${tools[$(((k + round) % n))]}
             # shellcheck disable=SC2086
-            read -r s m < <(measure "$pin" ${cmd[$t]})
+            read -r s m _ _ < <(measure "$pin" ${cmd[$t]})
             this[$t]=$s
             times[$t]+="$s "
             mems[$t]+="$m "
@@ -116,41 +132,76 @@ done
 
 printf 'moravik-scan bytes per file above start-up, by worker count (all cores)\n'
 for w in "${memWorkers[@]}"; do
-    read -r _ m < <(measure all "$scan" --workers "$w" "$tree")
+    read -r _ m _ _ < <(measure all "$scan" --workers "$w" "$tree")
     awk -v w="$w" -v m="$m" -v st="$startup" -v n="$files" \
         'BEGIN { printf "  %s workers: %.1f B/file\n", w, (m - st) * 1024 / n }'
 done
 echo
 
-# Cold cache: the tree's own loop mount is remounted, or the whole page cache dropped.
+# Cold cache: the tree's own loop mount is remounted, or the whole page cache dropped. Either
+# happens or the script stops: a failed umount inside an && list would not stop it, and the
+# "cold" runs after it would be warm.
 mountpoint=$(findmnt -n -o TARGET --target "$tree" || true)
 source=$(findmnt -n -o SOURCE --target "$tree" || true)
 drop() {
     sync
     if [[ $source == /dev/loop* ]]; then
-        umount "$mountpoint" && mount "$source" "$mountpoint"
+        local why
+        why=$(umount "$mountpoint" 2>&1) ||
+            die "cold run: cannot unmount $mountpoint ($why); something holds it (fuser -vm $mountpoint), so no cold figure"
+        why=$(mount "$source" "$mountpoint" 2>&1) ||
+            die "cold run: $mountpoint was unmounted but $source could not be mounted again ($why)"
+        [ "$(findmnt -n -o SOURCE --mountpoint "$mountpoint" || true)" = "$source" ] ||
+            die "cold run: $source is not mounted on $mountpoint after the remount"
     else
-        echo 3 >/proc/sys/vm/drop_caches
+        { echo 3 >/proc/sys/vm/drop_caches; } 2>/dev/null ||
+            die "cold run: cannot drop the page cache (/proc/sys/vm/drop_caches)"
     fi
 }
+# Prints "wall-seconds read-MB system-seconds" for one run, and fails when it read less than the
+# floor from the disk (it was served from memory). The drop comes before, in the script's own
+# shell, so that its failure stops the script.
+coldRun() {
+    local pin=$1; shift
+    local s inb sys
+    read -r s _ inb sys < <(measure "$pin" "$@")
+    awk -v s="$s" -v b="$inb" -v y="$sys" -v n="$files" -v f="$coldFloor" '
+        BEGIN { printf "%s %.1f %s\n", s, b * 512 / 1e6, y; exit (b * 512 < n * f) }'
+}
+coldStatus=0
 if [[ $source == /dev/loop* && $(id -u) -eq 0 ]] || [ -w /proc/sys/vm/drop_caches ]; then
-    printf 'cold cache (%s before each run), median of %d\n' \
-        "$([[ $source == /dev/loop* ]] && echo "the loop mount remounted" || echo "page cache dropped")" "$coldRuns"
-    printf '| tool | wall s, all cores | wall s, taskset -c %s |\n|---|---|---|\n' "$cpus"
+    printf 'cold cache (%s before each run), median of %d; a run must read at least %d bytes a file\n' \
+        "$([[ $source == /dev/loop* ]] && echo "the loop mount remounted" || echo "page cache dropped")" \
+        "$coldRuns" "$coldFloor"
+    printf '| tool | wall s, all cores | read MB | system s | wall s, taskset -c %s | read MB | system s |\n|---|---|---|---|---|---|---|\n' "$cpus"
     for t in "${tools[@]}"; do
         row=()
         for pin in all 2; do
-            cold=()
+            walls=() reads=() syss=() refused=0
             for _ in $(seq "$coldRuns"); do
                 drop
                 # shellcheck disable=SC2086
-                read -r s _ < <(measure "$pin" ${cmd[$t]})
-                cold+=("$s")
+                if out=$(coldRun "$pin" ${cmd[$t]}); then
+                    read -r s r y <<<"$out"
+                    walls+=("$s") reads+=("$r") syss+=("$y")
+                else
+                    read -r s r y <<<"$out"
+                    printf 'scan-vs-peers: %s cold run (%s) refused: %s s, but it read %s MB from the disk, under the floor of %s MB; it was not cold (or this kernel does not count block reads)\n' \
+                        "$t" "$([ "$pin" = all ] && echo "all cores" || echo "taskset -c $cpus")" "$s" "$r" "$(awk -v n="$files" -v f="$coldFloor" 'BEGIN { printf "%.1f", n * f / 1e6 }')" >&2
+                    refused=$((refused + 1))
+                fi
             done
-            row+=("$(printf '%s\n' "${cold[@]}" | median)")
+            if [ "$refused" -gt 0 ]; then
+                coldStatus=1
+                row+=("refused ($refused of $coldRuns not cold)" "" "")
+            else
+                row+=("$(printf '%s\n' "${walls[@]}" | median)" "$(printf '%s\n' "${reads[@]}" | median)"
+                      "$(printf '%s\n' "${syss[@]}" | median)")
+            fi
         done
-        printf '| %s | %.2f | %.2f |\n' "$t" "${row[0]}" "${row[1]}"
+        printf '| %s | %s | %s | %s | %s | %s | %s |\n' "$t" "${row[@]}"
     done
 else
     echo "cold cache: not measured (needs root for the loop mount or /proc/sys/vm/drop_caches)"
 fi
+exit "$coldStatus"

@@ -172,7 +172,7 @@ bool shootHome(moravik::MoravikApp &app, Shooter &shooter, const QString &suffix
         return false;
     }
     bool ok = shooter.shoot(QStringLiteral("home-measuring") + suffix, false);
-    ok &= waitFor([&] { return !home->isScanning(); }, 120000);
+    ok &= waitFor([&] { return !home->isScanning() && !home->isMeasuringTrash(); }, 120000);
     ok &= shooter.shoot(QStringLiteral("home") + suffix);
     return ok;
 }
@@ -472,6 +472,17 @@ int main(int argc, char *argv[]) {
     qputenv("HOME", QFile::encodeName(demo));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
     qputenv("XDG_DATA_HOME", QFile::encodeName(temp.path() + QStringLiteral("/data")));
+    // What the demo user once moved to the Trash, as the home screen's Trash card shows it.
+    constexpr qint64 MB = 1000 * 1000;
+    for (const auto &[name, size] : {std::pair{"Grabaciones 2019/ensayo-completo.mov", 1150 * MB},
+                                     std::pair{"Grabaciones 2019/ensayo-corto.mov", 240 * MB},
+                                     std::pair{"presentación-antigua.odp", 35 * MB}}) {
+        if (!allocate(temp.path() + QStringLiteral("/data/Trash/files/") + QString::fromUtf8(name),
+                      size)) {
+            std::fprintf(stderr, "could not fill the demo Trash\n");
+            return 1;
+        }
+    }
 
     bool ok = true;
     for (const bool dark : {false, true})

@@ -29,8 +29,9 @@ QString confirmationMessage(std::size_t count) {
 }
 
 QString confirmationInformative(std::int64_t bytes) {
-    return QStringLiteral("Liberar\u00e1s aproximadamente %1. Podr\u00e1s recuperarlos desde la "
-                          "Papelera.")
+    // Moving to the Trash frees nothing yet: the space comes back when the Trash is emptied.
+    return QStringLiteral("Liberar\u00e1s aproximadamente %1 cuando vac\u00edes la Papelera; "
+                          "hasta entonces podr\u00e1s recuperarlos desde ella.")
         .arg(Formatters::size(bytes));
 }
 

@@ -146,7 +146,8 @@ TEST(JunkTexts, RowAndAlertTexts) {
               QString::fromUtf8("\u00bfMover 5000\u00a0elementos a la Papelera?"));
     EXPECT_EQ(JunkTexts::confirmationInformative(1'500'000),
               QString::fromUtf8("Liberar\u00e1s aproximadamente ") + Formatters::size(1'500'000) +
-                  QString::fromUtf8(". Podr\u00e1s recuperarlos desde la Papelera."));
+                  QString::fromUtf8(" cuando vac\u00edes la Papelera; hasta entonces podr\u00e1s "
+                                    "recuperarlos desde ella."));
     EXPECT_EQ(JunkTexts::confirmButton(), QStringLiteral("Limpiar"));
     EXPECT_EQ(JunkTexts::cancelButton(), QStringLiteral("Cancelar"));
     EXPECT_EQ(JunkTexts::cleanResult(0), QStringLiteral("Limpieza completada."));

@@ -209,7 +209,8 @@ TEST_F(JunkStoreTest, TheAlertNamesTheChosenItemsAndTheirSizeOnly) {
     EXPECT_EQ(alert.informative,
               QString::fromUtf8("Liberar\u00e1s aproximadamente ") +
                   Formatters::size(item(store, "old-build").size) +
-                  QString::fromUtf8(". Podr\u00e1s recuperarlos desde la Papelera."));
+                  QString::fromUtf8(" cuando vac\u00edes la Papelera; hasta entonces podr\u00e1s "
+                                    "recuperarlos desde ella."));
     EXPECT_EQ(alert.buttons, (QStringList{QStringLiteral("Limpiar"), QStringLiteral("Cancelar")}));
     EXPECT_TRUE(desktop.trashed.empty());
 }

@@ -191,5 +191,73 @@ TEST(HomeStore, TheRealScannerFillsTheStore) {
         EXPECT_EQ(store.categoryList()[i].kind, allCases<StorageKind>[i]);
 }
 
+TEST(HomeStore, TheTrashIsMeasuredOnAWorkerOnTheListedVolumesOnceAtATime) {
+    TestSupport::ScriptedOverviewScanner fake;
+    fake.gate->open();
+    // The gate the next measurement waits at, swapped only while none runs.
+    auto gate =
+        std::make_shared<std::shared_ptr<TestSupport::Gate>>(std::make_shared<TestSupport::Gate>());
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    auto onMain = std::make_shared<std::atomic<bool>>(true);
+    auto asked = std::make_shared<std::vector<VolumeInfo>>();
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    HomeStore::Scanner scanner = fake.scanner();
+    scanner.trash = [=](const std::vector<VolumeInfo> &volumes, std::stop_token stop) {
+        ++*calls;
+        *onMain = QThread::currentThread() == QCoreApplication::instance()->thread();
+        *asked = volumes;
+        (*gate)->pass();
+        *stopped = stop.stop_requested();
+        return std::optional(TrashMeasurement::TrashSize{4096, 0, 0, {}});
+    };
+    {
+        HomeStore store(scanner);
+        EXPECT_FALSE(store.trash()["isMeasuring"].toBool());
+        EXPECT_TRUE(store.trash()["isShown"].toBool());
+        store.refresh();
+        EXPECT_TRUE(store.isMeasuringTrash());
+        EXPECT_EQ(store.trash()["sizeText"].toString(), QStringLiteral("—"));
+        waitUntilIdle(store); // the categories do not wait for the Trash
+        store.refresh();      // a second refresh while the Trash is measured starts no second one
+        waitUntilIdle(store);
+        (*gate)->open();
+        while (store.isMeasuringTrash())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                            50);
+        EXPECT_EQ(*calls, 1);
+        EXPECT_FALSE(*onMain);
+        EXPECT_EQ(*asked, fake.volumes);
+        EXPECT_EQ(store.trash()["sizeText"].toString(), Formatters::size(4096));
+        EXPECT_EQ(store.trash()["leftOut"].toString(), QString());
+
+        *gate = std::make_shared<TestSupport::Gate>();
+        store.refresh();
+        ASSERT_TRUE(store.isMeasuringTrash());
+    } // dropped while its Trash is measured: told to stop, its result reaches nobody
+    (*gate)->open();
+    WorkQueues::waitForBackgroundTasks();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(*calls, 2);
+    EXPECT_TRUE(*stopped);
+}
+
+TEST(HomeStore, ATrashMeasurementThatCouldNotEndSaysSoAndClaimsNoSize) {
+    TestSupport::ScriptedOverviewScanner fake;
+    fake.gate->open();
+    HomeStore::Scanner scanner = fake.scanner();
+    scanner.trash = [](const std::vector<VolumeInfo> &, std::stop_token) {
+        return std::optional<TrashMeasurement::TrashSize>(); // as when memory ran out
+    };
+    HomeStore store(scanner);
+    store.refresh();
+    while (store.isMeasuringTrash())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    waitUntilIdle(store);
+    EXPECT_FALSE(store.trashSize().has_value());
+    EXPECT_EQ(store.trash()["sizeText"].toString(), QStringLiteral("—"));
+    EXPECT_EQ(store.trash()["leftOut"].toString(),
+              QStringLiteral("No se ha podido medir la papelera."));
+}
+
 } // namespace
 } // namespace moravik

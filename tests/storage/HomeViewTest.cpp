@@ -13,6 +13,7 @@
 #include "FakeDesktopServices.h"
 #include "IsolatedAccount.h"
 #include "TempTree.h"
+#include "TrashInspection.h"
 #include "EventLoop.h"
 #include "QuickProbe.h"
 
@@ -35,7 +36,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <filesystem>
+#include <gio/gio.h>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace moravik {
 namespace {
@@ -248,6 +253,70 @@ TEST_F(HomeWindowTest, TheLegendShowsTheHomeFoldersCategoriesInOrderWithTheirCol
     EXPECT_TRUE(std::is_sorted(tops.begin(), tops.end()));
 }
 
+// Every entry below the files/ folders of the user's Trashes on `volumes` and at home, links not
+// followed, each (device, inode) once: counted without GIO.
+std::int64_t independentTrashCount(const std::vector<VolumeInfo> &volumes) {
+    std::vector<std::string> folders{TestSupport::trashFolder() + "/files"};
+    const std::string uid = std::to_string(::getuid());
+    for (const auto &v : volumes) {
+        folders.push_back(v.path + "/.Trash-" + uid + "/files");
+        struct stat st {};
+        if (::lstat((v.path + "/.Trash").c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+            (st.st_mode & S_ISVTX))
+            folders.push_back(v.path + "/.Trash/" + uid + "/files");
+    }
+    std::set<std::pair<dev_t, ino_t>> seen;
+    std::int64_t sum = 0;
+    for (const auto &folder : folders) {
+        std::error_code ec;
+        for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
+             it.increment(ec)) {
+            struct stat st {};
+            if (::lstat(it->path().c_str(), &st) == 0 && seen.insert({st.st_dev, st.st_ino}).second)
+                sum += static_cast<std::int64_t>(st.st_blocks) * 512;
+        }
+    }
+    return sum;
+}
+
+TEST_F(HomeWindowTest, TheTrashCardShowsWhatTheHomeTrashHoldsAndWhenItComesBack) {
+    // Moved to the Trash as the screens move them: a file and a folder of files.
+    tree.file("Music/album-viejo/01.flac", 250'000);
+    tree.file("Music/album-viejo/.portada.jpg", 30'000);
+    for (const std::string &path :
+         {tree.file("Documents/informe-viejo.pdf", 400'000), tree.path("Music/album-viejo")}) {
+        GFile *file = g_file_new_for_path(path.c_str());
+        ASSERT_TRUE(g_file_trash(file, nullptr, nullptr)) << path;
+        g_object_unref(file);
+    }
+    open();
+    HomeStore *store = homeStore();
+    ASSERT_NE(store, nullptr);
+    auto *card = find(root(), "trashCard");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(text(child(card, "trashTitle")), QStringLiteral("Papelera"));
+    show();
+    ASSERT_TRUE(waitUntil([&] { return store->trashSize().has_value(); }));
+    settle();
+    const std::int64_t expected = independentTrashCount(store->volumeList());
+    EXPECT_GT(expected, 680'000);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(text(child(card, "trashSize")), Formatters::size(expected));
+    EXPECT_EQ(text(child(card, "trashNote")),
+              QStringLiteral("Este espacio vuelve a quedar libre cuando vacías la papelera desde "
+                             "el gestor de archivos."));
+    EXPECT_FALSE(child(card, "trashLeftOut")->isVisible());
+    EXPECT_EQ(child(card, "trashIcon")->property("symbol").toString(),
+              QStringLiteral("trash.fill"));
+    // Between the volume cards and the category heading.
+    EXPECT_LT(find(root(), "volumeCard0")->mapToScene({}).y(), card->mapToScene({}).y());
+    EXPECT_LT(card->mapToScene({}).y(), find(root(), "homeHeading")->mapToScene({}).y());
+    QQmlExpression describe(qmlContext(card), card, QStringLiteral("Accessible.description"));
+    const QString description = describe.evaluate().toString();
+    EXPECT_TRUE(description.startsWith(QStringLiteral("Papelera: ") + Formatters::size(expected)))
+        << description.toStdString();
+}
+
 TEST_F(HomeWindowTest, LeavingAndComingBackMeasuresAgainWithANewStore) {
     open();
     QPointer<QQuickItem> first = screen();
@@ -289,6 +358,7 @@ protected:
     HomeViewTest() { engine.addImportPath(QStringLiteral("qrc:/")); }
     ~HomeViewTest() override {
         script.gate->open();
+        script.trashGate->open();
         view.reset();
         WorkQueues::waitForBackgroundTasks();
         QCoreApplication::processEvents();
@@ -522,6 +592,36 @@ TEST_F(HomeViewTest, EveryControlHasAnAccessibleName) {
     }
     // The button, the progress line, two volume cards and seven category cards.
     EXPECT_EQ(controls, 11);
+}
+
+TEST_F(HomeViewTest, TheTrashCardSaysItMeasuresThenTheSizeAndWhatItLeavesOut) {
+    script.gate->open();
+    script.trash = TrashMeasurement::TrashSize{1'500'000'000, 0, 2, {script.volumes[1]}};
+    HomeStore store(script.scanner());
+    show(store);
+    auto *card = find(root(), "trashCard");
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(text(child(card, "trashSize")), QStringLiteral("Midiendo la papelera…"));
+    EXPECT_FALSE(child(card, "trashLeftOut")->isVisible());
+    waitIdle(store); // the categories end first: the Trash is measured on its own
+    EXPECT_EQ(text(child(card, "trashSize")), QStringLiteral("Midiendo la papelera…"));
+
+    script.trashGate->open();
+    ASSERT_TRUE(waitUntil([&] { return store.trashSize().has_value(); }));
+    settle();
+    EXPECT_EQ(text(child(card, "trashSize")), Formatters::size(1'500'000'000));
+    EXPECT_TRUE(child(card, "trashLeftOut")->isVisible());
+    EXPECT_EQ(text(child(card, "trashLeftOut")),
+              QStringLiteral("2\u00a0elementos de la papelera no se pudieron leer y no están "
+                             "contados. La papelera de «USB» no responde y no está contada."));
+    EXPECT_EQ(child(card, "trashLeftOut")->property("textFormat").toInt(), Qt::PlainText);
+
+    // "Actualizar" measures the Trash again; the size shown stays until the new one comes.
+    script.trash->size = 0;
+    QMetaObject::invokeMethod(find(root(), "refresh"), "clicked");
+    EXPECT_TRUE(store.isMeasuringTrash());
+    EXPECT_EQ(text(child(card, "trashSize")), Formatters::size(1'500'000'000));
 }
 
 } // namespace

@@ -23,23 +23,34 @@ struct ScriptedOverviewScanner {
     std::shared_ptr<std::atomic<bool>> stopSeen = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::optional<VolumeInfo>> lastMain =
         std::make_shared<std::optional<VolumeInfo>>();
+    // With a Trash size, the scanner measures the Trash too, waiting at its own gate.
+    std::optional<TrashMeasurement::TrashSize> trash;
+    std::shared_ptr<Gate> trashGate = std::make_shared<Gate>();
 
     HomeStore::Scanner scanner() const {
-        return {[v = volumes, calls = volumeCalls] {
-                    ++*calls;
-                    return v;
-                },
-                [s = sizes, gate = gate, calls = measureCalls, last = lastMain,
-                 stopped = stopSeen](const std::optional<VolumeInfo> &main, std::stop_token stop) {
-                    ++*calls;
-                    *last = main;
-                    gate->pass();
-                    *stopped = stop.stop_requested();
-                    std::vector<StorageCategory> out;
-                    for (std::size_t i = 0; i < allCases<StorageKind>.size(); ++i)
-                        out.push_back({allCases<StorageKind>[i], s[i]});
-                    return out;
-                }};
+        HomeStore::Scanner out{
+            [v = volumes, calls = volumeCalls] {
+                ++*calls;
+                return v;
+            },
+            [s = sizes, gate = gate, calls = measureCalls, last = lastMain,
+             stopped = stopSeen](const std::optional<VolumeInfo> &main, std::stop_token stop) {
+                ++*calls;
+                *last = main;
+                gate->pass();
+                *stopped = stop.stop_requested();
+                std::vector<StorageCategory> out;
+                for (std::size_t i = 0; i < allCases<StorageKind>.size(); ++i)
+                    out.push_back({allCases<StorageKind>[i], s[i]});
+                return out;
+            }};
+        if (trash)
+            out.trash = [t = *trash, gate = trashGate](const std::vector<VolumeInfo> &,
+                                                       std::stop_token) {
+                gate->pass();
+                return std::optional(t);
+            };
+        return out;
     }
 };
 

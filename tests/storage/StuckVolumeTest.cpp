@@ -3,6 +3,7 @@
 // and refreshing the home screen do not wait for it.
 
 #include "platform/Volumes.h"
+#include "storage/TrashFigures.h"
 #include "storage/ui/HomeStore.h"
 
 #include "StuckMount.h"
@@ -22,6 +23,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
+#include <unistd.h>
 
 namespace moravik {
 namespace {
@@ -54,6 +56,7 @@ protected:
         if (::mknod(device.c_str(), S_IFBLK | 0600, ::makedev(7, 250)) != 0)
             GTEST_SKIP() << "cannot make a device node: " << std::strerror(errno);
         tree_.file("backing/fotos/playa.jpg", 5000);
+        tree_.file("backing/.Trash-" + std::to_string(::getuid()) + "/files/viejo.mp4", 90'000);
         disk_ = std::make_unique<TestSupport::StuckMount>(tree_.path("backing"), at_, device);
         if (!disk_->mounted())
             GTEST_SKIP() << "cannot mount a FUSE file system here: " << disk_->why();
@@ -129,6 +132,40 @@ TEST_F(StuckDisk, TheHomeScreenShowsTheOtherVolumesAndRefreshesAgain) {
     EXPECT_TRUE(endsWhileTheDiskIsStuck([&] { again.refresh(); }));
     EXPECT_EQ(again.volumeList().front().path, "/");
     waitForTheMeasurement(again);
+}
+
+TEST_F(StuckDisk, ATrashOnAVolumeThatStopsAnsweringDoesNotHoldTheScreen) {
+    // Listed while it answered, stuck before its Trash is read.
+    const VolumeInfo usb{at_, "USB", 64'000'000'000, 32'000'000'000};
+    HomeStore::Scanner scanner = HomeStore::systemScanner();
+    scanner.volumes = [usb] { return std::vector<VolumeInfo>{usb}; };
+    {
+        HomeStore answering(scanner);
+        answering.refresh();
+        QSignalSpy spy(&answering, &HomeStore::trashChanged);
+        while (answering.isMeasuringTrash())
+            ASSERT_TRUE(spy.wait(30000)) << "the Trash measurement never ended";
+        ASSERT_TRUE(answering.trashSize().has_value());
+        EXPECT_GT(answering.trashSize()->size, 0);
+        EXPECT_TRUE(answering.trashSize()->silent.empty());
+    }
+
+    disk_->stick();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round); // the second asks no new thread to wait on the same mount
+        HomeStore home(scanner);
+        EXPECT_TRUE(endsWhileTheDiskIsStuck([&] {
+            home.refresh();
+            QSignalSpy spy(&home, &HomeStore::trashChanged);
+            while (home.isMeasuringTrash())
+                ASSERT_TRUE(spy.wait(20000)) << "the Trash measurement never ended";
+        }));
+        ASSERT_TRUE(home.trashSize().has_value());
+        ASSERT_EQ(home.trashSize()->silent.size(), 1u);
+        EXPECT_EQ(home.trashSize()->silent.front().path, at_);
+        EXPECT_EQ(home.trash()["leftOut"].toString(),
+                  QStringLiteral("La papelera de «USB» no responde y no está contada."));
+    }
 }
 
 } // namespace

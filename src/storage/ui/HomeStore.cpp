@@ -5,6 +5,7 @@
 #include "platform/ui/WorkQueues.h"
 #include "storage/HomeFigures.h"
 #include "storage/StorageOverviewScanner.h"
+#include "storage/TrashFigures.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -16,6 +17,9 @@ HomeStore::Scanner HomeStore::systemScanner() {
     return {[] { return StorageOverviewScanner::volumes(); },
             [](const std::optional<VolumeInfo> &main, std::stop_token stop) {
                 return StorageOverviewScanner::completeCategories(main, stop);
+            },
+            [](const std::vector<VolumeInfo> &volumes, std::stop_token stop) {
+                return TrashMeasurement::measure(volumes, stop);
             }};
 }
 
@@ -25,6 +29,7 @@ HomeStore::HomeStore(Scanner scanner, QObject *parent)
 HomeStore::~HomeStore() {
     // A measurement nobody will see stops entering folders.
     stop_.request_stop();
+    trashStop_.request_stop();
 }
 
 QVariantList HomeStore::volumes() const {
@@ -101,6 +106,30 @@ QVariantMap HomeStore::texts() const {
     };
 }
 
+QVariantMap HomeStore::trash() const {
+    QVariantMap out{
+        {"title", textOf(TrashFigures::kTitle)},
+        {"icon", textOf(TrashFigures::kIcon)},
+        {"note", textOf(TrashFigures::kNote)},
+        {"measuringText", textOf(TrashFigures::kMeasuring)},
+        {"isMeasuring", isMeasuringTrash_},
+        {"isKnown", trashSize_.has_value()},
+        {"isShown", static_cast<bool>(scanner_.trash)},
+    };
+    if (trashSize_) {
+        out["sizeText"] = TrashFigures::size(*trashSize_);
+        out["leftOut"] = TrashFigures::leftOut(*trashSize_);
+        out["description"] = TrashFigures::accessibleDescription(*trashSize_);
+    } else {
+        const bool failed = trashFailed_ && !isMeasuringTrash_;
+        out["sizeText"] = textOf(TrashFigures::kUnknownSize);
+        out["leftOut"] = failed ? textOf(TrashFigures::kNotMeasured) : QString();
+        out["description"] = textOf(TrashFigures::kTitle) + QStringLiteral(": ") +
+                             textOf(failed ? TrashFigures::kNotMeasured : TrashFigures::kMeasuring);
+    }
+    return out;
+}
+
 int HomeStore::legendColumns(double width) const {
     return HomeFigures::legendColumns(width);
 }
@@ -117,6 +146,7 @@ void HomeStore::refresh() {
     Q_EMIT isScanningChanged();
     volumes_ = scanner_.volumes();
     Q_EMIT volumesChanged();
+    measureTrash();
 
     // The task never touches the store: it carries a guard that only the main thread reads,
     // and posts its result to the application object, which outlives every store. A store
@@ -146,6 +176,43 @@ void HomeStore::refresh() {
         isScanning_ = false;
         Q_EMIT isScanningChanged();
     }
+}
+
+void HomeStore::measureTrash() {
+    // A Trash measurement still running (a volume slow to answer) is not started twice.
+    if (!scanner_.trash || isMeasuringTrash_)
+        return;
+    isMeasuringTrash_ = true;
+    Q_EMIT trashChanged();
+    QPointer<HomeStore> guard(this);
+    trashStop_ = std::stop_source();
+    const bool started = WorkQueues::background(
+        [guard, volumes = volumes_, measure = scanner_.trash, stop = trashStop_.get_token()] {
+            std::optional<TrashMeasurement::TrashSize> result;
+            try {
+                result = measure(volumes, stop);
+            } catch (const std::bad_alloc &) {
+                // Ends like a measurement that could not be completed.
+            }
+            WorkQueues::onThreadOf(QCoreApplication::instance(),
+                                   [guard, result = std::move(result)]() mutable {
+                                       if (guard)
+                                           guard->publishTrash(std::move(result));
+                                   });
+        });
+    if (!started) {
+        isMeasuringTrash_ = false;
+        trashFailed_ = true;
+        Q_EMIT trashChanged();
+    }
+}
+
+void HomeStore::publishTrash(std::optional<TrashMeasurement::TrashSize> trash) {
+    trashFailed_ = !trash;
+    if (trash)
+        trashSize_ = std::move(trash);
+    isMeasuringTrash_ = false;
+    Q_EMIT trashChanged();
 }
 
 void HomeStore::publishCategories(std::optional<std::vector<StorageCategory>> categories) {

@@ -7,6 +7,7 @@
 // give scripted ones.
 
 #include "storage/StorageCategory.h"
+#include "storage/TrashMeasurement.h"
 #include "storage/VolumeInfo.h"
 
 #include <QObject>
@@ -40,16 +41,23 @@ class HomeStore : public QObject {
     Q_PROPERTY(QStringList palette READ palette CONSTANT)
     // The screen's fixed texts: title, subtitle, refresh, refreshIcon, progress, heading, note.
     Q_PROPERTY(QVariantMap texts READ texts CONSTANT)
+    // The Trash card: title, icon, sizeText, note, leftOut (what the size does not count, or
+    // empty), description (for screen readers), isMeasuring, isKnown, isShown.
+    Q_PROPERTY(QVariantMap trash READ trash NOTIFY trashChanged)
 
 public:
-    // The two halves of a measurement; tests give their own. The measurement is asked to stop
+    // The halves of a measurement; tests give their own. The measurement is asked to stop
     // when the store goes: what it returns then is dropped. Nothing from it (a walk that could
-    // not be completed) ends the measurement with the sizes shown before.
+    // not be completed) ends the measurement with the sizes shown before. The Trash is
+    // measured beside the categories, on the listed volumes; without `trash` there is no card.
     struct Scanner {
         std::function<std::vector<VolumeInfo>()> volumes;
         std::function<std::optional<std::vector<StorageCategory>>(const std::optional<VolumeInfo> &,
                                                                   std::stop_token)>
             categories;
+        std::function<std::optional<TrashMeasurement::TrashSize>(const std::vector<VolumeInfo> &,
+                                                                 std::stop_token)>
+            trash = {};
     };
 
     // The measurement of this computer: its mounted volumes, then the categories of the main
@@ -67,6 +75,9 @@ public:
     QVariantList segments() const;
     QStringList palette() const;
     QVariantMap texts() const;
+    QVariantMap trash() const;
+    bool isMeasuringTrash() const { return isMeasuringTrash_; }
+    const std::optional<TrashMeasurement::TrashSize> &trashSize() const { return trashSize_; }
 
     const std::vector<VolumeInfo> &volumeList() const { return volumes_; }
     const std::vector<StorageCategory> &categoryList() const { return categories_; }
@@ -85,9 +96,12 @@ Q_SIGNALS:
     void isScanningChanged();
     void barWidthChanged();
     void segmentsChanged();
+    void trashChanged();
 
 private:
     void publishCategories(std::optional<std::vector<StorageCategory>> categories);
+    void measureTrash();
+    void publishTrash(std::optional<TrashMeasurement::TrashSize> trash);
 
     Scanner scanner_;
     std::vector<VolumeInfo> volumes_;
@@ -95,6 +109,10 @@ private:
     bool isScanning_ = false;
     double barWidth_ = 0;
     std::stop_source stop_; // the running measurement's
+    std::optional<TrashMeasurement::TrashSize> trashSize_;
+    bool isMeasuringTrash_ = false;
+    bool trashFailed_ = false;   // the last Trash measurement ended without a size
+    std::stop_source trashStop_; // the running Trash measurement's
 };
 
 } // namespace moravik

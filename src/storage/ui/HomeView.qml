@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import Moravik.Storage
 import Moravik.Theme
 
-// "Inicio": the mounted volumes, and how the main volume's used space divides among the
+// "Inicio": the mounted volumes, what the Trash holds, and how the main volume's used space divides among the
 // storage categories. The screen is created each time it is shown, and handed a new store with
 // it (ScreenStores.homeStore), so coming back measures again; it only binds to the store.
 Item {
@@ -14,6 +14,8 @@ Item {
     required property HomeStore store
     // The fixed texts: title, subtitle, refresh, refreshIcon, progress, heading, note.
     readonly property var texts: view.store.texts
+    // The Trash card's texts and state (HomeStore.trash).
+    readonly property var trash: view.store.trash
 
     Component.onCompleted: view.store.refreshIfEmpty()
 
@@ -148,6 +150,13 @@ Item {
                         volume: modelData
                         Layout.fillWidth: true
                     }
+                }
+
+                TrashCard {
+                    objectName: "trashCard"
+                    visible: view.trash.isShown
+                    trash: view.trash
+                    Layout.fillWidth: true
                 }
 
                 Label {
