@@ -3,17 +3,21 @@
 #include "junk/InstalledNames.h"
 #include "platform/FileAttributes.h"
 #include "platform/FolderListing.h"
+#include "platform/FolderProbe.h"
 #include "platform/FolderWalker.h"
 #include "platform/PathBytes.h"
 #include "platform/Places.h"
 #include "platform/TrashAccess.h"
+#include "platform/Volumes.h"
 
 #include <QList>
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <set>
 
 namespace moravik::JunkScanner {
 
@@ -22,6 +26,9 @@ namespace {
 constexpr std::string_view kLeftoverOrigin = "Aplicaci\u00f3n no encontrada: ";
 constexpr int kTemporaryAgeDays = 2;
 constexpr qsizetype kShortestLeftoverName = 4;
+// How long a place may take to answer at all before it is left out: a folder on a mount that
+// stopped answering would otherwise hold the scan for ever.
+constexpr std::chrono::milliseconds kPlaceAnswers{3000};
 
 // The desktop's own entries in ~/.local/share and ~/.config on fresh GNOME and KDE accounts (and
 // the freedesktop services both use). Matched like application names, in both directions, so
@@ -126,6 +133,9 @@ bool isLater(const timespec &a, const timespec &b) {
 FileSystem::WalkOptions folderWalk(std::stop_token stop) {
     FileSystem::WalkOptions options;
     options.followRootLink = false;
+    // A mount inside a junk folder frees nothing on this disk, and one that stopped answering
+    // must not hold the scan.
+    options.sameFileSystem = true;
     options.stop = std::move(stop);
     return options;
 }
@@ -171,6 +181,53 @@ private:
     std::vector<std::size_t> indices_;
 };
 
+// One place as it was read: what its path led through, and the mounts directly inside it.
+struct PlaceRead {
+    std::optional<FileSystem::PathIdentity> identity;
+    std::string resolved;
+    const std::set<std::string> *mountPoints = nullptr;
+
+    // A mount's root is never offered: the Trash cannot take it (it cannot be renamed), and
+    // measuring one that stopped answering would hold the scan. Decided from the mount table
+    // and the device the listing saw, without touching the mount itself.
+    bool isMountPoint(const FileSystem::ChildEntry &child) const {
+        if (identity && child.attributes &&
+            child.attributes->device != identity->chain.back().device)
+            return true;
+        return mountPoints && mountPoints->contains(PathBytes::appending(
+                                  resolved, PathBytes::lastComponent(child.path)));
+    }
+    FileSystem::PathIdentity identityOf(const FileSystem::ChildEntry &child) const {
+        if (!identity || !child.attributes || !child.attributes->inode)
+            return {};
+        return FileSystem::childIdentity(*identity,
+                                         {child.attributes->device, *child.attributes->inode});
+    }
+};
+
+// The paths where something is mounted, as the kernel names them, from the table's text alone.
+std::set<std::string> mountPoints() {
+    std::set<std::string> points;
+    if (const auto table = FileSystem::mountTable())
+        for (const auto &entry : *table)
+            points.insert(entry.mountPath);
+    return points;
+}
+
+// A place below the home folder is recorded from there, so that a folder of its path swapped
+// for a link later shows; a place reached through a link of the user's own (or outside the
+// home folder) from itself.
+PlaceRead readPlace(const std::string &place, const std::string &home,
+                    const std::set<std::string> &mounts) {
+    PlaceRead read;
+    read.identity = FileSystem::recordIdentity(home, place);
+    if (!read.identity)
+        read.identity = FileSystem::recordIdentity(place, place);
+    read.resolved = resolved(place);
+    read.mountPoints = &mounts;
+    return read;
+}
+
 std::string_view lastDotPiece(std::string_view text) {
     const auto dot = text.rfind('.');
     return dot == std::string_view::npos ? text : text.substr(dot + 1);
@@ -179,15 +236,20 @@ std::string_view lastDotPiece(std::string_view text) {
 // The visible entries directly inside `folder` whose normalised name (more than 3 perceived
 // characters) belongs to nothing `installed` protects. Entries that are or hold one of the
 // account's places (home, caches, logs, ...) are never leftovers.
-std::vector<JunkItem> orphanedSupportIn(const std::string &folder, const InstalledNames &installed,
+std::vector<JunkItem> orphanedSupportIn(const std::string &folder, const PlaceRead &place,
+                                        const InstalledNames &installed,
                                         std::span<const std::string> accountFolders,
                                         std::stop_token stop) {
+    if (!FileSystem::folderAnswers(folder, kPlaceAnswers))
+        return {};
     const auto listing = FileSystem::listChildren(folder, true);
     if (!listing)
         return {};
     std::vector<JunkItem> items;
     Measurer measurer(stop);
     for (const auto &child : *listing) {
+        if (place.isMountPoint(child))
+            continue;
         const std::string_view name = PathBytes::lastComponent(child.path);
         const QString key = normalized(name);
         if (perceivedLength(key) < kShortestLeftoverName)
@@ -199,16 +261,18 @@ std::vector<JunkItem> orphanedSupportIn(const std::string &folder, const Install
         measurer.add(items,
                      JunkItem{child.path, 0, JunkKind::leftover,
                               std::string(kLeftoverOrigin) + std::string(name),
-                              isSafeForBulk(JunkKind::leftover)},
+                              isSafeForBulk(JunkKind::leftover), place.identityOf(child)},
                      child.attributes);
     }
     measurer.measureFolders(items);
     return items;
 }
 
-std::vector<JunkItem> childrenIn(const std::string &folder, JunkKind kind,
+std::vector<JunkItem> childrenIn(const std::string &folder, const PlaceRead &place, JunkKind kind,
                                  std::optional<int> olderThanDays,
                                  std::optional<std::uint32_t> ownedBy, std::stop_token stop) {
+    if (!FileSystem::folderAnswers(folder, kPlaceAnswers))
+        return {};
     const auto listing = FileSystem::listChildren(folder, true);
     if (!listing)
         return {};
@@ -219,6 +283,8 @@ std::vector<JunkItem> childrenIn(const std::string &folder, JunkKind kind,
         const auto &a = child.attributes; // absent: not known to be a link, age unknown
         if (a && a->isSymbolicLink)
             continue;
+        if (place.isMountPoint(child))
+            continue;
         if (ownedBy && (!a || a->ownerId != ownedBy))
             continue;
         if (olderThanDays && a && a->modificationDate &&
@@ -227,7 +293,7 @@ std::vector<JunkItem> childrenIn(const std::string &folder, JunkKind kind,
         measurer.add(items,
                      JunkItem{child.path, 0, kind,
                               originName(PathBytes::lastComponent(child.path), fallback),
-                              isSafeForBulk(kind)},
+                              isSafeForBulk(kind), place.identityOf(child)},
                      a);
     }
     measurer.measureFolders(items);
@@ -242,18 +308,22 @@ void append(std::vector<JunkItem> &to, std::vector<JunkItem> &&from) {
 
 std::vector<JunkItem> scan(std::stop_token stop) {
     const AccountPlaces account = accountPlaces();
+    const std::set<std::string> mounts = mountPoints();
+    const auto place = [&](const std::string &p) { return readPlace(p, account.home, mounts); };
     std::vector<JunkItem> items;
     if (isOwnPlace(account.cache, account))
-        append(items, childrenIn(account.cache, JunkKind::cache, std::nullopt, std::nullopt, stop));
+        append(items, childrenIn(account.cache, place(account.cache), JunkKind::cache, std::nullopt,
+                                 std::nullopt, stop));
     if (isOwnPlace(account.logs, account))
-        append(items, childrenIn(account.logs, JunkKind::log, std::nullopt, std::nullopt, stop));
+        append(items, childrenIn(account.logs, place(account.logs), JunkKind::log, std::nullopt,
+                                 std::nullopt, stop));
     if (isOwnPlace(account.temporary, account))
-        append(items, childrenIn(account.temporary, JunkKind::temporary, kTemporaryAgeDays,
-                                 Places::userId(), stop));
+        append(items, childrenIn(account.temporary, place(account.temporary), JunkKind::temporary,
+                                 kTemporaryAgeDays, Places::userId(), stop));
     const InstalledNames installed = InstalledNames::ofThisDesktop();
     for (const std::string &support : {account.data, account.config})
         if (!isSameOrInside(account.all.front(), resolved(support))) // all.front() is the home
-            append(items, orphanedSupportIn(support, installed, account.all, stop));
+            append(items, orphanedSupportIn(support, place(support), installed, account.all, stop));
 
     // Offered only what the Trash can take: on a tmpfs temporary folder or a read-only mount
     // every cleaning would end partial, and "Limpiar todo lo seguro" could never succeed.
@@ -267,7 +337,9 @@ std::vector<JunkItem> scan(std::stop_token stop) {
 std::vector<JunkItem> children(const std::string &folder, JunkKind kind,
                                std::optional<int> olderThanDays,
                                std::optional<std::uint32_t> ownedBy) {
-    return childrenIn(folder, kind, olderThanDays, ownedBy, {});
+    const std::set<std::string> mounts = mountPoints();
+    return childrenIn(folder, readPlace(folder, Places::homeFolder(), mounts), kind, olderThanDays,
+                      ownedBy, {});
 }
 
 std::vector<QString> installedAppTokens() {

@@ -20,6 +20,8 @@ struct FileAttributes {
     std::optional<std::int64_t> allocatedSize;
     std::optional<timespec> modificationDate;
     std::optional<std::uint32_t> ownerId; // uid; absent when the listing did not ask for it
+    std::uint64_t device = 0;             // the file system the entry is on
+    std::optional<std::uint64_t> inode;   // absent when the listing did not ask for it
 
     static FileAttributes fromStatx(const struct statx &st);
 };

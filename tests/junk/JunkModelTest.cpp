@@ -37,17 +37,23 @@ TEST(JunkKind, LabelsIconsAndBulkSafetyInDeclarationOrder) {
 }
 
 TEST(JunkItem, IdentityNameAndEqualityCoverEveryField) {
-    const JunkItem item{"/home/u/.cache/caf\xe9 x", 4096, JunkKind::cache, "caf\xe9 x", true};
+    const JunkItem item{"/home/u/.cache/caf\xe9 x",
+                        4096,
+                        JunkKind::cache,
+                        "caf\xe9 x",
+                        true,
+                        FileSystem::PathIdentity{"/home/u", {{1, 2}, {1, 3}, {1, 4}}}};
     EXPECT_EQ(item.id(), "/home/u/.cache/caf\xe9 x");
     EXPECT_EQ(item.name(), "caf\xe9 x");
     EXPECT_EQ(item.url(), "file:///home/u/.cache/caf%E9%20x");
 
-    std::vector<JunkItem> variants(5, item);
+    std::vector<JunkItem> variants(6, item);
     variants[0].path += "2";
     variants[1].size += 1;
     variants[2].kind = JunkKind::log;
     variants[3].origin = "other";
     variants[4].isSafeForBulk = false;
+    variants[5].identity.chain.back().inode = 5;
     for (const JunkItem &v : variants)
         EXPECT_NE(v, item);
     EXPECT_EQ(JunkItem(item), item);
@@ -113,12 +119,13 @@ TEST(PerceivedLength, CountsGraphemeClustersNotCodeUnits) {
 }
 
 TEST(JunkTexts, RowAndAlertTexts) {
-    const JunkItem cache{"/c/com.example.Editor", 1, JunkKind::cache, "Editor", true};
+    const JunkItem cache{"/c/com.example.Editor", 1, JunkKind::cache, "Editor", true, {}};
     EXPECT_EQ(JunkTexts::rowDetail(cache), QString::fromUtf8("Cach\u00e9 \u00b7 Editor"));
     EXPECT_EQ(JunkTexts::rowName(cache), QStringLiteral("com.example.Editor"));
 
-    const JunkItem odd{"/d/caf\xe9\nx", 1, JunkKind::leftover,
-                       "Aplicaci\u00f3n no encontrada: caf\xe9\nx", false};
+    const JunkItem odd{
+        "/d/caf\xe9\nx", 1, JunkKind::leftover, "Aplicaci\u00f3n no encontrada: caf\xe9\nx",
+        false,           {}};
     EXPECT_EQ(JunkTexts::rowName(odd), displayText("caf\xe9\nx"));
     EXPECT_EQ(JunkTexts::rowDetail(odd),
               QString::fromUtf8("Posible resto \u00b7 Aplicaci\u00f3n no encontrada: ") +

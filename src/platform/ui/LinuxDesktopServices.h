@@ -23,7 +23,10 @@ public:
     bool confirm(const AlertRequest &request) override;
     // Asynchronous: returns at once; the file manager (or the fallback) follows.
     void reveal(const std::string &path) override;
+    // Checked before and after (FileSystem::moveToTrash): safe on any thread.
     TrashOutcome moveToTrash(const std::string &path) override;
+    TrashOutcome moveToTrash(const std::string &path,
+                             const FileSystem::PathIdentity &expected) override;
 
     // GIO's default handler for the URI, started without a shell.
     static bool openWithDefaultApp(const std::string &uri);
