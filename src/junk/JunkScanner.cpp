@@ -26,9 +26,9 @@ namespace {
 constexpr std::string_view kLeftoverOrigin = "Aplicaci\u00f3n no encontrada: ";
 constexpr int kTemporaryAgeDays = 2;
 constexpr qsizetype kShortestLeftoverName = 4;
-// How long a place may take to answer at all before it is left out: a folder on a mount that
-// stopped answering would otherwise hold the scan for ever.
-constexpr std::chrono::milliseconds kPlaceAnswers{3000};
+// How long a place may take to answer at all before it is left out (a disk spinning up answers
+// within it): a folder on a mount that stopped answering would otherwise hold the scan for ever.
+constexpr std::chrono::milliseconds kPlaceAnswers{5000};
 
 // The desktop's own entries in ~/.local/share and ~/.config on fresh GNOME and KDE accounts (and
 // the freedesktop services both use). Matched like application names, in both directions, so
@@ -85,6 +85,9 @@ std::string resolved(const std::string &p) {
 struct AccountPlaces {
     std::string home, cache, logs, temporary, data, config; // as the environment names them
     std::vector<std::string> all;                           // every folder of the account, resolved
+    std::set<std::string> silent; // places that did not answer in time (as named), left out
+
+    bool answers(const std::string &place) const { return !silent.contains(place); }
 };
 
 AccountPlaces accountPlaces() {
@@ -101,8 +104,15 @@ AccountPlaces accountPlaces() {
           Places::UserDir::documents, Places::UserDir::desktop, Places::UserDir::download})
         if (auto dir = Places::userDir(role))
             p.all.push_back(std::move(*dir));
-    for (auto &folder : p.all)
-        folder = resolved(folder);
+    // Resolving a place on a mount that stopped answering would hold the scan: every place is
+    // first asked, all at once and for a bounded time, whether it answers at all.
+    const std::vector<bool> answering = FileSystem::foldersAnswer(p.all, kPlaceAnswers);
+    for (std::size_t k = 0; k < p.all.size(); ++k) {
+        if (answering[k])
+            p.all[k] = resolved(p.all[k]);
+        else
+            p.silent.insert(p.all[k]);
+    }
     return p;
 }
 
@@ -240,8 +250,6 @@ std::vector<JunkItem> orphanedSupportIn(const std::string &folder, const PlaceRe
                                         const InstalledNames &installed,
                                         std::span<const std::string> accountFolders,
                                         std::stop_token stop) {
-    if (!FileSystem::folderAnswers(folder, kPlaceAnswers))
-        return {};
     const auto listing = FileSystem::listChildren(folder, true);
     if (!listing)
         return {};
@@ -271,8 +279,6 @@ std::vector<JunkItem> orphanedSupportIn(const std::string &folder, const PlaceRe
 std::vector<JunkItem> childrenIn(const std::string &folder, const PlaceRead &place, JunkKind kind,
                                  std::optional<int> olderThanDays,
                                  std::optional<std::uint32_t> ownedBy, std::stop_token stop) {
-    if (!FileSystem::folderAnswers(folder, kPlaceAnswers))
-        return {};
     const auto listing = FileSystem::listChildren(folder, true);
     if (!listing)
         return {};
@@ -311,18 +317,19 @@ std::vector<JunkItem> scan(std::stop_token stop) {
     const std::set<std::string> mounts = mountPoints();
     const auto place = [&](const std::string &p) { return readPlace(p, account.home, mounts); };
     std::vector<JunkItem> items;
-    if (isOwnPlace(account.cache, account))
+    if (account.answers(account.cache) && isOwnPlace(account.cache, account))
         append(items, childrenIn(account.cache, place(account.cache), JunkKind::cache, std::nullopt,
                                  std::nullopt, stop));
-    if (isOwnPlace(account.logs, account))
+    if (account.answers(account.logs) && isOwnPlace(account.logs, account))
         append(items, childrenIn(account.logs, place(account.logs), JunkKind::log, std::nullopt,
                                  std::nullopt, stop));
-    if (isOwnPlace(account.temporary, account))
+    if (account.answers(account.temporary) && isOwnPlace(account.temporary, account))
         append(items, childrenIn(account.temporary, place(account.temporary), JunkKind::temporary,
                                  kTemporaryAgeDays, Places::userId(), stop));
     const InstalledNames installed = InstalledNames::ofThisDesktop();
     for (const std::string &support : {account.data, account.config})
-        if (!isSameOrInside(account.all.front(), resolved(support))) // all.front() is the home
+        if (account.answers(support) &&
+            !isSameOrInside(account.all.front(), resolved(support))) // all.front() is the home
             append(items, orphanedSupportIn(support, place(support), installed, account.all, stop));
 
     // Offered only what the Trash can take: on a tmpfs temporary folder or a read-only mount

@@ -46,9 +46,9 @@ void finish(const std::string &folder, const std::shared_ptr<Probe> &probe) {
     probe->answered.notify_all();
 }
 
-} // namespace
-
-bool folderAnswers(const std::string &folder, std::chrono::milliseconds limit) {
+// The probe of `folder`, started unless one is still waiting; null when it was read here for
+// want of a thread.
+std::shared_ptr<Probe> probeOf(const std::string &folder) {
     std::shared_ptr<Probe> probe;
     bool started = false;
     {
@@ -60,20 +60,40 @@ bool folderAnswers(const std::string &folder, std::chrono::milliseconds limit) {
         }
         probe = slot;
     }
-    if (started) {
-        try {
-            std::thread([probe, folder] {
-                readFolder(folder);
-                finish(folder, probe);
-            }).detach();
-        } catch (const std::system_error &) {
+    if (!started)
+        return probe;
+    try {
+        std::thread([probe, folder] {
             readFolder(folder);
             finish(folder, probe);
-            return true;
-        }
+        }).detach();
+    } catch (const std::system_error &) {
+        readFolder(folder);
+        finish(folder, probe);
     }
-    std::unique_lock lock(probe->mutex);
-    return probe->answered.wait_for(lock, limit, [&] { return probe->done; });
+    return probe;
+}
+
+} // namespace
+
+std::vector<bool> foldersAnswer(std::span<const std::string> folders,
+                                std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::vector<std::shared_ptr<Probe>> probes;
+    probes.reserve(folders.size());
+    for (const std::string &folder : folders)
+        probes.push_back(probeOf(folder));
+    std::vector<bool> answers;
+    answers.reserve(folders.size());
+    for (const auto &probe : probes) {
+        std::unique_lock lock(probe->mutex);
+        answers.push_back(probe->answered.wait_until(lock, deadline, [&] { return probe->done; }));
+    }
+    return answers;
+}
+
+bool folderAnswers(const std::string &folder, std::chrono::milliseconds limit) {
+    return foldersAnswer(std::span(&folder, 1), limit).front();
 }
 
 } // namespace moravik::FileSystem

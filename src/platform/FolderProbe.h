@@ -3,7 +3,9 @@
 // that stopped answering would hold its reader for ever.
 
 #include <chrono>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace moravik::FileSystem {
 
@@ -13,5 +15,9 @@ namespace moravik::FileSystem {
 // starting another, so a dead mount costs one blocked thread in all. Where no thread can be started
 // the folder is read here, without a deadline. Safe on any thread.
 bool folderAnswers(const std::string &folder, std::chrono::milliseconds limit);
+
+// The same for several folders at once, all within one `limit`: the answers in their order.
+std::vector<bool> foldersAnswer(std::span<const std::string> folders,
+                                std::chrono::milliseconds limit);
 
 } // namespace moravik::FileSystem

@@ -89,5 +89,20 @@ TEST_F(JunkStuckMountTest, AMountDeeperInACacheFolderAddsNothingAndHoldsNothing)
     EXPECT_LT(items[0].size, 50000); // the mounted photo is not on this disk
 }
 
+TEST_F(JunkStuckMountTest, ACacheFolderOnADeadMountIsLeftOutAfterABoundedWait) {
+    account.tree.file("tmp/old-build", 12000);
+    account.tree.age("tmp/old-build", 3 * 24 * 3600);
+    account.tree.file("home/.config/Zorblax/settings.ini", 4000);
+    account.tree.file("backing/com.example.Editor/blob", 20000);
+    mountStuck("backing", "cache-remota");
+    account.point("XDG_CACHE_HOME", account.tree.path("cache-remota"));
+    // Twice, as "Analizar basura" pressed again: the second scan waits no longer than the first.
+    for (int scan = 0; scan < 2; ++scan) {
+        std::vector<JunkItem> items;
+        EXPECT_TRUE(endsWhileTheMountIsStuck([&] { items = JunkScanner::scan(); }));
+        EXPECT_EQ(names(items), (std::vector<std::string>{"old-build", "Zorblax"}));
+    }
+}
+
 } // namespace
 } // namespace moravik
