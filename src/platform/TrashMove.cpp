@@ -38,13 +38,17 @@ QString quoted(std::string_view path) {
            QStringLiteral("\u201d");
 }
 
+QString vanished(std::string_view path) {
+    return QStringLiteral("No se ha movido a la Papelera: ") + quoted(path) +
+           QStringLiteral(" ya no est\u00e1 en su sitio.");
+}
+
 QString refused(std::string_view path, IdentityCheck check) {
     switch (check) {
     case IdentityCheck::same:
         break;
     case IdentityCheck::missing:
-        return QStringLiteral("No se ha movido a la Papelera: ") + quoted(path) +
-               QStringLiteral(" ya no est\u00e1 en su sitio.");
+        return vanished(path);
     case IdentityCheck::replaced:
         return QStringLiteral("No se ha movido a la Papelera: ") + quoted(path) +
                QStringLiteral(" ya no es el elemento analizado (una carpeta de su ruta se ha "
@@ -204,6 +208,10 @@ TrashMoveResult moveToTrash(const std::string &path, const std::optional<PathIde
 
     struct stat before {};
     const bool known = ::lstat(original.c_str(), &before) == 0;
+    if (!known && errno == ENOENT) {
+        g_object_unref(file);
+        return {false, vanished(original)};
+    }
     const std::vector<std::string> trashes =
         known ? trashFoldersFor(original, before) : std::vector<std::string>{};
     const std::string canonicalParent =

@@ -163,6 +163,14 @@ TEST(TrashMove, MovesWhatWasListedWithItsRestoreInformation) {
     EXPECT_EQ(TestSupport::recordedPath("informe"), item);
 }
 
+TEST(TrashMove, AnEntryThatVanishedFailsWithASpanishText) {
+    TempTree tree;
+    const auto result = FileSystem::moveToTrash(tree.path("nada.txt"));
+    EXPECT_FALSE(result.moved);
+    EXPECT_EQ(result.error, QStringLiteral("No se ha movido a la Papelera: \u201cnada.txt\u201d ya "
+                                           "no est\u00e1 en su sitio."));
+}
+
 TEST(TrashMove, RefusesAPathWhoseFolderWasSwappedForALink) {
     TempTree tree;
     tree.file("cuenta/.cache/tesis/blob", 5000);
