@@ -2,9 +2,11 @@
 // empty and still reports success, so nothing could be restored. The home folder is a small
 // ext4 image (a tmpfs where no loop device can be had), loop-mounted in this process's private
 // mount namespace and filled up, with an existing Trash. The move must be reported as failed,
-// the entry be back in its place, and nothing be lost.
+// the entry be back in its place, and nothing be lost. And the check itself on another disk,
+// whose Trash at its top records relative paths.
 
 #include "junk/ui/JunkStore.h"
+#include "platform/TrashMove.h"
 #include "platform/ui/LinuxDesktopServices.h"
 #include "spacemap/ui/ScanStore.h"
 
@@ -82,6 +84,7 @@ public:
                  QString::fromStdString(at_)},
                 output)) {
             mounted_ = true;
+            image_ = true;
             return;
         }
         why_ = "ext4 image: " + output;
@@ -99,11 +102,13 @@ public:
     SmallFileSystem(const SmallFileSystem &) = delete;
     SmallFileSystem &operator=(const SmallFileSystem &) = delete;
     bool mounted() const { return mounted_; }
+    bool isImage() const { return image_; } // else the tmpfs
     const std::string &why() const { return why_; }
 
 private:
     std::string at_;
     bool mounted_ = false;
+    bool image_ = false;
     std::string why_;
 };
 
@@ -239,6 +244,24 @@ TEST_F(FullDiskTrashTest, AMoveFromTheSpaceMapFailsWithAMessageAndTheFileStays) 
     EXPECT_TRUE(readFile(file) == std::string(30000, 'i'));
     EXPECT_EQ(store.fileCount(), 1);
     expectTrashUntouched();
+}
+
+TEST(OtherDiskTrashTest, AMoveOnAnotherDiskKeepsItsRelativeRestoreInformation) {
+    // The Trash at the top of that file system records the path from there.
+    TestSupport::TempTree tree;
+    const std::string top = tree.folder("disco");
+    SmallFileSystem disk(tree.path("disco.img"), top);
+    if (!disk.mounted() || !disk.isImage())
+        GTEST_SKIP() << "no ext4 image can be mounted here: " << disk.why();
+    ASSERT_EQ(::mkdir((top + "/fotos").c_str(), 0755), 0);
+    TestSupport::JunkAccount::writeFile(top + "/fotos/playa.jpg", std::string(5000, 'p'));
+
+    const auto result = FileSystem::moveToTrash(top + "/fotos/playa.jpg");
+    EXPECT_TRUE(result.moved) << result.error.toStdString();
+    const std::string trash = top + "/.Trash-" + std::to_string(::geteuid());
+    EXPECT_TRUE(exists(trash + "/files/playa.jpg"));
+    EXPECT_NE(readFile(trash + "/info/playa.jpg.trashinfo").find("\nPath=fotos/playa.jpg\n"),
+              std::string::npos);
 }
 
 } // namespace
