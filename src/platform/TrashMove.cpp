@@ -126,10 +126,23 @@ std::string valueOf(GKeyFile *keys, const char *key) {
     return out;
 }
 
-// Puts the entry back at `original`, unless something has taken that place since.
-bool putBack(const TrashedEntry &entry, const std::string &original) {
-    return ::renameat2(AT_FDCWD, entry.file().c_str(), AT_FDCWD, original.c_str(),
-                       RENAME_NOREPLACE) == 0;
+std::string folderOf(const std::string &path) {
+    std::string folder(PathBytes::parentPath(path));
+    return folder.empty() ? std::string("/") : folder;
+}
+
+// Puts the entry back at `original`, into the very folder it came from (`folderBefore`), unless
+// something has taken that place since.
+bool putBack(const TrashedEntry &entry, const std::string &original,
+             const struct stat &folderBefore) {
+    const std::string folder(PathBytes::parentPath(original));
+    UniqueFd dir(::open(folder.empty() ? "/" : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat now {};
+    if (!dir || ::fstat(dir.get(), &now) != 0 || !sameEntry(now, folderBefore))
+        return false;
+    const std::string name(PathBytes::lastComponent(original));
+    return ::renameat2(AT_FDCWD, entry.file().c_str(), dir.get(), name.c_str(), RENAME_NOREPLACE) ==
+           0;
 }
 
 // After the entry went back: the info file GIO made for it, when it is still the empty one.
@@ -214,6 +227,8 @@ TrashMoveResult moveToTrash(const std::string &path, const std::optional<PathIde
     }
     const std::vector<std::string> trashes =
         known ? trashFoldersFor(original, before) : std::vector<std::string>{};
+    struct stat folderBefore {};
+    const bool folderKnown = ::stat(folderOf(original).c_str(), &folderBefore) == 0;
     const std::string canonicalParent =
         canonicalPath(std::string(PathBytes::parentPath(original))).value_or(std::string());
     // Last, so that as little time as possible passes before GIO resolves the path again.
@@ -259,7 +274,7 @@ TrashMoveResult moveToTrash(const std::string &path, const std::optional<PathIde
 
     struct stat infoSeen {};
     const bool infoThere = ::lstat(entry->info().c_str(), &infoSeen) == 0;
-    const bool wentBack = putBack(*entry, original);
+    const bool wentBack = folderKnown && putBack(*entry, original, folderBefore);
     if (wentBack && infoThere)
         dropEmptyInfo(*entry, infoSeen);
     return {false, notRestorable(original, wentBack, *entry)};
