@@ -54,7 +54,8 @@ qsizetype perceivedLength(const QString &text);
 std::string originName(std::string_view name, std::string_view fallback);
 
 // On-disk bytes of a regular file, or of every regular file below a folder (hidden entries
-// skipped, links never followed, other mounts not entered). A link, a special file or an unreadable entry weighs 0.
+// skipped, links never followed, other mounts not entered). A link, a special file or an unreadable
+// entry weighs 0.
 std::int64_t allocatedSize(const std::string &path);
 
 } // namespace moravik::JunkScanner
