@@ -131,14 +131,12 @@ std::string folderOf(const std::string &path) {
     return folder.empty() ? std::string("/") : folder;
 }
 
-// Puts the entry back at `original`, into the very folder it came from (`folderBefore`), unless
-// something has taken that place since.
-bool putBack(const TrashedEntry &entry, const std::string &original,
-             const struct stat &folderBefore) {
-    const std::string folder(PathBytes::parentPath(original));
-    UniqueFd dir(::open(folder.empty() ? "/" : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+// Puts the entry back at `original`, into the very folder it came from, unless something has
+// taken that place since.
+bool putBack(const TrashedEntry &entry, const std::string &original, const FileIdentity &folder) {
+    UniqueFd dir(::open(folderOf(original).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat now {};
-    if (!dir || ::fstat(dir.get(), &now) != 0 || !sameEntry(now, folderBefore))
+    if (!dir || ::fstat(dir.get(), &now) != 0 || FileIdentity{now.st_dev, now.st_ino} != folder)
         return false;
     const std::string name(PathBytes::lastComponent(original));
     return ::renameat2(AT_FDCWD, entry.file().c_str(), dir.get(), name.c_str(), RENAME_NOREPLACE) ==
@@ -178,6 +176,18 @@ QString notRestorable(std::string_view path, bool wentBack, const TrashedEntry &
 }
 
 } // namespace
+
+bool undoTrashMove(const std::string &trash, const std::string &name, const std::string &original,
+                   const FileIdentity &folder) {
+    const TrashedEntry entry{trash, name};
+    struct stat infoSeen {};
+    const bool infoThere = ::lstat(entry.info().c_str(), &infoSeen) == 0;
+    if (!putBack(entry, original, folder))
+        return false;
+    if (infoThere)
+        dropEmptyInfo(entry, infoSeen);
+    return true;
+}
 
 RestoreInfo restoreInfo(const std::string &infoFile, const std::string &trash,
                         const std::string &original) {
@@ -272,11 +282,9 @@ TrashMoveResult moveToTrash(const std::string &path, const std::optional<PathIde
     if (info == RestoreInfo::complete)
         return {true, {}};
 
-    struct stat infoSeen {};
-    const bool infoThere = ::lstat(entry->info().c_str(), &infoSeen) == 0;
-    const bool wentBack = folderKnown && putBack(*entry, original, folderBefore);
-    if (wentBack && infoThere)
-        dropEmptyInfo(*entry, infoSeen);
+    const bool wentBack =
+        folderKnown && undoTrashMove(entry->trash, entry->name, original,
+                                     FileIdentity{folderBefore.st_dev, folderBefore.st_ino});
     return {false, notRestorable(original, wentBack, *entry)};
 }
 

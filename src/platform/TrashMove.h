@@ -35,6 +35,14 @@ enum class RestoreInfo {
 RestoreInfo restoreInfo(const std::string &infoFile, const std::string &trash,
                         const std::string &original);
 
+// Undoes a move whose restore information came out incomplete: the entry `name` of the Trash
+// folder `trash` goes back to `original`, into its folder only if that is still `folder`, and
+// never over anything. Its info file is then taken away only when it is empty: for an entry GIO
+// has just moved under `name`, that is the file GIO created (exclusively, to reserve the name)
+// for this move and failed to fill; anything else in it is left. True when the entry went back.
+bool undoTrashMove(const std::string &trash, const std::string &name, const std::string &original,
+                   const FileIdentity &folder);
+
 // Moves the file or folder at `path` (a link itself, never its target) to the Trash. With
 // `expected`, every component of the path is first compared with it, and a path that leads
 // elsewhere now is refused. Never deletes an entry of the user's.

@@ -151,6 +151,60 @@ TEST(RestoreInfo, AcceptsOnlyWhatAFileManagerCanRestore) {
     }
 }
 
+FileSystem::FileIdentity identityOf(const std::string &path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return {st.st_dev, st.st_ino};
+}
+
+struct UndoCase {
+    const char *what;
+    const char *info;   // the info file's contents; absent: none
+    bool placeTaken;    // something is at the original place again
+    bool folderSwapped; // the original folder is another one now
+    bool wentBack;
+    bool infoKept;
+};
+
+TEST(TrashMove, AnUndoneMoveGoesBackOnlyToItsFreePlaceAndDropsOnlyAnEmptyInfoFile) {
+    const std::vector<UndoCase> cases = {
+        {"empty info, as on a full disk", "", false, false, true, false},
+        {"an info file cut short", "[Trash Info]\n", false, false, true, true},
+        {"no info file", nullptr, false, false, true, false},
+        {"the place taken again", "", true, false, false, true},
+        {"the folder swapped", "", false, true, false, true},
+    };
+    for (const UndoCase &c : cases) {
+        TempTree tree;
+        const std::string trash = tree.folder("Trash");
+        tree.folder("Trash/info");
+        write(tree.file("Trash/files/informe", 0), "contenido");
+        if (c.info)
+            write(tree.path("Trash/info/informe.trashinfo"), c.info);
+        const std::string original = tree.folder("cache") + "/informe";
+        const auto folder = identityOf(tree.path("cache"));
+        if (c.placeTaken)
+            write(original, "otro");
+        if (c.folderSwapped) {
+            ::rename(tree.path("cache").c_str(), tree.path("antigua").c_str());
+            tree.folder("cache");
+        }
+
+        EXPECT_EQ(FileSystem::undoTrashMove(trash, "informe", original, folder), c.wentBack)
+            << c.what;
+        EXPECT_EQ(exists(tree.path("Trash/files/informe")), !c.wentBack) << c.what;
+        if (c.wentBack) {
+            EXPECT_EQ(TestSupport::readFile(original), "contenido") << c.what;
+        }
+        if (c.placeTaken) {
+            EXPECT_EQ(TestSupport::readFile(original), "otro") << c.what;
+        }
+        if (c.info) {
+            EXPECT_EQ(exists(tree.path("Trash/info/informe.trashinfo")), c.infoKept) << c.what;
+        }
+    }
+}
+
 TEST(TrashMove, MovesWhatWasListedWithItsRestoreInformation) {
     TempTree tree;
     tree.file("cuenta/.cache/informe/blob", 5000);
