@@ -66,13 +66,6 @@ ScanStore::~ScanStore() {
     link_->store = nullptr;
 }
 
-void ScanStore::setMode(Mode mode) {
-    if (mode_ == mode)
-        return;
-    mode_ = mode;
-    Q_EMIT modeChanged();
-}
-
 QString ScanStore::rootURLText() const {
     return rootPath_ ? displayText(*rootPath_) : QString();
 }
