@@ -1,6 +1,7 @@
 #pragma once
 
 #include "junk/JunkKind.h"
+#include "platform/PathIdentity.h"
 #include "platform/PathItem.h"
 
 #include <string>
@@ -13,6 +14,8 @@ struct JunkItem : PathItem {
     JunkKind kind = JunkKind::cache;
     std::string origin;
     bool isSafeForBulk = true;
+    // What the path led through when it was listed: cleaning moves it only if it still does.
+    FileSystem::PathIdentity identity;
 
     friend bool operator==(const JunkItem &, const JunkItem &) = default;
 };

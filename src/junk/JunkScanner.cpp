@@ -5,16 +5,20 @@
 #include "platform/Clock.h"
 #include "platform/FileAttributes.h"
 #include "platform/FolderListing.h"
+#include "platform/FolderProbe.h"
 #include "platform/FolderWalker.h"
 #include "platform/PathBytes.h"
 #include "platform/Places.h"
 #include "platform/TrashAccess.h"
+#include "platform/Volumes.h"
 
 #include <QList>
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <set>
 
 namespace moravik::JunkScanner {
 
@@ -23,6 +27,9 @@ namespace {
 constexpr std::string_view kLeftoverOrigin = "Aplicaci\u00f3n no encontrada: ";
 constexpr int kTemporaryAgeDays = 2;
 constexpr qsizetype kShortestLeftoverName = 4;
+// How long a place may take to answer at all before it is left out (a disk spinning up answers
+// within it): a folder on a mount that stopped answering would otherwise hold the scan for ever.
+constexpr std::chrono::milliseconds kPlaceAnswers{5000};
 
 bool isSameOrInside(std::string_view path, std::string_view folder) {
     if (folder == "/")
@@ -47,6 +54,9 @@ std::string resolved(const std::string &p) {
 struct AccountPlaces {
     std::string home, cache, logs, temporary, data, config; // as the environment names them
     std::vector<std::string> all;                           // every folder of the account, resolved
+    std::set<std::string> silent; // places that did not answer in time (as named), left out
+
+    bool answers(const std::string &place) const { return !silent.contains(place); }
 };
 
 AccountPlaces accountPlaces() {
@@ -63,8 +73,15 @@ AccountPlaces accountPlaces() {
           Places::UserDir::documents, Places::UserDir::desktop, Places::UserDir::download})
         if (auto dir = Places::userDir(role))
             p.all.push_back(std::move(*dir));
-    for (auto &folder : p.all)
-        folder = resolved(folder);
+    // Resolving a place on a mount that stopped answering would hold the scan: every place is
+    // first asked, all at once and for a bounded time, whether it answers at all.
+    const std::vector<bool> answering = FileSystem::foldersAnswer(p.all, kPlaceAnswers);
+    for (std::size_t k = 0; k < p.all.size(); ++k) {
+        if (answering[k])
+            p.all[k] = resolved(p.all[k]);
+        else
+            p.silent.insert(p.all[k]);
+    }
     return p;
 }
 
@@ -80,12 +97,14 @@ bool isOwnPlace(const std::string &place, const AccountPlaces &account) {
 
 // A candidate of size 0 (measured later), field by field: GCC 12 at -O3 takes a braced
 // JunkItem's inherited path for uninitialised.
-JunkItem candidate(const std::string &path, JunkKind kind, std::string origin) {
+JunkItem candidate(const std::string &path, JunkKind kind, std::string origin,
+                   FileSystem::PathIdentity identity) {
     JunkItem item;
     item.path = path;
     item.kind = kind;
     item.origin = std::move(origin);
     item.isSafeForBulk = isSafeForBulk(kind);
+    item.identity = std::move(identity);
     return item;
 }
 
@@ -96,6 +115,9 @@ bool isLater(const timespec &a, const timespec &b) {
 FileSystem::WalkOptions folderWalk(std::stop_token stop) {
     FileSystem::WalkOptions options;
     options.followRootLink = false;
+    // A mount inside a junk folder frees nothing on this disk, and one that stopped answering
+    // must not hold the scan.
+    options.sameFileSystem = true;
     options.stop = std::move(stop);
     return options;
 }
@@ -141,6 +163,53 @@ private:
     std::vector<std::size_t> indices_;
 };
 
+// One place as it was read: what its path led through, and the mounts directly inside it.
+struct PlaceRead {
+    std::optional<FileSystem::PathIdentity> identity;
+    std::string resolved;
+    const std::set<std::string> *mountPoints = nullptr;
+
+    // A mount's root is never offered: the Trash cannot take it (it cannot be renamed), and
+    // measuring one that stopped answering would hold the scan. Decided from the mount table
+    // and the device the listing saw, without touching the mount itself.
+    bool isMountPoint(const FileSystem::ChildEntry &child) const {
+        if (identity && child.attributes &&
+            child.attributes->device != identity->chain.back().device)
+            return true;
+        return mountPoints && mountPoints->contains(PathBytes::appending(
+                                  resolved, PathBytes::lastComponent(child.path)));
+    }
+    FileSystem::PathIdentity identityOf(const FileSystem::ChildEntry &child) const {
+        if (!identity || !child.attributes || !child.attributes->inode)
+            return {};
+        return FileSystem::childIdentity(*identity,
+                                         {child.attributes->device, child.attributes->inode});
+    }
+};
+
+// The paths where something is mounted, as the kernel names them, from the table's text alone.
+std::set<std::string> mountPoints() {
+    std::set<std::string> points;
+    if (const auto table = FileSystem::mountTable())
+        for (const auto &entry : *table)
+            points.insert(entry.mountPath);
+    return points;
+}
+
+// A place below the home folder is recorded from there, so that a folder of its path swapped
+// for a link later shows; a place reached through a link of the user's own (or outside the
+// home folder) from itself.
+PlaceRead readPlace(const std::string &place, const std::string &home,
+                    const std::set<std::string> &mounts) {
+    PlaceRead read;
+    read.identity = FileSystem::recordIdentity(home, place);
+    if (!read.identity)
+        read.identity = FileSystem::recordIdentity(place, place);
+    read.resolved = resolved(place);
+    read.mountPoints = &mounts;
+    return read;
+}
+
 std::string_view lastDotPiece(std::string_view text) {
     const auto dot = text.rfind('.');
     return dot == std::string_view::npos ? text : text.substr(dot + 1);
@@ -149,7 +218,8 @@ std::string_view lastDotPiece(std::string_view text) {
 // The visible entries directly inside `folder` whose normalised name (more than 3 perceived
 // characters) belongs to nothing `installed` protects. Entries that are or hold one of the
 // account's places (home, caches, logs, ...) are never leftovers.
-std::vector<JunkItem> orphanedSupportIn(const std::string &folder, const InstalledNames &installed,
+std::vector<JunkItem> orphanedSupportIn(const std::string &folder, const PlaceRead &place,
+                                        const InstalledNames &installed,
                                         std::span<const std::string> accountFolders,
                                         std::stop_token stop) {
     const auto listing = FileSystem::listChildren(folder, true);
@@ -158,6 +228,8 @@ std::vector<JunkItem> orphanedSupportIn(const std::string &folder, const Install
     std::vector<JunkItem> items;
     Measurer measurer(stop);
     for (const auto &child : *listing) {
+        if (place.isMountPoint(child))
+            continue;
         const std::string_view name = PathBytes::lastComponent(child.path);
         const QString key = NameMatching::normalized(name);
         if (NameMatching::perceivedLength(key) < kShortestLeftoverName)
@@ -168,14 +240,15 @@ std::vector<JunkItem> orphanedSupportIn(const std::string &folder, const Install
             continue;
         measurer.add(items,
                      candidate(child.path, JunkKind::leftover,
-                               std::string(kLeftoverOrigin) + std::string(name)),
+                               std::string(kLeftoverOrigin) + std::string(name),
+                               place.identityOf(child)),
                      child.attributes);
     }
     measurer.measureFolders(items);
     return items;
 }
 
-std::vector<JunkItem> childrenIn(const std::string &folder, JunkKind kind,
+std::vector<JunkItem> childrenIn(const std::string &folder, const PlaceRead &place, JunkKind kind,
                                  std::optional<int> olderThanDays,
                                  std::optional<std::uint32_t> ownedBy, std::stop_token stop) {
     const auto listing = FileSystem::listChildren(folder, true);
@@ -188,15 +261,18 @@ std::vector<JunkItem> childrenIn(const std::string &folder, JunkKind kind,
         const auto &a = child.attributes; // absent: not known to be a link, age unknown
         if (a && a->isSymbolicLink)
             continue;
+        if (place.isMountPoint(child))
+            continue;
         if (ownedBy && (!a || a->ownerId != ownedBy))
             continue;
         if (olderThanDays && a && a->modificationDate &&
             isLater(*a->modificationDate, Clock::daysBeforeNow(*olderThanDays)))
             continue;
-        measurer.add(
-            items,
-            candidate(child.path, kind, originName(PathBytes::lastComponent(child.path), fallback)),
-            a);
+        measurer.add(items,
+                     candidate(child.path, kind,
+                               originName(PathBytes::lastComponent(child.path), fallback),
+                               place.identityOf(child)),
+                     a);
     }
     measurer.measureFolders(items);
     return items;
@@ -210,18 +286,23 @@ void append(std::vector<JunkItem> &to, std::vector<JunkItem> &&from) {
 
 std::vector<JunkItem> scan(std::stop_token stop) {
     const AccountPlaces account = accountPlaces();
+    const std::set<std::string> mounts = mountPoints();
+    const auto place = [&](const std::string &p) { return readPlace(p, account.home, mounts); };
     std::vector<JunkItem> items;
-    if (isOwnPlace(account.cache, account))
-        append(items, childrenIn(account.cache, JunkKind::cache, std::nullopt, std::nullopt, stop));
-    if (isOwnPlace(account.logs, account))
-        append(items, childrenIn(account.logs, JunkKind::log, std::nullopt, std::nullopt, stop));
-    if (isOwnPlace(account.temporary, account))
-        append(items, childrenIn(account.temporary, JunkKind::temporary, kTemporaryAgeDays,
-                                 Places::userId(), stop));
+    if (account.answers(account.cache) && isOwnPlace(account.cache, account))
+        append(items, childrenIn(account.cache, place(account.cache), JunkKind::cache, std::nullopt,
+                                 std::nullopt, stop));
+    if (account.answers(account.logs) && isOwnPlace(account.logs, account))
+        append(items, childrenIn(account.logs, place(account.logs), JunkKind::log, std::nullopt,
+                                 std::nullopt, stop));
+    if (account.answers(account.temporary) && isOwnPlace(account.temporary, account))
+        append(items, childrenIn(account.temporary, place(account.temporary), JunkKind::temporary,
+                                 kTemporaryAgeDays, Places::userId(), stop));
     const InstalledNames installed = InstalledNames::ofThisDesktop();
     for (const std::string &support : {account.data, account.config})
-        if (!isSameOrInside(account.all.front(), resolved(support))) // all.front() is the home
-            append(items, orphanedSupportIn(support, installed, account.all, stop));
+        if (account.answers(support) &&
+            !isSameOrInside(account.all.front(), resolved(support))) // all.front() is the home
+            append(items, orphanedSupportIn(support, place(support), installed, account.all, stop));
 
     // Offered only what the Trash can take: on a tmpfs temporary folder or a read-only mount
     // every cleaning would end partial, and "Limpiar todo lo seguro" could never succeed.
@@ -235,7 +316,9 @@ std::vector<JunkItem> scan(std::stop_token stop) {
 std::vector<JunkItem> children(const std::string &folder, JunkKind kind,
                                std::optional<int> olderThanDays,
                                std::optional<std::uint32_t> ownedBy) {
-    return childrenIn(folder, kind, olderThanDays, ownedBy, {});
+    const std::set<std::string> mounts = mountPoints();
+    return childrenIn(folder, readPlace(folder, Places::homeFolder(), mounts), kind, olderThanDays,
+                      ownedBy, {});
 }
 
 std::vector<QString> installedAppTokens() {

@@ -4,7 +4,10 @@
 // changes the file system and never fails; unreadable places shrink the result. Safe to call on
 // any thread. Every place, the PATH and the desktop-entry folders come from the environment
 // (HOME, TMPDIR, XDG_*, PATH), so a test can point them at folders of its own. Only what the
-// Trash can take is offered (GIO's access::can-trash): nothing on a tmpfs or a read-only mount.
+// Trash can take is offered (GIO's access::can-trash): nothing on a tmpfs or a read-only mount,
+// and no mount point (told from the mount table, never asked). Sizes count this disk only: a
+// walk does not cross into another mount. A place that does not answer within a few seconds (a
+// dead network or FUSE mount) is left out. Each item records the identity of its path.
 
 #include "junk/JunkItem.h"
 
@@ -41,7 +44,8 @@ std::vector<QString> installedAppTokens();
 std::string originName(std::string_view name, std::string_view fallback);
 
 // On-disk bytes of a regular file, or of every regular file below a folder (hidden entries
-// skipped, links never followed). A link, a special file or an unreadable entry weighs 0.
+// skipped, links never followed, other mounts not entered). A link, a special file or an unreadable
+// entry weighs 0.
 std::int64_t allocatedSize(const std::string &path);
 
 } // namespace moravik::JunkScanner

@@ -28,7 +28,7 @@ FileAttributes FileAttributes::fromStatx(const struct statx &st) {
         a.linkCount = st.stx_nlink;
     if (st.stx_mask & STATX_INO)
         a.inode = st.stx_ino;
-    a.device = makedev(st.stx_dev_major, st.stx_dev_minor);
+    a.device = ::makedev(st.stx_dev_major, st.stx_dev_minor);
     return a;
 }
 

@@ -22,8 +22,8 @@ struct FileAttributes {
     std::optional<std::uint32_t> ownerId; // uid; absent when the listing did not ask for it
     // Identity: a file with more than one link has other names (FileIdentity.h).
     std::uint32_t linkCount = 1;
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
+    std::uint64_t device = 0; // the file system the entry is on
+    std::uint64_t inode = 0;  // 0 when the listing did not ask for it
 
     static FileAttributes fromStatx(const struct statx &st);
 };

@@ -32,8 +32,11 @@ std::optional<std::vector<ChildEntry>> listChildren(const std::string &folder, b
             continue;
         ChildEntry child{PathBytes::appending(folder, name), std::nullopt};
         struct statx st {};
-        if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
-                  STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_UID,
+        // Cached answers, and no automount: a mount point among the children (even one that
+        // stopped answering) is described from what the kernel already holds.
+        if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC | AT_NO_AUTOMOUNT,
+                  STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_UID |
+                      STATX_INO,
                   &st) == 0)
             child.attributes = FileAttributes::fromStatx(st);
         children.push_back(std::move(child));

@@ -605,14 +605,14 @@ private:
     int openChild(Node *parent, const std::string &name, bool &crossed) {
         const int kept = parent->fd.load(std::memory_order_acquire);
         if (kept >= 0)
-            return openOnMount(kept, name.c_str(), crossed);
+            return openOnMount(kept, name.c_str(), crossed, true, options_.sameFileSystem);
         // Given back: re-open the parent for this child, and keep it for its siblings if the
         // budget has room again.
         const int reopened = reopen(parent);
         if (reopened < 0)
             return outOfDescriptors() ? reopenRetrying(parent, &name) : -1;
         // Not waited for: the child can come straight from the anchor with one descriptor less.
-        const int fd = openOnMount(reopened, name.c_str(), crossed, false);
+        const int fd = openOnMount(reopened, name.c_str(), crossed, false, options_.sameFileSystem);
         if (fd < 0 && outOfDescriptors()) {
             // The parent's copy took the last descriptor: the child straight from the anchor.
             ::close(reopened);
@@ -692,7 +692,10 @@ private:
 
     // The open itself tells whether the folder is the root of another mount (EXDEV), so that
     // only mount points pay for an fstatfs.
-    static int openOnMount(int dirFd, const char *name, bool &crossed, bool wait = true) {
+    // With `stayOnMount`, a mount's root is not opened at all: a mount that stopped answering is
+    // never waited for.
+    static int openOnMount(int dirFd, const char *name, bool &crossed, bool wait,
+                           bool stayOnMount) {
         static std::atomic<bool> noOpenat2{false};
         if (!noOpenat2.load(std::memory_order_relaxed)) {
             open_how how{};
@@ -702,6 +705,10 @@ private:
             if (fd >= 0) {
                 crossed = false;
                 return static_cast<int>(fd);
+            }
+            if (errno == EXDEV && stayOnMount) {
+                crossed = true;
+                return -1;
             }
             if (errno == ENOSYS || errno == EINVAL || errno == EPERM) // old kernel, sandbox
                 noOpenat2.store(true, std::memory_order_relaxed);

@@ -46,6 +46,9 @@ struct WalkOptions {
     // A link at the root itself is followed when the user named it; a root found by a scan
     // (an entry already seen not to be a link) must not become one in the meantime.
     bool followRootLink = true;
+    // Folders that are the root of another mount are passed over without being opened, as
+    // `du -x` does (where the kernel has openat2; older ones open them).
+    bool sameFileSystem = false;
     // Checked between folders: once requested, no further folder is entered and the walk ends
     // with what it has (WalkSummary::stopped).
     std::stop_token stop;

@@ -42,7 +42,9 @@ std::string topFolderOf(std::string folder, dev_t device) {
     return folder;
 }
 
-std::vector<std::string> trashesFor(const std::string &path, const struct stat &item) {
+} // namespace
+
+std::vector<std::string> trashFoldersFor(const std::string &path, const struct stat &item) {
     const char *home = g_get_home_dir();
     if (home && deviceOf(home) == item.st_dev)
         return {std::string(g_get_user_data_dir()) + "/Trash"};
@@ -61,8 +63,6 @@ std::vector<std::string> trashesFor(const std::string &path, const struct stat &
     return {base + "/.Trash/" + uid, base + "/.Trash-" + uid};
 }
 
-} // namespace
-
 std::string trashName(std::string_view basename, int attempt) {
     if (attempt <= 1)
         return std::string(basename);
@@ -79,7 +79,7 @@ std::optional<std::string> trashEntryInTheWay(const std::string &path) {
     if (::lstat(path.c_str(), &item) != 0)
         return std::nullopt; // GIO fails on it with its own text
     const std::string_view basename = PathBytes::lastComponent(path);
-    for (const std::string &trash : trashesFor(path, item)) {
+    for (const std::string &trash : trashFoldersFor(path, item)) {
         for (int attempt = 1; attempt <= kMostAttempts; ++attempt) {
             const std::string name = trashName(basename, attempt);
             if (lexists(trash + "/info/" + name + ".trashinfo"))

@@ -7,12 +7,20 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+struct stat;
 
 namespace moravik::FileSystem {
 
 // The name GIO tries on its `attempt`-th try (from 1) for an item called `basename`: the name
 // itself, then the number before the first dot ("a.tar.gz": "a.2.tar.gz"; "notas": "notas.2").
 std::string trashName(std::string_view basename, int attempt);
+
+// The Trash folders GIO may use for the entry at `path` whose lstat is `item`: the home Trash
+// when it lies on the home folder's file system, else $topdir/.Trash/$uid and $topdir/.Trash-$uid
+// at the top of its file system. Empty when the entry's folder cannot be resolved.
+std::vector<std::string> trashFoldersFor(const std::string &path, const struct stat &item);
 
 // The path in a Trash's files/ folder that a move of `path` would take and that already holds
 // an entry, or absent when the move would replace nothing. Looks at the home Trash when `path`

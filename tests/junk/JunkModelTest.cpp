@@ -51,18 +51,19 @@ TEST(JunkKind, LabelsIconsAndBulkSafetyInDeclarationOrder) {
 }
 
 TEST(JunkItem, IdentityNameAndEqualityCoverEveryField) {
-    const JunkItem item =
-        junkItem("/home/u/.cache/caf\xe9 x", 4096, JunkKind::cache, "caf\xe9 x", true);
+    JunkItem item = junkItem("/home/u/.cache/caf\xe9 x", 4096, JunkKind::cache, "caf\xe9 x", true);
+    item.identity = FileSystem::PathIdentity{"/home/u", {{1, 2}, {1, 3}, {1, 4}}};
     EXPECT_EQ(item.id(), "/home/u/.cache/caf\xe9 x");
     EXPECT_EQ(item.name(), "caf\xe9 x");
     EXPECT_EQ(item.url(), "file:///home/u/.cache/caf%E9%20x");
 
-    std::vector<JunkItem> variants(5, item);
+    std::vector<JunkItem> variants(6, item);
     variants[0].path += "2";
     variants[1].size += 1;
     variants[2].kind = JunkKind::log;
     variants[3].origin = "other";
     variants[4].isSafeForBulk = false;
+    variants[5].identity.chain.back().inode = 5;
     for (const JunkItem &v : variants)
         EXPECT_NE(v, item);
     EXPECT_EQ(JunkItem(item), item);

@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sched.h>
 #include <sstream>
@@ -44,6 +45,14 @@ public:
     TrashOutcome moveToTrash(const std::string &path) override {
         trashed.push_back(path);
         TrashOutcome outcome = real.moveToTrash(path);
+        if (!outcome.moved)
+            errors.push_back(outcome.error);
+        return outcome;
+    }
+    TrashOutcome moveToTrash(const std::string &path,
+                             const FileSystem::PathIdentity &expected) override {
+        trashed.push_back(path);
+        TrashOutcome outcome = real.moveToTrash(path, expected);
         if (!outcome.moved)
             errors.push_back(outcome.error);
         return outcome;
@@ -147,6 +156,42 @@ TEST_F(JunkTrashTest, ACacheWhoseNameIsNotUtf8MovesAndOnlyThatOne) {
     EXPECT_EQ(list.find("%FE"), std::string::npos) << list;
     ASSERT_EQ(store.items().size(), 1u);
     EXPECT_EQ(store.items()[0].path, twin);
+}
+
+TEST_F(JunkTrashTest, ACacheFolderSwappedForALinkBeforeTheConfirmationMovesNothingOutside) {
+    // The cache folder lies below the home folder, as ~/.cache does.
+    const std::string base = home + "/cuenta";
+    const std::string cache = base + "/.cache";
+    const std::string documents = base + "/Documentos";
+    std::filesystem::create_directories(cache + "/informe");
+    std::filesystem::create_directories(documents + "/informe");
+    TestSupport::JunkAccount::writeFile(cache + "/informe/blob", pattern(30000, 3));
+    TestSupport::JunkAccount::writeFile(documents + "/informe/tesis.odt", pattern(9000, 4));
+    account.point("XDG_CACHE_HOME", cache);
+    scan();
+    ASSERT_NE(item("informe"), nullptr);
+    ASSERT_EQ(item("informe")->path, cache + "/informe");
+
+    // Between the scan and the confirmation the cache folder becomes a link to the documents.
+    ASSERT_EQ(::rename(cache.c_str(), (base + "/cache-antigua").c_str()), 0);
+    ASSERT_EQ(::symlink("Documentos", cache.c_str()), 0);
+    services.answers = {true};
+    store.cleanAllSafe();
+
+    EXPECT_EQ(store.message(),
+              QStringLiteral("Limpieza parcial: 1\u00a0elementos no se pudieron mover."));
+    ASSERT_EQ(services.errors.size(), 1u);
+    EXPECT_TRUE(services.errors[0].contains(QStringLiteral("ya no es el elemento analizado")))
+        << services.errors[0].toStdString();
+    EXPECT_EQ(readFile(documents + "/informe/tesis.odt"), pattern(9000, 4));
+    EXPECT_EQ(readFile(base + "/cache-antigua/informe/blob"), pattern(30000, 3));
+    EXPECT_EQ(gioTrash({QStringLiteral("--list")}).find("informe"), std::string::npos);
+    EXPECT_FALSE(exists(trashFolder() + "/files/informe"));
+    EXPECT_FALSE(exists(trashFolder() + "/info/informe.trashinfo"));
+    ASSERT_EQ(store.items().size(), 1u);
+    EXPECT_TRUE(store.isSelected(store.items()[0]));
+    std::error_code ignored;
+    std::filesystem::remove_all(base, ignored);
 }
 
 // A tmpfs over a folder of the test, gone when the guard ends. The test binary runs in a mount

@@ -130,10 +130,12 @@ void JunkStore::cleanAllSafe() {
 void JunkStore::cleanSelected() {
     // Paths are copied: the modal alert runs an event loop of its own.
     std::vector<std::string> chosen;
+    std::vector<FileSystem::PathIdentity> identities; // as listed: checked again at the move
     std::int64_t bytes = 0;
     for (const JunkItem &item : items_) {
         if (isSelected(item)) {
             chosen.push_back(item.path);
+            identities.push_back(item.identity);
             bytes = saturatingAdd(bytes, item.size);
         }
     }
@@ -147,8 +149,9 @@ void JunkStore::cleanSelected() {
 
     std::unordered_set<std::string> removed;
     std::size_t failures = 0;
-    for (const std::string &path : chosen) {
-        if (desktop_.moveToTrash(path).moved)
+    for (std::size_t k = 0; k < chosen.size(); ++k) {
+        const std::string &path = chosen[k];
+        if (desktop_.moveToTrash(path, identities[k]).moved)
             removed.insert(path);
         else
             ++failures;

@@ -1,7 +1,10 @@
 #pragma once
 // The stores' one door to the desktop: folder chooser, modal alert, reveal in the file manager,
-// move to the Trash. Called on the main thread only. Stores receive it in their constructor, so
+// move to the Trash. The chooser, the alert and the reveal are called on the main thread only;
+// a move to the Trash may run on any thread. Stores receive it in their constructor, so
 // tests drive them with a scripted fake.
+
+#include "platform/PathIdentity.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,6 +41,15 @@ public:
     // Moves the file or folder at `path` (a link itself, never its target) to the user's Trash.
     // Never deletes, also when the Trash cannot take it.
     virtual TrashOutcome moveToTrash(const std::string &path) = 0;
+
+    // The same, refused when `path` no longer leads to the entry that `expected` recorded (a
+    // folder of the path swapped for a link since it was listed). Services that cannot check
+    // it (scripted ones) move as above.
+    virtual TrashOutcome moveToTrash(const std::string &path,
+                                     const FileSystem::PathIdentity &expected) {
+        (void)expected;
+        return moveToTrash(path);
+    }
 };
 
 } // namespace moravik

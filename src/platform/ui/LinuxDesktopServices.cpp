@@ -5,9 +5,8 @@
 
 #include "common/DisplayText.h"
 #include "platform/PathBytes.h"
-#include "platform/TrashOrphans.h"
+#include "platform/TrashMove.h"
 #include "platform/ui/FolderChooser.h"
-#include "platform/ui/TrashFailureText.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -119,29 +118,14 @@ void LinuxDesktopServices::reveal(const std::string &path) {
 }
 
 TrashOutcome LinuxDesktopServices::moveToTrash(const std::string &path) {
-    // GIO would rename over an entry that sits in files/ without its info file. Looked at just
-    // before the call: an entry that appears in between is still replaced.
-    if (const auto taken = FileSystem::trashEntryInTheWay(path)) {
-        return TrashOutcome{false, QStringLiteral("No se ha movido a la Papelera: ya guarda otro "
-                                                  "elemento llamado \u201c") +
-                                       displayText(PathBytes::lastComponent(*taken)) +
-                                       QStringLiteral("\u201d, que se perder\u00eda.")};
-    }
-    // g_file_trash moves a link itself, never its target, and fails (never deletes) when the
-    // file system has no Trash it can use.
-    GFile *file = g_file_new_for_path(path.c_str());
-    GError *error = nullptr;
-    const bool moved = g_file_trash(file, nullptr, &error);
-    g_object_unref(file);
-    if (moved)
-        return TrashOutcome{true, {}};
-    // GIO's message would follow the session's language: the reason is worded from its code.
-    TrashOutcome outcome{
-        false,
-        trashFailureText(error && error->domain == G_IO_ERROR ? error->code : G_IO_ERROR_FAILED)};
-    if (error)
-        g_error_free(error);
-    return outcome;
+    FileSystem::TrashMoveResult result = FileSystem::moveToTrash(path);
+    return TrashOutcome{result.moved, std::move(result.error)};
+}
+
+TrashOutcome LinuxDesktopServices::moveToTrash(const std::string &path,
+                                               const FileSystem::PathIdentity &expected) {
+    FileSystem::TrashMoveResult result = FileSystem::moveToTrash(path, expected);
+    return TrashOutcome{result.moved, std::move(result.error)};
 }
 
 bool LinuxDesktopServices::openWithDefaultApp(const std::string &uri) {

@@ -27,7 +27,10 @@ public:
     bool confirm(const AlertRequest &request) override;
     // Asynchronous: returns at once; the file manager (or the fallback) follows.
     void reveal(const std::string &path) override;
+    // Checked before and after (FileSystem::moveToTrash): safe on any thread.
     TrashOutcome moveToTrash(const std::string &path) override;
+    TrashOutcome moveToTrash(const std::string &path,
+                             const FileSystem::PathIdentity &expected) override;
 
     // The alert that confirm() runs, built on `box`: its buttons in the request's order.
     static std::vector<QPushButton *> prepareAlert(QMessageBox &box, const AlertRequest &request);

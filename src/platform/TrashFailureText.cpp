@@ -1,7 +1,7 @@
 // GIO first: its headers use names that Qt's keyword macros would take.
 #include <gio/gio.h>
 
-#include "platform/ui/TrashFailureText.h"
+#include "platform/TrashFailureText.h"
 
 namespace moravik {
 
