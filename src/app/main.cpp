@@ -17,7 +17,7 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv); // the chooser and the alerts are Qt Widgets dialogs
     moravik::MoravikApp::prepareApplication();
     moravik::LinuxDesktopServices desktop;
-    moravik::MoravikApp moravik({desktop, moravik::HomeStore::systemScanner()});
+    moravik::MoravikApp moravik(moravik::Services::ofThisComputer(desktop));
     if (!moravik.load())
         return 1;
     moravik.activate();

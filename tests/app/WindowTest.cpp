@@ -76,7 +76,7 @@ protected:
 
     TempTree tree;
     FakeDesktopServices services;
-    MoravikApp app{{services, HomeStore::systemScanner()}};
+    MoravikApp app{Services::ofThisComputer(services)};
 };
 
 TEST_F(WindowTest, StartsOnTheHomeScreenWithAnalyseDisabled) {
@@ -485,7 +485,7 @@ TEST(BubbleLayoutModelTest, FramesFollowTheAreaAndTheSource) {
     for (int i = 1; i <= 20; ++i)
         tree.file("f" + std::to_string(i), static_cast<std::size_t>(i) * 4096);
     FakeDesktopServices services;
-    ScanStore store(services);
+    ScanStore store(services, ScanStore::systemScanner());
     services.nextFolder = tree.root();
     store.chooseFolder();
     ASSERT_TRUE(waitUntil([&] { return !store.isScanning(); }));

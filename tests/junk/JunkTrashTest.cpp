@@ -6,6 +6,7 @@
 #include "junk/ui/JunkStore.h"
 #include "platform/ui/LinuxDesktopServices.h"
 
+#include "EventLoop.h"
 #include "FakeDesktopServices.h"
 #include "IsolatedAccount.h"
 #include "JunkAccount.h"
@@ -88,7 +89,7 @@ protected:
     const std::string dataHome = std::getenv("XDG_DATA_HOME");
     TestSupport::JunkAccount account;
     RealTrash services;
-    JunkStore store{services};
+    JunkStore store{services, JunkStore::systemScanner()};
 };
 
 TEST_F(JunkTrashTest, CleanedCachesLandInTheTrashAndRestoreByteForByte) {
@@ -101,6 +102,7 @@ TEST_F(JunkTrashTest, CleanedCachesLandInTheTrashAndRestoreByteForByte) {
     ASSERT_EQ(store.items().size(), 3u);
     services.answers = {true};
     store.cleanSelected();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isCleaning(); }));
 
     EXPECT_EQ(store.message(), QStringLiteral("Limpieza completada."));
     ASSERT_EQ(store.items().size(), 1u);
@@ -135,6 +137,7 @@ TEST_F(JunkTrashTest, ACacheWhoseNameIsNotUtf8MovesAndOnlyThatOne) {
     store.toggle(*keep); // untick the twin
     services.answers = {true};
     store.cleanSelected();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isCleaning(); }));
 
     EXPECT_EQ(store.message(), QStringLiteral("Limpieza completada."));
     EXPECT_EQ(services.trashed, std::vector<std::string>{doomed});
@@ -193,6 +196,7 @@ TEST_F(JunkTrashTest, AnItemWhereNoTrashCanBeMadeFailsIsCountedAndStays) {
     TestSupport::JunkAccount::writeFile(old, contents);
     services.answers = {true};
     store.cleanAllSafe();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isCleaning(); }));
 
     EXPECT_EQ(store.message(),
               QStringLiteral("Limpieza parcial: 1\u00a0elementos no se pudieron mover."));
@@ -227,6 +231,7 @@ TEST_F(JunkTrashTest, OldTemporaryEntriesOnATmpfsAreNotOffered) {
     EXPECT_EQ(store.items()[0].path, account.cache("com.example.Viewer"));
     services.answers = {true};
     store.cleanAllSafe();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isCleaning(); }));
     EXPECT_TRUE(services.errors.empty());
     EXPECT_TRUE(exists(account.temporary("old-build")));
 }

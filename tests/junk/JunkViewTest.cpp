@@ -117,7 +117,7 @@ protected:
 
     TestSupport::JunkAccount account;
     TestSupport::FakeDesktopServices services;
-    MoravikApp app{{services, HomeStore::systemScanner()}};
+    MoravikApp app{Services::ofThisComputer(services)};
 };
 
 TEST_F(JunkViewTest, OpeningTheScreenShowsTheInvitationAndScansUntilTheResult) {

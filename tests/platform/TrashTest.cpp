@@ -4,6 +4,7 @@
 #include "platform/TrashOrphans.h"
 #include "spacemap/ui/ScanStore.h"
 
+#include "EventLoop.h"
 #include "FakeDesktopServices.h"
 #include "IsolatedAccount.h"
 #include "TempTree.h"
@@ -67,7 +68,7 @@ protected:
 
     TempTree tree;
     RealTrash services;
-    ScanStore store{services};
+    ScanStore store{services, ScanStore::systemScanner()};
 };
 
 TEST_F(TrashTest, AConfirmedMovePutsTheFileInTheTrashAndOutOfTheResult) {
@@ -79,6 +80,7 @@ TEST_F(TrashTest, AConfirmedMovePutsTheFileInTheTrashAndOutOfTheResult) {
     selectNamed("informe viejo.pdf");
     services.answers = {true};
     store.moveSelectedToTrash();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isMoving(); }));
 
     EXPECT_EQ(store.errorMessage(), QString());
     EXPECT_FALSE(exists(doomed));
@@ -102,6 +104,7 @@ TEST_F(TrashTest, ANameThatIsNotUtf8MovesAndOnlyThatOne) {
     selectNamed("dato\xfe.bin");
     services.answers = {true};
     store.moveSelectedToTrash();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isMoving(); }));
 
     EXPECT_EQ(store.errorMessage(), QString());
     EXPECT_FALSE(exists(doomed));
@@ -131,6 +134,7 @@ TEST_F(TrashTest, AFailedMoveKeepsTheFileListedAndSelectedWithTheReason) {
     }
     services.answers = {true};
     store.moveSelectedToTrash();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isMoving(); }));
     tree.setMode("solo lectura", 0755);
 
     EXPECT_FALSE(store.errorMessage().trimmed().isEmpty());
@@ -146,6 +150,7 @@ TEST_F(TrashTest, ACancelledConfirmationMovesNothing) {
     selectNamed("quedarse.txt");
     services.answers = {false};
     store.moveSelectedToTrash();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isMoving(); }));
     EXPECT_TRUE(services.trashed.empty());
     EXPECT_TRUE(exists(file));
     EXPECT_FALSE(exists(trashFolder() + "/files/quedarse.txt"));
@@ -176,6 +181,7 @@ TEST_F(TrashTest, AnEntryOfTheTrashWithoutItsInfoFileIsNeverReplaced) {
     const FileItem chosen = *store.selected();
     services.answers = {true};
     store.moveSelectedToTrash();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isMoving(); }));
 
     EXPECT_TRUE(store.errorMessage().contains(QStringLiteral("acta.odt")))
         << store.errorMessage().toStdString();

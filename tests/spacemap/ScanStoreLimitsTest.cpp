@@ -34,7 +34,7 @@ class ScanStoreShortOfRoomTest : public ::testing::Test,
                                  public ::testing::WithParamInterface<ShortOfRoom> {
 protected:
     FakeDesktopServices services;
-    ScanStore store{services};
+    ScanStore store{services, ScanStore::systemScanner()};
     TempTree tree;
 };
 

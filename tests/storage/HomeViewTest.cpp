@@ -130,7 +130,7 @@ protected:
     std::string savedHome;
     std::string music, videos, pictures, documents, desktop, downloads;
     TestSupport::FakeDesktopServices services;
-    MoravikApp app{{services, HomeStore::systemScanner()}};
+    MoravikApp app{Services::ofThisComputer(services)};
 };
 
 TEST_F(HomeWindowTest, OpensOnInicioMeasuringWithRefreshDisabledUntilTheMeasurementEnds) {

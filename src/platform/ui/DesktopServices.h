@@ -1,7 +1,8 @@
 #pragma once
 // The stores' one door to the desktop: folder chooser, modal alert, reveal in the file manager,
-// move to the Trash. Called on the main thread only. Stores receive it in their constructor, so
-// tests drive them with a scripted fake.
+// move to the Trash. The dialogs and reveal are called on the main thread only; the move on a
+// background thread, since it waits on the file's device. Stores receive it in their
+// constructor, so tests drive them with a scripted fake.
 
 #include <QString>
 #include <QStringList>
@@ -18,7 +19,8 @@ struct AlertRequest {
 
 struct TrashOutcome {
     bool moved = false;
-    QString error; // the platform's readable text when the move failed
+    QString error;         // a readable Spanish text when the move failed
+    bool vanished = false; // not moved because nothing was at the path any more
 };
 
 class DesktopServices {
@@ -36,7 +38,9 @@ public:
     virtual void reveal(const std::string &path) = 0;
 
     // Moves the file or folder at `path` (a link itself, never its target) to the user's Trash.
-    // Never deletes, also when the Trash cannot take it.
+    // Never deletes, also when the Trash cannot take it. Called off the main thread (it waits as
+    // long as the file's device does), possibly beside the dialogs on the main thread; it shows
+    // nothing and must be safe on any thread.
     virtual TrashOutcome moveToTrash(const std::string &path) = 0;
 };
 

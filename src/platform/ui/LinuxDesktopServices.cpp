@@ -34,6 +34,27 @@ constexpr qsizetype kLongestAlertWord = 40;
 QString alertText(const QString &text) {
     return breakableText(shortenedInTheMiddle(text, kLongestAlertText), kLongestAlertWord);
 }
+
+// GIO's texts are English where its translations are not installed: the usual causes get a
+// Spanish text of their own, the others keep GIO's after a Spanish sentence.
+TrashOutcome trashFailure(const std::string &path, const GError *error) {
+    const QString name = QStringLiteral("\u201c") + displayText(PathBytes::lastComponent(path)) +
+                         QStringLiteral("\u201d");
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND))
+        return TrashOutcome{
+            false, name + QStringLiteral(" ya no existe: se ha quitado de la lista."), true};
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED))
+        return TrashOutcome{false, QStringLiteral("No se pudo mover ") + name +
+                                       QStringLiteral(" a la papelera: no tienes permiso.")};
+    if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED))
+        return TrashOutcome{false,
+                            QStringLiteral("No se pudo mover ") + name +
+                                QStringLiteral(" a la papelera: su disco no tiene Papelera.")};
+    QString text = QStringLiteral("No se pudo mover ") + name + QStringLiteral(" a la papelera.");
+    if (error && error->message && *error->message)
+        text += QStringLiteral(" (") + QString::fromUtf8(error->message) + QStringLiteral(")");
+    return TrashOutcome{false, text};
+}
 } // namespace
 
 LinuxDesktopServices::LinuxDesktopServices() : opener_(&LinuxDesktopServices::openWithDefaultApp) {}
@@ -113,6 +134,7 @@ void LinuxDesktopServices::reveal(const std::string &path) {
 }
 
 TrashOutcome LinuxDesktopServices::moveToTrash(const std::string &path) {
+    // Safe on any thread: it uses no Qt object and GIO's calls here are thread-safe.
     // GIO would rename over an entry that sits in files/ without its info file. Looked at just
     // before the call: an entry that appears in between is still replaced.
     if (const auto taken = FileSystem::trashEntryInTheWay(path)) {
@@ -129,7 +151,7 @@ TrashOutcome LinuxDesktopServices::moveToTrash(const std::string &path) {
     g_object_unref(file);
     if (moved)
         return TrashOutcome{true, {}};
-    TrashOutcome outcome{false, error ? QString::fromUtf8(error->message) : QString()};
+    TrashOutcome outcome = trashFailure(path, error);
     if (error)
         g_error_free(error);
     return outcome;

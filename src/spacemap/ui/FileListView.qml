@@ -133,6 +133,7 @@ Card {
             PushButton {
                 objectName: "trash"
                 visible: card.store.hasSelection
+                enabled: !card.store.isMoving
                 text: "A la papelera"
                 textColor: Theme.red
                 font.pixelSize: Theme.caption

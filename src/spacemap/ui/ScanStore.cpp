@@ -32,39 +32,29 @@ void dropInBackground(std::unique_ptr<FileTable> table) {
 }
 } // namespace
 
-// What a background scan holds instead of the store: it posts through the link, and the store
-// cuts the link when it goes, so a scan still running at exit drops its results instead of
-// writing through a dangling pointer. Posted blocks already queued die with the store (Qt drops
-// events of a destroyed receiver).
-struct ScanStore::Link {
-    std::mutex mutex;
-    ScanStore *store;
+ScanStore::Scanner ScanStore::systemScanner() {
+    return
+        [](const std::string &root, const FileScanner::Progress &progress, std::stop_token stop) {
+            return FileScanner::scanBelowNormalPriority(root, progress, std::move(stop));
+        };
+}
 
-    explicit Link(ScanStore *s) : store(s) {}
-
-    void post(std::function<void(ScanStore &)> task) {
-        std::lock_guard lock(mutex);
-        if (!store)
-            return;
-        ScanStore *target = store;
-        WorkQueues::onThreadOf(target, [target, task = std::move(task)] { task(*target); });
-    }
-};
-
-ScanStore::ScanStore(DesktopServices &services, QObject *parent)
-    : QObject(parent), services_(services), link_(std::make_shared<Link>(this)),
+ScanStore::ScanStore(DesktopServices &services, Scanner scanner, QObject *parent)
+    : QObject(parent), services_(services), scanner_(std::move(scanner)),
       files_(std::make_unique<FileTable>()), filtered_(FilteredFiles::everything(0)),
       largestFiles_(new FileListModel(kListRows, this)),
       bubbles_(new FileListModel(kBubbles, this)) {
     largestFiles_->show(*files_, filtered_);
     bubbles_->show(*files_, filtered_);
+    slowMove_.setSingleShot(true);
+    slowMove_.setInterval(kSlowMoveMs);
+    connect(&slowMove_, &QTimer::timeout, this, [this] {
+        moveIsSlow_ = true;
+        Q_EMIT movingChanged();
+    });
 }
 
-ScanStore::~ScanStore() {
-    stop_.request_stop(); // a scan nobody will see stops entering folders
-    std::lock_guard lock(link_->mutex);
-    link_->store = nullptr;
-}
+ScanStore::~ScanStore() = default;
 
 void ScanStore::setMode(Mode mode) {
     if (mode_ == mode)
@@ -240,37 +230,36 @@ void ScanStore::chooseFolder() {
 void ScanStore::start() {
     if (!rootPath_)
         return;
-    if (isScanning_)
-        return;
-    setIsScanning(true);
+    scanFailed_ = false;
+    setIsScanning(true); // stays true when a running scan is replaced
     setFiles(FileTable());
     setSelected(std::nullopt);
     setScannedCount(0);
     setSkippedCount(0);
     setErrorMessage({});
 
-    stop_ = std::stop_source();
-    const bool started = WorkQueues::background([root = *rootPath_, link = link_,
-                                                 stop = stop_.get_token()] {
+    // A scan still running is stopped here: what it posts from now on is stale. The task
+    // dereferences no store: only what it posts does, on the store's thread while it lives.
+    const bool started = scans_.start([store = this, root = *rootPath_,
+                                       scanner = scanner_](const BackgroundWork::Job &job) {
         bool outOfMemory = false;
         try {
-            const FileScanner::Progress progress = [&link](std::int64_t found) {
-                link->post([found](ScanStore &store) { store.setScannedCount(found); });
+            const FileScanner::Progress progress = [store, &job](std::int64_t found) {
+                job.post([store, found] { store->setScannedCount(found); });
             };
-            auto result = std::make_shared<ScanResult>(
-                FileScanner::scanBelowNormalPriority(root, progress, stop));
+            auto result = std::make_shared<ScanResult>(scanner(root, progress, job.stopToken()));
             outOfMemory = result->outOfMemory;
             if (!outOfMemory) {
                 // Every keystroke in the search reads all names: lay them out in the order it
                 // reads.
                 result->files = std::move(result->files)
                                     .withNamesInRecordOrder(FileSystem::defaultWorkerCount());
-                link->post([result](ScanStore &store) {
+                job.post([store, result] {
                     const auto count = static_cast<qint64>(result->files.size());
-                    store.setFiles(std::move(result->files));
-                    store.setScannedCount(count);
-                    store.setSkippedCount(result->skipped);
-                    store.setIsScanning(false);
+                    store->setFiles(std::move(result->files));
+                    store->setScannedCount(count);
+                    store->setSkippedCount(result->skipped);
+                    store->endScan(false);
                 });
             }
         } catch (const std::bad_alloc &) {
@@ -278,17 +267,22 @@ void ScanStore::start() {
         }
         // What the scan held is freed by now; the store keeps what it showed before the end.
         if (outOfMemory)
-            link->post([](ScanStore &store) {
-                store.setErrorMessage(QStringLiteral(
+            job.post([store] {
+                store->setErrorMessage(QStringLiteral(
                     "No hay memoria suficiente para terminar el an\u00e1lisis de esta carpeta."));
-                store.setIsScanning(false);
+                store->endScan(true);
             });
     });
     if (!started) {
         setErrorMessage(
             QStringLiteral("No se pudo analizar la carpeta: el sistema no tiene recursos libres."));
-        setIsScanning(false);
+        endScan(true);
     }
+}
+
+void ScanStore::endScan(bool failed) {
+    scanFailed_ = failed; // told with the end of scanning
+    setIsScanning(false);
 }
 
 void ScanStore::reveal(int filteredIndex) {
@@ -307,7 +301,7 @@ void ScanStore::reveal(const FileItem &item) {
 }
 
 void ScanStore::moveSelectedToTrash() {
-    if (!selected_)
+    if (!selected_ || moving_)
         return;
     const FileItem item = *selected_;
     const AlertRequest request{
@@ -321,31 +315,70 @@ void ScanStore::moveSelectedToTrash() {
     // The alert ran an event loop: act only on the file the user confirmed.
     if (selected_ != item)
         return;
-    const TrashOutcome outcome = services_.moveToTrash(item.path);
-    if (!outcome.moved) {
+    if (moving_)
+        return;
+    // The move touches the file's device, which may have stopped answering: never here.
+    const bool started =
+        moves_.start([store = this, item, &services = services_](const BackgroundWork::Job &job) {
+            const TrashOutcome outcome = services.moveToTrash(item.path);
+            job.post([store, item, outcome] { store->finishMove(item, outcome); });
+        });
+    if (!started) {
+        setErrorMessage(QStringLiteral("No se pudo mover el archivo a la papelera: el sistema no "
+                                       "tiene recursos libres."));
+        return;
+    }
+    moving_ = item;
+    moveIsSlow_ = false;
+    slowMove_.start();
+    Q_EMIT movingChanged();
+}
+
+QString ScanStore::moveStatus() const {
+    if (!moving_)
+        return {};
+    const QString name = displayText(moving_->name());
+    if (moveIsSlow_)
+        return QStringLiteral("El disco de \u201c") + name +
+               QStringLiteral("\u201d no responde: se mover\u00e1 a la papelera cuando "
+                              "responda.");
+    return QStringLiteral("Moviendo \u201c") + name + QStringLiteral("\u201d a la papelera\u2026");
+}
+
+void ScanStore::finishMove(const FileItem &item, const TrashOutcome &outcome) {
+    moving_.reset();
+    moveIsSlow_ = false;
+    slowMove_.stop();
+    Q_EMIT movingChanged();
+    if (outcome.moved || outcome.vanished) {
+        removeFile(item.path);
+        if (selected_ == item)
+            setSelected(std::nullopt);
+    }
+    if (!outcome.moved)
         setErrorMessage(outcome.error.isEmpty()
                             ? QStringLiteral("No se pudo mover el archivo a la papelera.")
                             : outcome.error);
-        return;
-    }
+}
+
+void ScanStore::removeFile(const std::string &path) {
     bool removed = false;
     // A saturated total says nothing of what is left: it is summed again.
     const bool saturated = totalSize_ == kMaxBytes;
-    while (const auto i = files_->indexOf(item.path)) {
+    while (const auto i = files_->indexOf(path)) {
         const std::int64_t size = files_->sizeAt(*i);
         files_->removeAt(*i);
         totalSize_ -= size;
         removed = true;
     }
-    if (removed && saturated)
+    if (!removed)
+        return;
+    if (saturated)
         totalSize_ = sumOfSizes(*files_);
-    if (removed) {
-        selectedIndex_.reset();
-        filteredValid_ = false;
-        refilter();
-        Q_EMIT filesChanged();
-    }
-    setSelected(std::nullopt);
+    selectedIndex_ = selected_ ? files_->indexOf(selected_->path) : std::nullopt;
+    filteredValid_ = false;
+    refilter();
+    Q_EMIT filesChanged();
 }
 
 } // namespace moravik

@@ -6,6 +6,7 @@
 // store made with the scanner main() chose (systemScanner(), this computer's volumes); tests
 // give scripted ones.
 
+#include "platform/ui/BackgroundWork.h"
 #include "storage/StorageCategory.h"
 #include "storage/VolumeInfo.h"
 
@@ -32,6 +33,10 @@ class HomeStore : public QObject {
     // Seven maps in kind order: kind, label, icon, sizeText, colorIndex, colorName.
     Q_PROPERTY(QVariantList categories READ categories NOTIFY categoriesChanged)
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
+    // Why the last measurement gave no sizes (no thread, no memory); "" otherwise. The screen
+    // shows it instead of the categories it could not measure.
+    Q_PROPERTY(QString message READ message NOTIFY messageChanged)
+    Q_PROPERTY(bool hasMessage READ hasMessage NOTIFY messageChanged)
     // The width the view gives the category bar; the segments follow it.
     Q_PROPERTY(double barWidth READ barWidth WRITE setBarWidth NOTIFY barWidthChanged)
     // One map per category, in order: x and width (points), colorIndex, colorName.
@@ -62,6 +67,8 @@ public:
     QVariantList volumes() const;
     QVariantList categories() const;
     bool isScanning() const { return isScanning_; }
+    const QString &message() const { return message_; }
+    bool hasMessage() const { return !message_.isEmpty(); }
     double barWidth() const { return barWidth_; }
     void setBarWidth(double width);
     QVariantList segments() const;
@@ -83,18 +90,23 @@ Q_SIGNALS:
     void volumesChanged();
     void categoriesChanged();
     void isScanningChanged();
+    void messageChanged();
     void barWidthChanged();
     void segmentsChanged();
 
 private:
     void publishCategories(std::optional<std::vector<StorageCategory>> categories);
+    void setMessage(const QString &text);
 
     Scanner scanner_;
     std::vector<VolumeInfo> volumes_;
     std::vector<StorageCategory> categories_;
     bool isScanning_ = false;
     double barWidth_ = 0;
-    std::stop_source stop_; // the running measurement's
+    QString message_;
+
+    // Last: it goes first, so nothing it posts reaches a half-destroyed store.
+    BackgroundWork work_{this};
 };
 
 } // namespace moravik
