@@ -5,6 +5,7 @@
 #include "platform/ui/WorkQueues.h"
 #include "EventLoop.h"
 #include "FakeDesktopServices.h"
+#include "Gate.h"
 #include "IsolatedAccount.h"
 #include "JunkAccount.h"
 
@@ -17,6 +18,7 @@
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -158,6 +160,36 @@ TEST_F(JunkStoreTest, OnlyTheLatestOfTwoScansPublishes) {
     QCoreApplication::processEvents();
     EXPECT_EQ(flags.count(), 2); // on once, off once
     EXPECT_EQ(store.foundCount(), 5);
+}
+
+// The first scan is held at the gate until the second has published; what the first then finds
+// is never shown over the second's (nothing).
+TEST_F(JunkStoreTest, AReplacedScanThatEndsLastIsNeverShown) {
+    TestSupport::Gate firstMayEnd;
+    std::atomic<int> scans{0};
+    std::atomic<bool> firstWasStopped{false};
+    JunkStore store(desktop, [&](std::stop_token stop) {
+        if (scans++ > 0)
+            return std::vector<JunkItem>{};
+        firstMayEnd.pass();
+        firstWasStopped = stop.stop_requested();
+        JunkItem found;
+        found.path = "/home/someone/.cache/stale";
+        found.size = 4096;
+        return std::vector<JunkItem>{found};
+    });
+    store.scan();
+    store.scan();
+    waitForScan(store);
+    EXPECT_EQ(store.foundCount(), 0);
+
+    firstMayEnd.open();
+    WorkQueues::waitForBackgroundTasks();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(firstWasStopped);
+    EXPECT_EQ(store.foundCount(), 0);
+    EXPECT_FALSE(store.hasSelection());
+    EXPECT_FALSE(store.isScanning());
 }
 
 TEST_F(JunkStoreTest, AStoreDroppedWhileItsScanRunsIsNeverWritten) {
