@@ -36,7 +36,9 @@ TEST(StoresWithoutThreads, EachScreenSaysWhyItShowsNothing) {
             return std::string("setrlimit failed");
         std::string text;
 
-        HomeStore home({[] { return std::vector<VolumeInfo>{{"/", "", 1000, 500}}; },
+        HomeStore home({[] {
+                            return std::vector<VolumeInfo>{{"/", "", 1000, 500}};
+                        },
                         [](const std::optional<VolumeInfo> &, std::stop_token) {
                             return std::optional<std::vector<StorageCategory>>();
                         }});
