@@ -10,6 +10,7 @@
 #include "FakeDesktopServices.h"
 #include "IsolatedAccount.h"
 #include "JunkAccount.h"
+#include "TempTree.h"
 #include "TrashInspection.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sched.h>
@@ -123,6 +125,25 @@ TEST_F(JunkTrashTest, CleanedCachesLandInTheTrashAndRestoreByteForByte) {
     EXPECT_TRUE(exists(account.cache("com.example.Editor/data/blob"))) << restored;
     EXPECT_EQ(readFile(account.cache("com.example.Editor/data/blob")), blob);
     EXPECT_EQ(gioTrash({QStringLiteral("--list")}).find("com.example.Editor"), std::string::npos);
+}
+
+TEST_F(JunkTrashTest, AnItemThatVanishedBeforeTheCleaningLeavesTheListAndIsSaidSo) {
+    account.tree.file("home/.cache/com.example.Gone/blob", 20000);
+    account.tree.file("home/.cache/com.example.Stays/blob", 30000);
+    scan();
+    ASSERT_EQ(store.items().size(), 2u);
+    TestSupport::TempTree elsewhere; // taken away by another program, not deleted
+    ASSERT_EQ(
+        std::rename(account.cache("com.example.Gone").c_str(), elsewhere.path("Gone").c_str()), 0);
+    services.answers = {true};
+    store.cleanSelected();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isCleaning(); }));
+
+    EXPECT_EQ(store.message(), QStringLiteral("Limpieza completada. 1\u00a0elementos ya no "
+                                              "exist\u00edan y se han quitado de la lista."));
+    EXPECT_TRUE(store.items().empty());
+    EXPECT_FALSE(exists(account.cache("com.example.Stays")));
+    EXPECT_TRUE(exists(elsewhere.path("Gone/blob")));
 }
 
 TEST_F(JunkTrashTest, ACacheWhoseNameIsNotUtf8MovesAndOnlyThatOne) {

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -142,6 +143,25 @@ TEST_F(TrashTest, AFailedMoveKeepsTheFileListedAndSelectedWithTheReason) {
     EXPECT_EQ(store.selected(), chosen);
     EXPECT_EQ(store.fileCount(), 1);
     EXPECT_EQ(store.filteredCount(), 1);
+}
+
+TEST_F(TrashTest, AFileThatVanishedBeforeItsMoveLeavesTheListWithASpanishMessage) {
+    const std::string gone = tree.file("carpeta/borrador.txt", 4096);
+    tree.file("carpeta/queda.txt", 8192);
+    scan();
+    selectNamed("borrador.txt");
+    TempTree elsewhere; // taken away by another program, not deleted
+    ASSERT_EQ(std::rename(gone.c_str(), elsewhere.path("borrador.txt").c_str()), 0);
+    services.answers = {true};
+    store.moveSelectedToTrash();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isMoving(); }));
+
+    EXPECT_EQ(store.errorMessage(),
+              QStringLiteral("\u201cborrador.txt\u201d ya no existe: se ha quitado de la lista."));
+    EXPECT_FALSE(store.hasSelection());
+    ASSERT_EQ(store.fileCount(), 1);
+    EXPECT_EQ(store.files().itemAt(0).name(), "queda.txt");
+    EXPECT_TRUE(exists(elsewhere.path("borrador.txt")));
 }
 
 TEST_F(TrashTest, ACancelledConfirmationMovesNothing) {

@@ -244,31 +244,6 @@ TEST(ScanStoreTrashGuard, OnlyTheFileConfirmedMovesAndNothingWhenTheSelectionCha
     EXPECT_EQ(store.fileCount(), 1);
 }
 
-TEST(ScanStoreTrashGuard, AFileThatVanishedLeavesTheListWithTheReason) {
-    TempTree tree;
-    tree.file("gone.bin", 8192);
-    tree.file("stays.bin", 10);
-    class Vanishing : public FakeDesktopServices {
-    public:
-        TrashOutcome moveToTrash(const std::string &path) override {
-            trashed.push_back(path);
-            return TrashOutcome{false, QStringLiteral("\u201cgone.bin\u201d ya no existe."), true};
-        }
-    } services;
-    ScanStore store(services, ScanStore::systemScanner());
-    services.nextFolder = tree.root();
-    services.answers = {true};
-    store.chooseFolder();
-    ASSERT_TRUE(waitUntil([&] { return !store.isScanning(); }));
-    store.select(0);
-    store.moveSelectedToTrash();
-    ASSERT_TRUE(waitUntil([&] { return !store.isMoving(); }));
-    EXPECT_EQ(store.errorMessage(), QStringLiteral("\u201cgone.bin\u201d ya no existe."));
-    EXPECT_FALSE(store.hasSelection());
-    ASSERT_EQ(store.fileCount(), 1);
-    EXPECT_EQ(store.files().itemAt(0).name(), "stays.bin");
-}
-
 TEST_F(ScanStoreTest, AFolderThatCannotBeWalkedEndsWithNoFilesAndOneSkipped) {
     scan(tree.path("missing"));
     EXPECT_EQ(store.fileCount(), 0);
