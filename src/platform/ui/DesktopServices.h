@@ -27,7 +27,8 @@ class DesktopServices {
 public:
     virtual ~DesktopServices() = default;
 
-    // Modal chooser for one folder; its bytes, or nothing on cancel.
+    // Modal chooser for one folder; its bytes, or nothing on cancel. The folder is not looked at
+    // (its device may not answer): the scan finds out whether it can be read.
     virtual std::optional<std::string> chooseFolder(const QString &confirmTitle) = 0;
 
     // Modal warning alert; true only when the first button was pressed (Escape or closing the

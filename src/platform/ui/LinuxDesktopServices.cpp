@@ -6,6 +6,7 @@
 #include "common/DisplayText.h"
 #include "platform/PathBytes.h"
 #include "platform/TrashOrphans.h"
+#include "platform/ui/WorkQueues.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -16,7 +17,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
-#include <sys/stat.h>
 #include <vector>
 
 namespace moravik {
@@ -72,14 +72,12 @@ std::optional<std::string> LinuxDesktopServices::chooseFolder(const QString &con
     if (urls.size() != 1 || !urls.front().isLocalFile())
         return std::nullopt;
     // The dialog speaks QString, so this is the one place a path comes from text: encode it
-    // with the file-name encoding and accept it only if that names an existing folder (a name
-    // that was not valid in that encoding would not survive the round trip).
+    // with the file-name encoding. It is not looked at here (its device may not answer): a name
+    // that did not survive the round trip is found missing by the scan, in the background.
     const QByteArray bytes = QFile::encodeName(urls.front().toLocalFile());
-    std::string folder(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    struct stat st {};
-    if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (bytes.isEmpty())
         return std::nullopt;
-    return folder;
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 bool LinuxDesktopServices::confirm(const AlertRequest &request) {
@@ -110,7 +108,11 @@ void LinuxDesktopServices::reveal(const std::string &path) {
     const std::string uri = PathBytes::fileUri(path);
     const std::string folderUri = PathBytes::fileUri(std::string(PathBytes::parentPath(path)));
     const FolderOpener opener = opener_;
-    const auto fallback = [opener, folderUri] { opener(folderUri); };
+    // Finding the folder's default handler reads the folder, whose device may not answer.
+    const auto fallback = [opener, folderUri] {
+        if (!WorkQueues::background([opener, folderUri] { opener(folderUri); }))
+            qWarning("Moravik: no thread to open the folder in the file manager");
+    };
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {

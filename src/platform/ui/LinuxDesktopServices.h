@@ -13,7 +13,8 @@ namespace moravik {
 class LinuxDesktopServices : public DesktopServices {
 public:
     // Opens a folder's file:// URI in the default file manager: the fallback of reveal when no
-    // FileManager1 service answers. Returns false when nothing could open it.
+    // FileManager1 service answers, called on a background thread (it reads the folder).
+    // Returns false when nothing could open it.
     using FolderOpener = std::function<bool(const std::string &folderUri)>;
 
     LinuxDesktopServices();
