@@ -6,6 +6,7 @@
 #include "common/DisplayText.h"
 #include "platform/PathBytes.h"
 #include "platform/TrashOrphans.h"
+#include "platform/ui/PortalFolderChooser.h"
 #include "platform/ui/WorkQueues.h"
 
 #include <QDBusConnection>
@@ -62,6 +63,14 @@ LinuxDesktopServices::LinuxDesktopServices() : opener_(&LinuxDesktopServices::op
 LinuxDesktopServices::LinuxDesktopServices(FolderOpener opener) : opener_(std::move(opener)) {}
 
 std::optional<std::string> LinuxDesktopServices::chooseFolder(const QString &confirmTitle) {
+    // The portal's chooser first: it runs in another process, so typing the path of a mount
+    // that stopped answering cannot freeze this window (Qt's own dialog reads it here).
+    const PortalFolderChooser::Result portal =
+        PortalFolderChooser::choose(QStringLiteral("Elegir carpeta"), confirmTitle);
+    if (portal.kind == PortalFolderChooser::Result::Kind::chosen)
+        return portal.folder;
+    if (portal.kind == PortalFolderChooser::Result::Kind::cancelled)
+        return std::nullopt;
     QFileDialog dialog;
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);

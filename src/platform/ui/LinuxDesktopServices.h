@@ -1,7 +1,8 @@
 #pragma once
-// The desktop services on a Linux desktop: Qt Widgets dialogs for the chooser and the alert
-// (the application object must be a QApplication), org.freedesktop.FileManager1 over the
-// session bus for reveal, GIO's freedesktop Trash for the move.
+// The desktop services on a Linux desktop: the portal's folder chooser where the desktop has one
+// (else Qt's), Qt Widgets dialogs for the alert (the application object must be a QApplication),
+// org.freedesktop.FileManager1 over the session bus for reveal, GIO's freedesktop Trash for the
+// move.
 
 #include "platform/ui/DesktopServices.h"
 
