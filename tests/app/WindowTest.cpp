@@ -236,6 +236,7 @@ TEST_F(WindowTest, DetailBarForNoSelectionAndForASelection) {
     EXPECT_TRUE(services.trashed.empty());
     services.answers.push_back(true);
     click(find<QQuickItem>("trash"));
+    ASSERT_TRUE(waitUntil([&] { return !store().isMoving(); })); // the move runs in the background
     settle();
     EXPECT_EQ(services.trashed, std::vector<std::string>{tree.path("file-3.bin")});
     EXPECT_EQ(text(find("badge")), QStringLiteral("2"));
