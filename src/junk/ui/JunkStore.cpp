@@ -6,10 +6,7 @@
 #include "junk/JunkTexts.h"
 #include "platform/ui/DesktopServices.h"
 #include "common/Saturating.h"
-#include "platform/ui/WorkQueues.h"
 
-#include <QCoreApplication>
-#include <QPointer>
 #include <algorithm>
 #include <new>
 #include <optional>
@@ -128,6 +125,8 @@ void JunkStore::cleanAllSafe() {
 }
 
 void JunkStore::cleanSelected() {
+    if (cleaning_)
+        return; // one cleaning at a time
     // Paths are copied: the modal alert runs an event loop of its own.
     std::vector<std::string> chosen;
     std::int64_t bytes = 0;

@@ -8,7 +8,6 @@
 #include "spacemap/ui/FileListModel.h"
 #include "spacemap/FileScanner.h"
 
-#include <mutex>
 #include <new>
 
 namespace moravik {

@@ -2,7 +2,6 @@
 
 #include "common/Formatters.h"
 #include "common/DisplayText.h"
-#include "platform/ui/WorkQueues.h"
 #include "storage/HomeFigures.h"
 #include "storage/StorageOverviewScanner.h"
 
