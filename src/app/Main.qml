@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Moravik.Stores
+import Moravik.App
+import Moravik.SpaceMap
 import Moravik.Theme
 
 // The main window: the File menu's two space-map commands, the content and the error alert.

@@ -33,7 +33,6 @@ public:
         const auto add = [&](auto signal, const char *name) {
             QObject::connect(&store, signal, &store, [this, name] { names.push_back(name); });
         };
-        add(&ScanStore::modeChanged, "mode");
         add(&ScanStore::rootURLChanged, "rootURL");
         add(&ScanStore::categoryChanged, "category");
         add(&ScanStore::searchChanged, "search");
@@ -62,7 +61,6 @@ protected:
 };
 
 TEST_F(ScanStoreTest, StartsWithTheInitialValues) {
-    EXPECT_EQ(store.mode(), ScanStore::Mode::Home);
     EXPECT_FALSE(store.rootPath());
     EXPECT_EQ(store.rootURLText(), QString());
     EXPECT_EQ(store.category(), FileCategory::all);
@@ -102,7 +100,7 @@ TEST_F(ScanStoreTest, AScanPublishesEveryMultipleOf250ThenTheCount) {
     for (const Case &c : cases) {
         TempTree t;
         for (int i = 0; i < c.files; ++i)
-            t.file("d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".txt");
+            t.file(TestSupport::numbered("d", i % 7) + TestSupport::numbered("/f", i) + ".txt");
         std::vector<qint64> published;
         const auto connection =
             QObject::connect(&store, &ScanStore::scannedCountChanged, &store,
@@ -126,7 +124,6 @@ TEST_F(ScanStoreTest, StartAndCompletionAssignInTheirOrder) {
     store.moveSelectedToTrash(); // leaves an error message to be cleared by the next start
     ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isMoving(); }));
     ASSERT_FALSE(store.errorMessage().isEmpty());
-    store.setMode(ScanStore::Mode::Space);
     store.setCategory(FileCategory::videos);
     store.setSearch(QStringLiteral("big"));
 
@@ -140,7 +137,6 @@ TEST_F(ScanStoreTest, StartAndCompletionAssignInTheirOrder) {
     EXPECT_TRUE(store.isScanning());
     EXPECT_EQ(store.fileCount(), 0);
     EXPECT_FALSE(store.selected());
-    EXPECT_EQ(store.mode(), ScanStore::Mode::Space);
     EXPECT_EQ(store.category(), FileCategory::videos);
     EXPECT_EQ(store.search(), QStringLiteral("big"));
 
@@ -395,7 +391,7 @@ TEST_F(ScanStoreFilterTest, TrashAsksFirstAndOnlyAConfirmedMoveRemovesTheFile) {
 
 TEST_F(ScanStoreTest, ListModelsShowTheFrontOfTheFilteredFiles) {
     for (int i = 0; i < 1100; ++i)
-        tree.file("d/f" + std::to_string(i) + (i % 2 ? ".jpg" : ".txt"));
+        tree.file(TestSupport::numbered("d/f", i) + (i % 2 ? ".jpg" : ".txt"));
     QAbstractItemModelTester listTester(store.largestFiles(),
                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
     QAbstractItemModelTester bubbleTester(store.bubbles(),
@@ -408,7 +404,7 @@ TEST_F(ScanStoreTest, ListModelsShowTheFrontOfTheFilteredFiles) {
 
     const QModelIndex last = store.largestFiles()->index(999);
     EXPECT_EQ(last.data(FileListModel::RankRole).toInt(), 1000);
-    EXPECT_EQ(last.data(FileListModel::IndexRole).toInt(), 999);
+    EXPECT_EQ(last.data(FileListModel::FilteredIndexRole).toInt(), 999);
     const std::size_t i = store.filteredFiles()[999];
     EXPECT_EQ(last.data(FileListModel::NameRole).toString(),
               QString::fromStdString(std::string(store.files().nameAt(i))));
@@ -436,7 +432,7 @@ TEST_F(ScanStoreTest, ListModelsShowTheFrontOfTheFilteredFiles) {
 TEST(ScanStoreLifetime, AStoreDroppedDuringAScanIsNotWrittenTo) {
     TempTree t;
     for (int i = 0; i < 5000; ++i)
-        t.file("z/" + std::to_string(i));
+        t.file(TestSupport::numbered("z/", i));
     FakeDesktopServices services;
     for (int round = 0; round < 5; ++round) {
         auto store = std::make_unique<ScanStore>(services, ScanStore::systemScanner());
@@ -469,7 +465,7 @@ TEST(FileListModelTest, ShowsTheFrontOfTheRowsItIsGivenAndTheSelectedRow) {
     ASSERT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.index(0).data(FileListModel::NameRole).toString(), QStringLiteral("b.jpg"));
     EXPECT_EQ(model.index(1).data(FileListModel::IdRole).toString(), QStringLiteral("/d/c.jpg"));
-    EXPECT_EQ(model.index(1).data(FileListModel::IndexRole).toInt(), 1);
+    EXPECT_EQ(model.index(1).data(FileListModel::FilteredIndexRole).toInt(), 1);
 
     const FilteredFiles all = FilteredFiles::everything(files.size());
     model.show(files, all); // three pass, two shown

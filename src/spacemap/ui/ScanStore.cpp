@@ -55,13 +55,6 @@ ScanStore::ScanStore(DesktopServices &services, Scanner scanner, QObject *parent
 
 ScanStore::~ScanStore() = default;
 
-void ScanStore::setMode(Mode mode) {
-    if (mode_ == mode)
-        return;
-    mode_ = mode;
-    Q_EMIT modeChanged();
-}
-
 QString ScanStore::rootURLText() const {
     return rootPath_ ? displayText(*rootPath_) : QString();
 }

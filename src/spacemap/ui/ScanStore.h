@@ -1,15 +1,15 @@
 #pragma once
-// The main window's one long-lived store: which screen is shown, and all of the space map's
+// The main window's one long-lived store: all of the space map's
 // state (chosen folder, last result, filter, search, selection, progress, error text).
 //
 // How QML reaches it: the app's ScreenStores makes it with the desktop's DesktopServices and
 // keeps it for the program's life; the window reads it as `screens.scanStore` and hands it on.
 // Every view declares `required property ScanStore store` and receives it from its parent. The
-// type is registered with QML_ELEMENT as uncreatable, so QML can name it (`ScanStore.Space`,
-// `ScanStore.Images`) but never make one.
+// type is registered with QML_ELEMENT as uncreatable, so QML can name it (`ScanStore.Images`) but
+// never make one.
 //
 // QML-facing shape:
-// - `mode` (Mode), `category` (Category) and `search` are written by the views; the rest is
+// - `category` (Category) and `search` are written by the views; the rest is
 //   read-only.
 // - Paths never reach QML as bytes: `rootURL` is the display text of the chosen folder's path
 //   ("" while none is chosen); rows carry display texts.
@@ -58,7 +58,6 @@ class ScanStore : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("The application creates the one ScanStore.")
 
-    Q_PROPERTY(Mode mode READ mode WRITE setMode NOTIFY modeChanged)
     Q_PROPERTY(QString rootURL READ rootURLText NOTIFY rootURLChanged)
     Q_PROPERTY(bool hasRootURL READ hasRootURL NOTIFY rootURLChanged)
     Q_PROPERTY(Category category READ categoryValue WRITE setCategoryValue NOTIFY categoryChanged)
@@ -88,9 +87,6 @@ class ScanStore : public QObject {
     Q_PROPERTY(QVariantList categories READ categories CONSTANT)
 
 public:
-    enum class Mode { Home, Space, Junk };
-    Q_ENUM(Mode)
-
     // The same cases, in the same order, as FileCategory.
     enum class Category { All, Videos, Images, Documents, Archives, Other };
     Q_ENUM(Category)
@@ -111,9 +107,6 @@ public:
     // Non-owning: `services` outlives the store.
     ScanStore(DesktopServices &services, Scanner scanner, QObject *parent = nullptr);
     ~ScanStore() override;
-
-    Mode mode() const { return mode_; }
-    void setMode(Mode mode);
 
     const std::optional<std::string> &rootPath() const { return rootPath_; }
     QString rootURLText() const;
@@ -175,7 +168,6 @@ public:
     Q_INVOKABLE void clearErrorMessage() { setErrorMessage({}); }
 
 Q_SIGNALS:
-    void modeChanged();
     void rootURLChanged();
     void categoryChanged();
     void searchChanged();
@@ -205,7 +197,6 @@ private:
     DesktopServices &services_;
     Scanner scanner_;
 
-    Mode mode_ = Mode::Home;
     std::optional<std::string> rootPath_;
     FileCategory category_ = FileCategory::all;
     QString search_;
