@@ -189,7 +189,7 @@ int main(int argc, char *argv[]) {
     long long before = -1;
     for (int r = 1; r <= rounds; ++r) {
         ChooserOnly desktop(tree);
-        moravik::MoravikApp app({desktop, moravik::HomeStore::systemScanner()});
+        moravik::MoravikApp app(moravik::Services::ofThisComputer(desktop));
         if (!app.load())
             return 1;
         app.window()->resize(1280, 800);

@@ -214,7 +214,7 @@ bool shootDialogs(const QString &demo, const QString &out, const QString &suffix
 // One round of every state, in one appearance, with a fresh program (so it starts with no folder).
 bool shootRound(bool dark, const QString &demo, const QString &out) {
     ScriptedDesktop desktop;
-    moravik::MoravikApp app({desktop, moravik::HomeStore::systemScanner()});
+    moravik::MoravikApp app(moravik::Services::ofThisComputer(desktop));
     if (!app.load())
         return false;
     app.window()->resize(1280, 800);
@@ -388,7 +388,7 @@ QQuickItem *findItem(QQuickItem *root, const QString &name) {
 
 bool shootJunkRound(bool dark, const QString &out) {
     JunkDesktop desktop;
-    moravik::MoravikApp app({desktop, moravik::HomeStore::systemScanner()});
+    moravik::MoravikApp app(moravik::Services::ofThisComputer(desktop));
     if (!app.load())
         return false;
     app.window()->resize(1280, 800);

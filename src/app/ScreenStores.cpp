@@ -3,6 +3,7 @@
 namespace moravik {
 
 ScreenStores::ScreenStores(Services services, QObject *parent)
-    : QObject(parent), services_(std::move(services)), scanStore_(services_.desktop) {}
+    : QObject(parent), services_(std::move(services)),
+      scanStore_(services_.desktop, services_.files) {}
 
 } // namespace moravik

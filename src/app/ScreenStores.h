@@ -31,6 +31,14 @@ namespace moravik {
 struct Services {
     DesktopServices &desktop;    // non-owning: outlives the factory and every store it made
     HomeStore::Scanner overview; // the home screen's measurement
+    ScanStore::Scanner files;    // the space map's walk of a folder
+    JunkStore::Scanner junk;     // the junk screen's scan of the account
+
+    // This computer's scanners, with `desktop`: what main() passes.
+    static Services ofThisComputer(DesktopServices &desktop) {
+        return {desktop, HomeStore::systemScanner(), ScanStore::systemScanner(),
+                JunkStore::systemScanner()};
+    }
 };
 
 class ScreenStores : public QObject {
@@ -51,9 +59,10 @@ public:
     Q_INVOKABLE moravik::HomeStore *homeStore(QObject *screen) {
         return adopt(screen, new HomeStore(services_.overview));
     }
-    // The junk screen's store: it confirms, reveals and trashes through the desktop.
+    // The junk screen's store: it scans with the junk scanner, and confirms, reveals and
+    // trashes through the desktop.
     Q_INVOKABLE moravik::JunkStore *junkStore(QObject *screen) {
-        return adopt(screen, new JunkStore(services_.desktop));
+        return adopt(screen, new JunkStore(services_.desktop, services_.junk));
     }
 
     // A store for `screen`: parented to it (so it goes with the screen) and kept out of the

@@ -1,9 +1,9 @@
+#include "app/GuardedApplication.h"
 #include "app/MoravikApp.h"
 #include "platform/ui/LinuxDesktopServices.h"
 #include "platform/ui/WaylandInput.h"
 #include "platform/ui/WorkQueues.h"
 
-#include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,10 +12,12 @@ int main(int argc, char *argv[]) {
     moravik::MoravikApp::prepareProcess();
     if (const std::string note = moravik::prepareWaylandInput(); !note.empty())
         std::fprintf(stderr, "%s\n", note.c_str());
-    QApplication app(argc, argv); // the chooser and the alerts are Qt Widgets dialogs
+    // The chooser and the alerts are Qt Widgets dialogs; memory running out in one ends that
+    // event, not the program.
+    moravik::GuardedApplication app(argc, argv);
     moravik::MoravikApp::prepareApplication();
     moravik::LinuxDesktopServices desktop;
-    moravik::MoravikApp moravik({desktop, moravik::HomeStore::systemScanner()});
+    moravik::MoravikApp moravik(moravik::Services::ofThisComputer(desktop));
     if (!moravik.load())
         return 1;
     moravik.activate();

@@ -42,11 +42,16 @@ QString cancelButton() {
     return QStringLiteral("Cancelar");
 }
 
-QString cleanResult(std::size_t failures) {
-    if (failures == 0)
-        return QStringLiteral("Limpieza completada.");
-    return QStringLiteral("Limpieza parcial: %1\u00a0elementos no se pudieron mover.")
-        .arg(failures);
+QString cleanResult(std::size_t failures, std::size_t vanished) {
+    QString text = failures == 0
+                       ? QStringLiteral("Limpieza completada.")
+                       : QStringLiteral("Limpieza parcial: %1\u00a0elementos no se pudieron mover.")
+                             .arg(failures);
+    if (vanished > 0)
+        text += QStringLiteral(" %1\u00a0elementos ya no exist\u00edan y se han quitado de la "
+                               "lista.")
+                    .arg(vanished);
+    return text;
 }
 
 } // namespace moravik::JunkTexts

@@ -25,7 +25,7 @@ QString confirmationInformative(std::int64_t bytes);
 QString confirmButton();
 QString cancelButton();
 
-// The result of a confirmed cleaning.
-QString cleanResult(std::size_t failures);
+// The result of a confirmed cleaning; `vanished` counts the items that were no longer there.
+QString cleanResult(std::size_t failures, std::size_t vanished = 0);
 
 } // namespace moravik::JunkTexts

@@ -11,6 +11,9 @@ namespace moravik::FileSystem {
 
 namespace {
 constexpr std::string_view kInfoSuffix = ".trashinfo";
+// GIO writes the info file through a temporary one beside it, named with this much more; when
+// that name is too long the write fails and GLib 2.74 still reports the move as done.
+constexpr std::string_view kTemporarySuffix = ".XXXXXX";
 } // namespace
 
 bool canTrash(const std::string &path) {
@@ -29,7 +32,8 @@ bool canTrash(const std::string &path) {
 }
 
 bool nameFitsTheTrash(const std::string &path) {
-    return PathBytes::lastComponent(path).size() + kInfoSuffix.size() <= NAME_MAX;
+    return PathBytes::lastComponent(path).size() + kInfoSuffix.size() + kTemporarySuffix.size() <=
+           NAME_MAX;
 }
 
 } // namespace moravik::FileSystem

@@ -12,8 +12,9 @@ namespace moravik::FileSystem {
 bool canTrash(const std::string &path);
 
 // Whether the Trash can record the entry's name: it keeps the name's restore information in a
-// file named after it plus ".trashinfo", so a name within 10 bytes of the longest a folder
-// holds cannot go there (GIO fails after the user has confirmed). Reads nothing from disk.
+// file named after it plus ".trashinfo", written through a temporary file with 7 bytes more, so
+// a name within 17 bytes of the longest a folder holds cannot go there (GIO fails, or leaves an
+// empty info file, after the user has confirmed). Reads nothing from disk.
 bool nameFitsTheTrash(const std::string &path);
 
 } // namespace moravik::FileSystem

@@ -15,6 +15,10 @@ QString status(bool isScanning, std::int64_t scannedCount, std::int64_t skippedC
            Formatters::kNumberSpace + QStringLiteral("elementos no accesibles");
 }
 
+QString failedStatus() {
+    return QStringLiteral("Análisis no completado");
+}
+
 QString analysedSize(std::int64_t totalSize, const QLocale &locale) {
     return Formatters::size(totalSize, locale);
 }

@@ -13,6 +13,9 @@ namespace moravik::SpaceMapTexts {
 QString status(bool isScanning, std::int64_t scannedCount, std::int64_t skippedCount,
                const QLocale &locale = QLocale());
 
+// The status after a scan that ended without a result (no thread, no memory).
+QString failedStatus();
+
 QString analysedSize(std::int64_t totalSize, const QLocale &locale = QLocale());
 QString fileCount(std::int64_t count, const QLocale &locale = QLocale());
 // "—" when there are no files.

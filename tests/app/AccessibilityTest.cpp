@@ -84,7 +84,7 @@ protected:
 
     TestSupport::JunkAccount account;
     TestSupport::FakeDesktopServices services;
-    MoravikApp app{{services, HomeStore::systemScanner()}};
+    MoravikApp app{Services::ofThisComputer(services)};
 };
 
 TEST_F(AccessibilityTest, TheCurrentScreenAndCategoryAreCheckedFromTheStart) {

@@ -194,7 +194,8 @@ protected:
     TestSupport::JunkAccount account;
     TestSupport::ScriptedOverviewScanner overview;
     TestSupport::FakeDesktopServices services;
-    MoravikApp app{{services, overview.scanner()}};
+    MoravikApp app{
+        {services, overview.scanner(), ScanStore::systemScanner(), JunkStore::systemScanner()}};
     Reader reader;
     Node application;
 };

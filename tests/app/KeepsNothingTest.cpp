@@ -44,7 +44,7 @@ TEST(KeepsNothing, OpeningTheChooserLeavesNothingInTheAccount) {
     ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
 
     TestSupport::FakeDesktopServices services;
-    MoravikApp app({services, HomeStore::systemScanner()});
+    MoravikApp app(Services::ofThisComputer(services));
     ASSERT_TRUE(app.load(false));
     app.window()->show();
     LinuxDesktopServices desktop;

@@ -82,7 +82,7 @@ protected:
 
     TestSupport::JunkAccount account; // HOME and the XDG places of the test's own
     TestSupport::FakeDesktopServices services;
-    MoravikApp app{{services, HomeStore::systemScanner()}};
+    MoravikApp app{Services::ofThisComputer(services)};
 };
 
 TEST_F(PlainTextWindowTest, FileAndFolderNamesAreShownAsWrittenInRowsBubblesAndTheDetailBar) {

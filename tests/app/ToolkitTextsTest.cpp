@@ -39,7 +39,7 @@ class ToolkitTexts : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         services_ = new TestSupport::FakeDesktopServices;
-        app_ = new MoravikApp({*services_, HomeStore::systemScanner()});
+        app_ = new MoravikApp(Services::ofThisComputer(*services_));
         ASSERT_TRUE(app_->load(false));
     }
     // While the application object lives: the engine must not outlive it.

@@ -6,6 +6,7 @@
 #include "spacemap/ui/BubbleLayoutModel.h"
 
 #include "FakeDesktopServices.h"
+#include "Gate.h"
 #include "IsolatedAccount.h"
 #include "TempTree.h"
 #include "common/Formatters.h"
@@ -77,7 +78,7 @@ protected:
 
     TempTree tree;
     FakeDesktopServices services;
-    MoravikApp app{{services, HomeStore::systemScanner()}};
+    MoravikApp app{Services::ofThisComputer(services)};
 };
 
 TEST_F(WindowTest, StartsOnTheHomeScreenWithAnalyseDisabled) {
@@ -237,10 +238,43 @@ TEST_F(WindowTest, DetailBarForNoSelectionAndForASelection) {
     EXPECT_TRUE(services.trashed.empty());
     services.answers.push_back(true);
     click(find<QQuickItem>("trash"));
+    ASSERT_TRUE(waitUntil([&] { return !store().isMoving(); })); // the move runs in the background
     settle();
     EXPECT_EQ(services.trashed, std::vector<std::string>{tree.path("file-3.bin")});
     EXPECT_EQ(text(find("badge")), QStringLiteral("2"));
     EXPECT_EQ(text(find("detailName")), QStringLiteral("Selecciona un archivo"));
+}
+
+TEST_F(WindowTest, WhileAMoveWaitsTheWindowSaysSoAndOffersNoSecondMove) {
+    makeFiles(2);
+    shell().setMode(ShellStore::Mode::Space);
+    scan(tree.root());
+    store().select(0);
+    settle();
+    EXPECT_FALSE(find<QQuickItem>("moveStatus")->isVisible());
+
+    TestSupport::Gate disk;
+    struct OpenedAtTheEnd {
+        TestSupport::Gate &gate;
+        ~OpenedAtTheEnd() { gate.open(); } // also when an assertion ends the test early
+    } opened{disk};
+    services.holdMoves = &disk;
+    services.answers.push_back(true);
+    click(find<QQuickItem>("trash"));
+    settle();
+    EXPECT_TRUE(store().isMoving());
+    EXPECT_TRUE(find<QQuickItem>("moveStatus")->isVisible());
+    EXPECT_EQ(text(find("moveStatus")),
+              QStringLiteral("Moviendo \u201cfile-2.bin\u201d a la papelera\u2026"));
+    EXPECT_FALSE(find<QQuickItem>("trash")->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return text(find("moveStatus")).contains(u"no responde"); }));
+
+    disk.open();
+    ASSERT_TRUE(waitUntil([&] { return !store().isMoving(); }));
+    settle();
+    EXPECT_FALSE(find<QQuickItem>("moveStatus")->isVisible());
+    EXPECT_EQ(services.trashed, std::vector<std::string>{tree.path("file-2.bin")});
+    EXPECT_EQ(text(find("badge")), QStringLiteral("1"));
 }
 
 TEST_F(WindowTest, ClickingABubbleSelectsItsFileAndHighlightsTheRow) {
@@ -684,7 +718,7 @@ TEST(BubbleLayoutModelTest, FramesFollowTheAreaAndTheSource) {
     for (int i = 1; i <= 20; ++i)
         tree.file(TestSupport::numbered("f", i), static_cast<std::size_t>(i) * 4096);
     FakeDesktopServices services;
-    ScanStore store(services);
+    ScanStore store(services, ScanStore::systemScanner());
     services.nextFolder = tree.root();
     store.chooseFolder();
     ASSERT_TRUE(waitUntil([&] { return !store.isScanning(); }));

@@ -202,7 +202,7 @@ TEST_F(FullDiskTrashTest, AJunkCleaningIsNotCompletedAndTheCacheStaysInPlace) {
     ASSERT_EQ(::mkdir(cache.c_str(), 0700), 0);
     TestSupport::JunkAccount::writeFile(cache + "/blob", std::string(20000, 'b'));
     RealTrash services;
-    JunkStore store(services);
+    JunkStore store(services, JunkStore::systemScanner());
     store.scan();
     waitFor([&] { return !store.isScanning(); });
     ASSERT_EQ(store.items().size(), 1u);
@@ -227,7 +227,7 @@ TEST_F(FullDiskTrashTest, AMoveFromTheSpaceMapFailsWithAMessageAndTheFileStays) 
     const std::string file = home + "/Documentos/informe.pdf";
     TestSupport::JunkAccount::writeFile(file, std::string(30000, 'i'));
     RealTrash services;
-    ScanStore store(services);
+    ScanStore store(services, ScanStore::systemScanner());
     services.nextFolder = home + "/Documentos";
     store.chooseFolder();
     waitFor([&] { return !store.isScanning(); });

@@ -3,7 +3,9 @@
 // a large cleaning, a store dropped mid-scan, and the rows model.
 
 #include "platform/ui/WorkQueues.h"
+#include "EventLoop.h"
 #include "FakeDesktopServices.h"
+#include "Gate.h"
 #include "IsolatedAccount.h"
 #include "JunkAccount.h"
 
@@ -16,6 +18,7 @@
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -96,7 +99,7 @@ protected:
 };
 
 TEST_F(JunkStoreTest, AScanPublishesItemsThenTheLowRiskSelectionThenTheFlag) {
-    JunkStore store(desktop);
+    JunkStore store(desktop, JunkStore::systemScanner());
     EXPECT_FALSE(store.isScanning());
     EXPECT_TRUE(store.items().empty());
     std::vector<std::string> log;
@@ -127,12 +130,13 @@ TEST_F(JunkStoreTest, AScanPublishesItemsThenTheLowRiskSelectionThenTheFlag) {
 }
 
 TEST_F(JunkStoreTest, ANewScanEmptiesTheListAtOnceAndKeepsAPendingMessage) {
-    JunkStore store(desktop);
+    JunkStore store(desktop, JunkStore::systemScanner());
     scanAndWait(store);
     desktop.answers = {true};
     store.toggle(item(store, "Xorg.0.log"));
     store.toggle(item(store, "old-build"));
     store.cleanSelected();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isCleaning(); }));
     ASSERT_EQ(store.message(), QStringLiteral("Limpieza completada."));
 
     store.scan();
@@ -147,7 +151,7 @@ TEST_F(JunkStoreTest, ANewScanEmptiesTheListAtOnceAndKeepsAPendingMessage) {
 }
 
 TEST_F(JunkStoreTest, OnlyTheLatestOfTwoScansPublishes) {
-    JunkStore store(desktop);
+    JunkStore store(desktop, JunkStore::systemScanner());
     QSignalSpy flags(&store, &JunkStore::isScanningChanged);
     store.scan();
     store.scan();
@@ -158,8 +162,38 @@ TEST_F(JunkStoreTest, OnlyTheLatestOfTwoScansPublishes) {
     EXPECT_EQ(store.foundCount(), 5);
 }
 
+// The first scan is held at the gate until the second has published; what the first then finds
+// is never shown over the second's (nothing).
+TEST_F(JunkStoreTest, AReplacedScanThatEndsLastIsNeverShown) {
+    TestSupport::Gate firstMayEnd;
+    std::atomic<int> scans{0};
+    std::atomic<bool> firstWasStopped{false};
+    JunkStore store(desktop, [&](std::stop_token stop) {
+        if (scans++ > 0)
+            return std::vector<JunkItem>{};
+        firstMayEnd.pass();
+        firstWasStopped = stop.stop_requested();
+        JunkItem found;
+        found.path = "/home/someone/.cache/stale";
+        found.size = 4096;
+        return std::vector<JunkItem>{found};
+    });
+    store.scan();
+    store.scan();
+    waitForScan(store);
+    EXPECT_EQ(store.foundCount(), 0);
+
+    firstMayEnd.open();
+    WorkQueues::waitForBackgroundTasks();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(firstWasStopped);
+    EXPECT_EQ(store.foundCount(), 0);
+    EXPECT_FALSE(store.hasSelection());
+    EXPECT_FALSE(store.isScanning());
+}
+
 TEST_F(JunkStoreTest, AStoreDroppedWhileItsScanRunsIsNeverWritten) {
-    auto *store = new JunkStore(desktop);
+    auto *store = new JunkStore(desktop, JunkStore::systemScanner());
     store->scan();
     delete store;
     WorkQueues::waitForBackgroundTasks();
@@ -169,7 +203,7 @@ TEST_F(JunkStoreTest, AStoreDroppedWhileItsScanRunsIsNeverWritten) {
 }
 
 TEST_F(JunkStoreTest, SelectionOperations) {
-    JunkStore store(desktop);
+    JunkStore store(desktop, JunkStore::systemScanner());
     scanAndWait(store);
     const auto before = store.selected();
     const std::int64_t sizeBefore = store.selectedSize();
@@ -192,17 +226,19 @@ TEST_F(JunkStoreTest, SelectionOperations) {
     EXPECT_FALSE(store.hasSelection());
     EXPECT_EQ(store.selectedSize(), 0);
     store.cleanSelected();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isCleaning(); }));
     EXPECT_TRUE(desktop.alerts.empty());
     EXPECT_FALSE(store.hasMessage());
 }
 
 TEST_F(JunkStoreTest, TheAlertNamesTheChosenItemsAndTheirSizeOnly) {
-    JunkStore store(desktop);
+    JunkStore store(desktop, JunkStore::systemScanner());
     scanAndWait(store);
     for (const char *name : {"com.example.Editor", "Xorg.0.log"})
         store.toggle(item(store, name));
     ASSERT_EQ(store.selected().size(), 1u);
     store.cleanSelected(); // no answer scripted: cancelled
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isCleaning(); }));
     ASSERT_EQ(desktop.alerts.size(), 1u);
     const AlertRequest &alert = desktop.alerts[0];
     EXPECT_EQ(alert.message, QString::fromUtf8("\u00bfMover 1\u00a0elementos a la Papelera?"));
@@ -216,18 +252,21 @@ TEST_F(JunkStoreTest, TheAlertNamesTheChosenItemsAndTheirSizeOnly) {
 }
 
 TEST_F(JunkStoreTest, CancellingChangesNothingButCleanAllSafeHasReplacedTheSelection) {
-    JunkStore store(desktop);
+    JunkStore store(desktop, JunkStore::systemScanner());
     scanAndWait(store);
     store.toggle(item(store, "Foob"));
     store.toggle(item(store, "Xorg.0.log"));
     const auto items = store.items();
     const auto selected = store.selected();
     store.cleanSelected();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isCleaning(); }));
     EXPECT_EQ(store.items(), items);
     EXPECT_EQ(store.selected(), selected);
     EXPECT_FALSE(store.hasMessage());
 
     store.cleanAllSafe();
+
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isCleaning(); }));
     EXPECT_EQ(desktop.alerts.back().message,
               QString::fromUtf8("\u00bfMover 3\u00a0elementos a la Papelera?"));
     EXPECT_EQ(store.items(), items);
@@ -238,12 +277,13 @@ TEST_F(JunkStoreTest, CancellingChangesNothingButCleanAllSafeHasReplacedTheSelec
 }
 
 TEST_F(JunkStoreTest, AFailedMoveStaysListedSelectedAndCounted) {
-    JunkStore store(desktop);
+    JunkStore store(desktop, JunkStore::systemScanner());
     scanAndWait(store);
     desktop.answers = {true};
     desktop.failures[log] = QStringLiteral("Permiso denegado"); // became unwritable
     QSignalSpy messages(&store, &JunkStore::messageChanged);
     store.cleanSelected();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isCleaning(); }));
     EXPECT_EQ(desktop.trashed, (std::vector<std::string>{cacheA, log, temporary})); // list order
     EXPECT_EQ(store.message(),
               QStringLiteral("Limpieza parcial: 1\u00a0elementos no se pudieron mover."));
@@ -259,11 +299,12 @@ TEST_F(JunkStoreTest, AFailedMoveStaysListedSelectedAndCounted) {
 }
 
 TEST_F(JunkStoreTest, AnItemThatVanishedSinceTheScanFailsAndNothingElseIsTouched) {
-    JunkStore store(desktop);
+    JunkStore store(desktop, JunkStore::systemScanner());
     scanAndWait(store);
     ASSERT_EQ(std::remove(temporary.c_str()), 0); // gone behind the program's back
     desktop.answers = {true};
     store.cleanAllSafe();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isCleaning(); }));
     EXPECT_EQ(store.message(),
               QStringLiteral("Limpieza parcial: 1\u00a0elementos no se pudieron mover."));
     EXPECT_EQ(selectedNames(store), std::set<std::string>{"old-build"});
@@ -274,12 +315,13 @@ TEST_F(JunkStoreTest, AnItemThatVanishedSinceTheScanFailsAndNothingElseIsTouched
 
 TEST_F(JunkStoreTest, WhenTheTrashTakesNothingEveryItemStaysOnDisk) {
     // What a read-only mount or a tmpfs without a trash folder answers: every move fails.
-    JunkStore store(desktop);
+    JunkStore store(desktop, JunkStore::systemScanner());
     scanAndWait(store);
     for (const std::string &p : {cacheA, log, temporary})
         desktop.failures[p] = QStringLiteral("Trashing on system internal mounts is not supported");
     desktop.answers = {true};
     store.cleanAllSafe();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isCleaning(); }));
     EXPECT_EQ(store.message(),
               QStringLiteral("Limpieza parcial: 3\u00a0elementos no se pudieron mover."));
     EXPECT_EQ(store.foundCount(), 5);
@@ -291,7 +333,7 @@ TEST_F(JunkStoreTest, WhenTheTrashTakesNothingEveryItemStaysOnDisk) {
 TEST_F(JunkStoreTest, ANameThatIsNotUtf8IsShownAndTheRightEntryMoves) {
     const std::string odd = account.tree.file("home/.cache/caf\xe9-cache/x", 50000);
     const std::string lookalike = account.tree.file("home/.cache/caf\xc3\xa9-cache/x", 100);
-    JunkStore store(desktop);
+    JunkStore store(desktop, JunkStore::systemScanner());
     scanAndWait(store);
     const JunkItem &item0 = store.items().front();
     ASSERT_EQ(item0.name(), "caf\xe9-cache");
@@ -308,6 +350,7 @@ TEST_F(JunkStoreTest, ANameThatIsNotUtf8IsShownAndTheRightEntryMoves) {
             store.toggle(i);
     desktop.answers = {true};
     store.cleanSelected();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isCleaning(); }));
     EXPECT_EQ(desktop.trashed, std::vector<std::string>{account.cache("caf\xe9-cache")});
     EXPECT_TRUE(exists(PathBytes::appending(trash, "caf\xe9-cache/x")));
     EXPECT_TRUE(exists(lookalike));
@@ -318,7 +361,7 @@ TEST_F(JunkStoreTest, CleaningFiveThousandItemsKeepsEveryCount) {
     for (int i = 0; i < 5000; ++i)
         account.tree.file("home/.cache/many/" + std::to_string(i), 1);
     account.point("XDG_CACHE_HOME", account.tree.path("home/.cache/many"));
-    JunkStore store(desktop);
+    JunkStore store(desktop, JunkStore::systemScanner());
     scanAndWait(store);
     ASSERT_EQ(store.foundCount(), 5004); // with the fixture's log, temporary entry and leftovers
     std::size_t failing = 0;
@@ -330,6 +373,7 @@ TEST_F(JunkStoreTest, CleaningFiveThousandItemsKeepsEveryCount) {
     }
     desktop.answers = {true};
     store.cleanAllSafe();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isCleaning(); }));
     EXPECT_EQ(desktop.alerts.back().message,
               QString::fromUtf8("\u00bfMover 5002\u00a0elementos a la Papelera?"));
     EXPECT_EQ(desktop.trashed.size(), 5002u);
@@ -342,7 +386,7 @@ TEST_F(JunkStoreTest, CleaningFiveThousandItemsKeepsEveryCount) {
 }
 
 TEST_F(JunkStoreTest, RevealChangesNoState) {
-    JunkStore store(desktop);
+    JunkStore store(desktop, JunkStore::systemScanner());
     scanAndWait(store);
     const auto items = store.items();
     const auto selected = store.selected();
@@ -356,7 +400,7 @@ TEST_F(JunkStoreTest, RevealChangesNoState) {
 }
 
 TEST_F(JunkStoreTest, TheRowsModelFollowsEveryChange) {
-    JunkStore store(desktop);
+    JunkStore store(desktop, JunkStore::systemScanner());
     JunkItemsModel *model = store.itemsModel();
     QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     const auto roles = model->roleNames();
@@ -395,6 +439,7 @@ TEST_F(JunkStoreTest, TheRowsModelFollowsEveryChange) {
 
     desktop.answers = {true};
     store.cleanAllSafe();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isCleaning(); }));
     EXPECT_EQ(model->rowCount(), 2);
     store.scan();
     EXPECT_EQ(model->rowCount(), 0);

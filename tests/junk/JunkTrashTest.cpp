@@ -6,9 +6,11 @@
 #include "junk/ui/JunkStore.h"
 #include "platform/ui/LinuxDesktopServices.h"
 
+#include "EventLoop.h"
 #include "FakeDesktopServices.h"
 #include "IsolatedAccount.h"
 #include "JunkAccount.h"
+#include "TempTree.h"
 #include "TrashInspection.h"
 
 #include <QCoreApplication>
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -97,7 +100,7 @@ protected:
     const std::string dataHome = std::getenv("XDG_DATA_HOME");
     TestSupport::JunkAccount account;
     RealTrash services;
-    JunkStore store{services};
+    JunkStore store{services, JunkStore::systemScanner()};
 };
 
 TEST_F(JunkTrashTest, CleanedCachesLandInTheTrashAndRestoreByteForByte) {
@@ -110,6 +113,7 @@ TEST_F(JunkTrashTest, CleanedCachesLandInTheTrashAndRestoreByteForByte) {
     ASSERT_EQ(store.items().size(), 3u);
     services.answers = {true};
     store.cleanSelected();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isCleaning(); }));
 
     EXPECT_EQ(store.message(), QStringLiteral("Limpieza completada."));
     ASSERT_EQ(store.items().size(), 1u);
@@ -132,6 +136,25 @@ TEST_F(JunkTrashTest, CleanedCachesLandInTheTrashAndRestoreByteForByte) {
     EXPECT_EQ(gioTrash({QStringLiteral("--list")}).find("com.example.Editor"), std::string::npos);
 }
 
+TEST_F(JunkTrashTest, AnItemThatVanishedBeforeTheCleaningLeavesTheListAndIsSaidSo) {
+    account.tree.file("home/.cache/com.example.Gone/blob", 20000);
+    account.tree.file("home/.cache/com.example.Stays/blob", 30000);
+    scan();
+    ASSERT_EQ(store.items().size(), 2u);
+    TestSupport::TempTree elsewhere; // taken away by another program, not deleted
+    ASSERT_EQ(
+        std::rename(account.cache("com.example.Gone").c_str(), elsewhere.path("Gone").c_str()), 0);
+    services.answers = {true};
+    store.cleanSelected();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isCleaning(); }));
+
+    EXPECT_EQ(store.message(), QStringLiteral("Limpieza completada. 1\u00a0elementos ya no "
+                                              "exist\u00edan y se han quitado de la lista."));
+    EXPECT_TRUE(store.items().empty());
+    EXPECT_FALSE(exists(account.cache("com.example.Stays")));
+    EXPECT_TRUE(exists(elsewhere.path("Gone/blob")));
+}
+
 TEST_F(JunkTrashTest, ACacheWhoseNameIsNotUtf8MovesAndOnlyThatOne) {
     // Both names show as "caché\uFFFD": only the bytes tell them apart.
     const std::string doomed = account.cache("cach\xc3\xa9\xff");
@@ -144,6 +167,7 @@ TEST_F(JunkTrashTest, ACacheWhoseNameIsNotUtf8MovesAndOnlyThatOne) {
     store.toggle(*keep); // untick the twin
     services.answers = {true};
     store.cleanSelected();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isCleaning(); }));
 
     EXPECT_EQ(store.message(), QStringLiteral("Limpieza completada."));
     EXPECT_EQ(services.trashed, std::vector<std::string>{doomed});
@@ -177,6 +201,7 @@ TEST_F(JunkTrashTest, ACacheFolderSwappedForALinkBeforeTheConfirmationMovesNothi
     ASSERT_EQ(::symlink("Documentos", cache.c_str()), 0);
     services.answers = {true};
     store.cleanAllSafe();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isCleaning(); }));
 
     EXPECT_EQ(store.message(),
               QStringLiteral("Limpieza parcial: 1\u00a0elementos no se pudieron mover."));
@@ -238,6 +263,7 @@ TEST_F(JunkTrashTest, AnItemWhereNoTrashCanBeMadeFailsIsCountedAndStays) {
     TestSupport::JunkAccount::writeFile(old, contents);
     services.answers = {true};
     store.cleanAllSafe();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isCleaning(); }));
 
     EXPECT_EQ(store.message(),
               QStringLiteral("Limpieza parcial: 1\u00a0elementos no se pudieron mover."));
@@ -272,16 +298,19 @@ TEST_F(JunkTrashTest, OldTemporaryEntriesOnATmpfsAreNotOffered) {
     EXPECT_EQ(store.items()[0].path, account.cache("com.example.Viewer"));
     services.answers = {true};
     store.cleanAllSafe();
-    EXPECT_TRUE(services.errors.empty());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isCleaning(); }));
+    EXPECT_TRUE(services.errors.empty())
+        << (services.errors.empty() ? std::string() : services.errors[0].toStdString());
     EXPECT_TRUE(exists(account.temporary("old-build")));
 }
 
 TEST_F(JunkTrashTest, NamesTooLongForTheTrashAreNotOffered) {
-    // The Trash records each entry in "<name>.trashinfo": a name of 255 or 246 bytes leaves no
-    // room for it, and GIO would fail on every cleaning. 245 bytes still fit.
+    // The Trash records each entry in "<name>.trashinfo", written as "<name>.trashinfo.XXXXXX"
+    // first: a name of 255 or 239 bytes leaves no room for it, and GIO would fail (or write an
+    // empty info file) on every cleaning. 238 bytes still fit.
     const std::string longest(255, 'c');
-    const std::string tooLong(246, 'd');
-    const std::string fits(245, 'e');
+    const std::string tooLong(239, 'd');
+    const std::string fits(238, 'e');
     account.tree.file("home/.cache/" + longest, 20000);
     account.tree.file("home/.cache/" + tooLong + "/blob", 16000);
     account.tree.file("home/.cache/" + fits + "/blob", 12000);
@@ -291,7 +320,9 @@ TEST_F(JunkTrashTest, NamesTooLongForTheTrashAreNotOffered) {
     EXPECT_EQ(store.items()[0].path, account.cache(fits));
     services.answers = {true};
     store.cleanAllSafe();
-    EXPECT_TRUE(services.errors.empty());
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isCleaning(); }));
+    EXPECT_TRUE(services.errors.empty())
+        << (services.errors.empty() ? std::string() : services.errors[0].toStdString());
     EXPECT_TRUE(exists(account.cache(longest)));
     EXPECT_TRUE(exists(account.cache(tooLong)));
     EXPECT_FALSE(exists(account.cache(fits)));

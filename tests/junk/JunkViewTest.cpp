@@ -9,6 +9,7 @@
 #include "junk/ui/JunkStore.h"
 
 #include "FakeDesktopServices.h"
+#include "Gate.h"
 #include "IsolatedAccount.h"
 #include "JunkAccount.h"
 #include "EventLoop.h"
@@ -119,7 +120,7 @@ protected:
 
     TestSupport::JunkAccount account;
     TestSupport::FakeDesktopServices services;
-    MoravikApp app{{services, HomeStore::systemScanner()}};
+    MoravikApp app{Services::ofThisComputer(services)};
 };
 
 TEST_F(JunkViewTest, OpeningTheScreenShowsTheInvitationAndScansUntilTheResult) {
@@ -325,6 +326,32 @@ TEST_F(JunkViewTest, CleaningEverythingReturnsToTheInvitationUnderTheMessage) {
     EXPECT_TRUE(shown("emptyState"));
     EXPECT_FALSE(shown("scanIndicator"));
     EXPECT_FALSE(shown("results"));
+}
+
+TEST_F(JunkViewTest, WhileACleaningWaitsTheScreenSaysSoAndOffersNothingElse) {
+    account.tree.file("home/.cache/solo/blob", 50000);
+    JunkStore *store = openJunkAndWait();
+    ASSERT_NE(store, nullptr);
+    TestSupport::Gate disk;
+    struct OpenedAtTheEnd {
+        TestSupport::Gate &gate;
+        ~OpenedAtTheEnd() { gate.open(); } // also when an assertion ends the test early
+    } opened{disk};
+    services.holdMoves = &disk;
+    services.answers = {true};
+    click(find("cleanSelected"));
+    EXPECT_TRUE(store->isCleaning());
+    ASSERT_TRUE(waitUntil(
+        [&] { return text(find("junkNote")) == QStringLiteral("Moviendo a la papelera\u2026"); }));
+    for (const char *name : {"cleanSelected", "cleanAllSafe", "scanJunk"})
+        EXPECT_FALSE(find(name)->isEnabled()) << name;
+    ASSERT_TRUE(waitUntil([&] { return text(find("junkNote")).contains(u"no responde"); }));
+
+    disk.open();
+    QObject *alert = app.window()->findChild<QObject *>(QStringLiteral("messageAlert"));
+    ASSERT_TRUE(waitUntil([&] { return alert->property("opened").toBool(); }));
+    EXPECT_EQ(alert->property("title").toString(), QStringLiteral("Limpieza completada."));
+    EXPECT_FALSE(text(find("junkNote")).contains(u"papelera"));
 }
 
 TEST_F(JunkViewTest, CleanAllSafeWithNoLowRiskItemDoesNothingVisible) {

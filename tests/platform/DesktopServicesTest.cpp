@@ -15,8 +15,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
-
 #include <algorithm>
+#include <mutex>
 
 namespace moravik {
 namespace {
@@ -37,8 +37,15 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected()) << "run under dbus-run-session";
     }
+    // The opener runs on a background thread.
+    std::vector<std::string> openedUris() {
+        std::lock_guard lock(mutex);
+        return opened;
+    }
+    std::mutex mutex;
     std::vector<std::string> opened;
     LinuxDesktopServices services{[this](const std::string &uri) {
+        std::lock_guard lock(mutex);
         opened.push_back(uri);
         return true;
     }};
@@ -66,7 +73,7 @@ TEST_F(RevealTest, TheFileManagerIsAskedForTheFileUriBuiltFromTheBytes) {
     }
     // The file manager answered: the fallback has nothing to do.
     waitUntil([] { return false; }, 300);
-    EXPECT_TRUE(opened.empty());
+    EXPECT_TRUE(openedUris().empty());
 
     bus.unregisterService(QStringLiteral("org.freedesktop.FileManager1"));
     QDBusConnection::disconnectFromBus(QStringLiteral("fake-fm"));
@@ -76,8 +83,8 @@ TEST_F(RevealTest, WithNoFileManagerTheContainingFolderIsOpenedInstead) {
     ASSERT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(
         QStringLiteral("org.freedesktop.FileManager1")));
     services.reveal("/datos/fotos\xff/playa.jpg");
-    ASSERT_TRUE(waitUntil([&] { return !opened.empty(); }));
-    EXPECT_EQ(opened, std::vector<std::string>{PathBytes::fileUri("/datos/fotos\xff")});
+    ASSERT_TRUE(waitUntil([&] { return !openedUris().empty(); }));
+    EXPECT_EQ(openedUris(), std::vector<std::string>{PathBytes::fileUri("/datos/fotos\xff")});
 }
 
 // Answers the next modal message box with `act` and records what it showed.

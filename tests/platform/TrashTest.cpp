@@ -5,6 +5,7 @@
 #include "spacemap/ui/FolderListModel.h"
 #include "spacemap/ui/ScanStore.h"
 
+#include "EventLoop.h"
 #include "FakeDesktopServices.h"
 #include "IsolatedAccount.h"
 #include "TempTree.h"
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -68,7 +70,7 @@ protected:
 
     TempTree tree;
     RealTrash services;
-    ScanStore store{services};
+    ScanStore store{services, ScanStore::systemScanner()};
 };
 
 TEST_F(TrashTest, AConfirmedMovePutsTheFileInTheTrashAndOutOfTheResult) {
@@ -80,6 +82,7 @@ TEST_F(TrashTest, AConfirmedMovePutsTheFileInTheTrashAndOutOfTheResult) {
     selectNamed("informe viejo.pdf");
     services.answers = {true};
     store.moveSelectedToTrash();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isMoving(); }));
 
     EXPECT_EQ(store.errorMessage(), QString());
     EXPECT_FALSE(exists(doomed));
@@ -136,6 +139,7 @@ TEST_F(TrashTest, TheFolderViewOpensGoesUpRevealsAndMovesAFolderToTheTrash) {
     ASSERT_TRUE(folders.open(0));
     services.answers = {true};
     store.moveFolderEntryToTrash(0); // viaje
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isMoving(); }));
     ASSERT_FALSE(services.alerts.empty());
     EXPECT_EQ(services.alerts.back().message,
               QStringLiteral("\u00bfMover la carpeta \u201cviaje\u201d a la papelera?"));
@@ -163,6 +167,7 @@ TEST_F(TrashTest, ANameThatIsNotUtf8MovesAndOnlyThatOne) {
     selectNamed("dato\xfe.bin");
     services.answers = {true};
     store.moveSelectedToTrash();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isMoving(); }));
 
     EXPECT_EQ(store.errorMessage(), QString());
     EXPECT_FALSE(exists(doomed));
@@ -192,6 +197,7 @@ TEST_F(TrashTest, AFailedMoveKeepsTheFileListedAndSelectedWithTheReason) {
     }
     services.answers = {true};
     store.moveSelectedToTrash();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isMoving(); }));
     tree.setMode("solo lectura", 0755);
 
     EXPECT_FALSE(store.errorMessage().trimmed().isEmpty());
@@ -226,12 +232,32 @@ TEST_F(TrashTest, ANameTooLongForTheTrashIsExplainedBeforeAnyConfirmation) {
     EXPECT_EQ(store.fileCount(), 1);
 }
 
+TEST_F(TrashTest, AFileThatVanishedBeforeItsMoveLeavesTheListWithASpanishMessage) {
+    const std::string gone = tree.file("carpeta/borrador.txt", 4096);
+    tree.file("carpeta/queda.txt", 8192);
+    scan();
+    selectNamed("borrador.txt");
+    TempTree elsewhere; // taken away by another program, not deleted
+    ASSERT_EQ(std::rename(gone.c_str(), elsewhere.path("borrador.txt").c_str()), 0);
+    services.answers = {true};
+    store.moveSelectedToTrash();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isMoving(); }));
+
+    EXPECT_EQ(store.errorMessage(),
+              QStringLiteral("\u201cborrador.txt\u201d ya no existe: se ha quitado de la lista."));
+    EXPECT_FALSE(store.hasSelection());
+    ASSERT_EQ(store.fileCount(), 1);
+    EXPECT_EQ(store.files().itemAt(0).name(), "queda.txt");
+    EXPECT_TRUE(exists(elsewhere.path("borrador.txt")));
+}
+
 TEST_F(TrashTest, ACancelledConfirmationMovesNothing) {
     const std::string file = tree.file("quedarse.txt", 4096);
     scan();
     selectNamed("quedarse.txt");
     services.answers = {false};
     store.moveSelectedToTrash();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isMoving(); }));
     EXPECT_TRUE(services.trashed.empty());
     EXPECT_TRUE(exists(file));
     EXPECT_FALSE(exists(trashFolder() + "/files/quedarse.txt"));
@@ -262,6 +288,7 @@ TEST_F(TrashTest, AnEntryOfTheTrashWithoutItsInfoFileIsNeverReplaced) {
     const FileItem chosen = *store.selected();
     services.answers = {true};
     store.moveSelectedToTrash();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isMoving(); }));
 
     EXPECT_TRUE(store.errorMessage().contains(QStringLiteral("acta.odt")))
         << store.errorMessage().toStdString();

@@ -4,6 +4,7 @@
 // limited scan, and the limit would decide nothing.
 
 #include "spacemap/ui/ScanStore.h"
+#include "spacemap/ui/SpaceMapCaptions.h"
 
 #include "EventLoop.h"
 #include "FakeDesktopServices.h"
@@ -34,7 +35,7 @@ class ScanStoreShortOfRoomTest : public ::testing::Test,
                                  public ::testing::WithParamInterface<ShortOfRoom> {
 protected:
     FakeDesktopServices services;
-    ScanStore store{services};
+    ScanStore store{services, ScanStore::systemScanner()};
     TempTree tree;
 };
 
@@ -57,13 +58,16 @@ TEST_P(ScanStoreShortOfRoomTest, TheScanEndsWithAMessageAndTheStoreStaysUsable) 
         limited.rlim_cur = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) + room;
         if (::setrlimit(RLIMIT_AS, &limited) != 0)
             return std::string("setrlimit failed");
+        SpaceMapCaptions captions;
+        captions.setStore(&store);
         services.nextFolder = tree.root();
         store.chooseFolder();
         const bool ended = waitUntil([&] { return !store.isScanning(); });
         ::setrlimit(RLIMIT_AS, &saved);
         std::string text = std::string(ended ? "ended" : "still scanning") + "\n" +
                            store.errorMessage().toStdString() + "\n" +
-                           std::to_string(store.fileCount()) + "\n";
+                           std::to_string(store.fileCount()) + "\n" +
+                           captions.status().toStdString() + "\n";
         // With room again, the same store scans the folder whole.
         store.clearErrorMessage();
         store.start();
@@ -71,7 +75,8 @@ TEST_P(ScanStoreShortOfRoomTest, TheScanEndsWithAMessageAndTheStoreStaysUsable) 
         return text + std::to_string(store.fileCount()) + " " +
                std::to_string(store.errorMessage().size());
     });
-    EXPECT_EQ(out, "ended\n" + GetParam().message + "\n0\n300 0");
+    // The status never calls a scan that gave nothing "completed".
+    EXPECT_EQ(out, "ended\n" + GetParam().message + "\n0\nAn\u00e1lisis no completado\n300 0");
 }
 
 INSTANTIATE_TEST_SUITE_P(

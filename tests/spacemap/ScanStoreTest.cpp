@@ -8,12 +8,16 @@
 #include "TempTree.h"
 #include "common/Formatters.h"
 #include "EventLoop.h"
+#include "Gate.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
 
 namespace moravik {
 namespace {
@@ -53,7 +57,7 @@ protected:
     }
 
     FakeDesktopServices services;
-    ScanStore store{services};
+    ScanStore store{services, ScanStore::systemScanner()};
     TempTree tree;
 };
 
@@ -119,6 +123,7 @@ TEST_F(ScanStoreTest, StartAndCompletionAssignInTheirOrder) {
     services.answers = {true};
     services.failures[tree.path("a/big.mp4")] = QStringLiteral("Permiso denegado");
     store.moveSelectedToTrash(); // leaves an error message to be cleared by the next start
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isMoving(); }));
     ASSERT_FALSE(store.errorMessage().isEmpty());
     store.setCategory(FileCategory::videos);
     store.setSearch(QStringLiteral("big"));
@@ -144,24 +149,96 @@ TEST_F(ScanStoreTest, StartAndCompletionAssignInTheirOrder) {
     EXPECT_EQ(store.skippedCount(), 1);
 }
 
-TEST_F(ScanStoreTest, ChoosingAFolderDuringAScanRecordsItAndStartsNothing) {
+// The real walk, held at the gate before it walks `held` (every other folder is walked at once);
+// it records whether the held walk was asked to stop by the time it was let go.
+struct HeldScanner {
+    explicit HeldScanner(std::string folder) : held(std::move(folder)) {}
+
+    std::string held;
+    TestSupport::Gate gate;
+    std::atomic<bool> heldWasStopped{false};
+
+    ScanStore::Scanner scanner() {
+        return [this](const std::string &root, const FileScanner::Progress &progress,
+                      std::stop_token stop) {
+            if (root == held) {
+                gate.pass();
+                heldWasStopped = stop.stop_requested();
+            }
+            return FileScanner::scan(root, progress, 2, stop);
+        };
+    }
+};
+
+TEST(ScanStoreReplaced, AFolderChosenDuringAScanReplacesItAndTheResultIsTheNewFolders) {
     TempTree first, second;
-    for (int i = 0; i < 3000; ++i)
-        first.file(TestSupport::numbered("x/", i) + ".bin");
+    first.file("a.bin");
+    first.file("b.bin");
     second.file("only.txt");
-    services.nextFolder = first.root();
+    HeldScanner walk(first.root());
+    FakeDesktopServices services;
+    {
+        ScanStore store(services, walk.scanner());
+        services.nextFolder = first.root();
+        store.chooseFolder();
+        ASSERT_TRUE(store.isScanning());
+        services.nextFolder = second.root();
+        store.chooseFolder(); // the first walk still waits at the gate
+        EXPECT_EQ(store.rootPath(), second.root());
+        ASSERT_TRUE(waitUntil([&] { return store.fileCount() == 1 && !store.isScanning(); }));
+        EXPECT_EQ(store.files().itemAt(0).path, second.path("only.txt"));
+
+        // The replaced walk goes on now: it was told to stop, and what it finds is never shown.
+        walk.gate.open();
+        WorkQueues::waitForBackgroundTasks();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(walk.heldWasStopped);
+        EXPECT_EQ(store.rootPath(), second.root());
+        EXPECT_EQ(store.fileCount(), 1);
+        EXPECT_EQ(store.files().itemAt(0).path, second.path("only.txt"));
+        EXPECT_FALSE(store.isScanning());
+    }
+}
+
+// A desktop whose alert runs `duringAlert` before it answers yes, as the real one runs an event
+// loop while it is open.
+class AlertHook : public FakeDesktopServices {
+public:
+    bool confirm(const AlertRequest &request) override {
+        FakeDesktopServices::confirm(request);
+        if (duringAlert)
+            duringAlert();
+        return true;
+    }
+    std::function<void()> duringAlert;
+};
+
+TEST(ScanStoreTrashGuard, OnlyTheFileConfirmedMovesAndNothingWhenTheSelectionChangedMeanwhile) {
+    TempTree tree;
+    tree.file("big.bin", 8192);
+    tree.file("small.bin", 10);
+    AlertHook services;
+    ScanStore store(services, ScanStore::systemScanner());
+    services.nextFolder = tree.root();
     store.chooseFolder();
-    ASSERT_TRUE(store.isScanning());
-    services.nextFolder = second.root();
-    store.chooseFolder();
-    EXPECT_EQ(store.rootPath(), second.root());
-    EXPECT_TRUE(store.isScanning());
-    store.start(); // also refused while the scan runs
     ASSERT_TRUE(waitUntil([&] { return !store.isScanning(); }));
-    // The old folder's scan ran to its end and published its result.
-    EXPECT_EQ(store.fileCount(), 3000);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(store.isScanning());
+    ASSERT_EQ(store.fileCount(), 2);
+
+    // While the alert for big.bin is open, the selection moves to small.bin: neither moves.
+    store.select(0);
+    ASSERT_EQ(store.selected()->name(), "big.bin");
+    services.duringAlert = [&] { store.select(1); };
+    store.moveSelectedToTrash();
+    EXPECT_FALSE(store.isMoving());
+    EXPECT_TRUE(services.trashed.empty());
+    EXPECT_EQ(store.fileCount(), 2);
+
+    // Left as it was, the confirmed file moves.
+    services.duringAlert = nullptr;
+    store.moveSelectedToTrash();
+    ASSERT_TRUE(waitUntil([&] { return !store.isMoving(); }));
+    EXPECT_EQ(services.trashed, std::vector<std::string>{tree.path("small.bin")});
+    EXPECT_EQ(store.fileCount(), 1);
 }
 
 TEST_F(ScanStoreTest, AFolderThatCannotBeWalkedEndsWithNoFilesAndOneSkipped) {
@@ -269,6 +346,7 @@ TEST_F(ScanStoreFilterTest, TrashAsksFirstAndOnlyAConfirmedMoveRemovesTheFile) {
     // Cancelled: nothing changes.
     services.answers = {false};
     store.moveSelectedToTrash();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isMoving(); }));
     ASSERT_EQ(services.alerts.size(), 1u);
     const AlertRequest &alert = services.alerts[0];
     EXPECT_EQ(alert.message,
@@ -285,6 +363,7 @@ TEST_F(ScanStoreFilterTest, TrashAsksFirstAndOnlyAConfirmedMoveRemovesTheFile) {
     services.answers = {true};
     services.failures[chosen.path] = QStringLiteral("No hay papelera en este volumen");
     store.moveSelectedToTrash();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isMoving(); }));
     EXPECT_EQ(store.errorMessage(), QStringLiteral("No hay papelera en este volumen"));
     EXPECT_EQ(store.selected(), chosen);
     EXPECT_EQ(store.fileCount(), 7);
@@ -295,6 +374,7 @@ TEST_F(ScanStoreFilterTest, TrashAsksFirstAndOnlyAConfirmedMoveRemovesTheFile) {
     services.failures.clear();
     services.answers = {true};
     store.moveSelectedToTrash();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isMoving(); }));
     EXPECT_EQ(services.trashed.back(), chosen.path);
     EXPECT_FALSE(store.selected());
     EXPECT_EQ(store.fileCount(), 6);
@@ -306,6 +386,7 @@ TEST_F(ScanStoreFilterTest, TrashAsksFirstAndOnlyAConfirmedMoveRemovesTheFile) {
 
     // Nothing selected: no alert at all.
     store.moveSelectedToTrash();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isMoving(); }));
     EXPECT_EQ(services.alerts.size(), 3u);
 }
 
@@ -395,7 +476,7 @@ TEST(ScanStoreLifetime, AStoreDroppedDuringAScanIsNotWrittenTo) {
         t.file(TestSupport::numbered("z/", i));
     FakeDesktopServices services;
     for (int round = 0; round < 5; ++round) {
-        auto store = std::make_unique<ScanStore>(services);
+        auto store = std::make_unique<ScanStore>(services, ScanStore::systemScanner());
         services.nextFolder = t.root();
         store->chooseFolder();
         ASSERT_TRUE(store->isScanning());

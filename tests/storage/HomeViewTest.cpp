@@ -136,7 +136,7 @@ protected:
     std::string savedHome;
     std::string music, videos, pictures, documents, desktop, downloads;
     TestSupport::FakeDesktopServices services;
-    MoravikApp app{{services, HomeStore::systemScanner()}};
+    MoravikApp app{Services::ofThisComputer(services)};
 };
 
 TEST_F(HomeWindowTest, OpensOnInicioMeasuringWithRefreshDisabledUntilTheMeasurementEnds) {
@@ -477,6 +477,40 @@ TEST_F(HomeViewTest, WithNoVolumesThereIsNoCardButTheRestOfTheScreen) {
                        "datos del sistema, instantáneas del sistema de archivos y archivos "
                        "del usuario fuera de las carpetas mostradas."));
     EXPECT_EQ(find(root(), "categoryBar")->height(), 15);
+}
+
+TEST_F(HomeViewTest, AMeasurementThatRanOutOfMemoryIsSaidInsteadOfZeroSizes) {
+    script.gate->open();
+    auto starved = std::make_shared<std::atomic<bool>>(true);
+    HomeStore store({script.scanner().volumes,
+                     [starved, measure = script.scanner().categories](
+                         const std::optional<VolumeInfo> &main, std::stop_token stop) {
+                         if (starved->exchange(false))
+                             throw std::bad_alloc();
+                         return measure(main, stop);
+                     }});
+    show(store);
+    waitIdle(store);
+    ASSERT_TRUE(store.hasMessage());
+    EXPECT_TRUE(store.message().startsWith(QStringLiteral("No hay memoria suficiente")));
+    EXPECT_TRUE(find(root(), "homeMessage")->isVisible());
+    EXPECT_EQ(text(find(root(), "homeMessage")), store.message());
+    EXPECT_FALSE(find(root(), "categoryBar")->isVisible());
+    EXPECT_FALSE(find(root(), "legend")->isVisible());
+    EXPECT_TRUE(find(root(), "refresh")->isEnabled());
+
+    // Measured again with room: the message goes and the sizes show.
+    QQuickItem *refresh = find(root(), "refresh");
+    QTest::mouseClick(view.get(), Qt::LeftButton, {},
+                      refresh->mapToScene({refresh->width() / 2, refresh->height() / 2}).toPoint());
+    waitIdle(store);
+    EXPECT_FALSE(store.hasMessage());
+    EXPECT_FALSE(find(root(), "homeMessage")->isVisible());
+    EXPECT_TRUE(find(root(), "legend")->isVisible());
+    EXPECT_EQ(
+        text(
+            find(root(), "categoryCard0")->findChild<QQuickItem *>(QStringLiteral("categorySize"))),
+        Formatters::size(1));
 }
 
 // The bar is painted, not built of items: read it back from the window.

@@ -62,14 +62,14 @@ TEST(HungMeasurementTest, AMeasurementStuckOnADeadMountHoldsBackNoOtherScan) {
         QCoreApplication::processEvents();
     }
 
-    ScanStore scan(services);
+    ScanStore scan(services, ScanStore::systemScanner());
     services.nextFolder = tree.path("scanned");
     scan.chooseFolder();
     ASSERT_TRUE(waitUntil([&] { return !scan.isScanning(); }));
     EXPECT_EQ(scan.fileCount(), 2);
     EXPECT_EQ(scan.skippedCount(), 0);
 
-    JunkStore junk(services);
+    JunkStore junk(services, JunkStore::systemScanner());
     junk.scan();
     ASSERT_TRUE(waitUntil([&] { return !junk.isScanning(); }));
 

@@ -3,6 +3,8 @@
 
 #include "platform/ui/DesktopServices.h"
 
+#include "Gate.h"
+
 #include <deque>
 #include <map>
 #include <vector>
@@ -24,7 +26,10 @@ public:
         return answer;
     }
     void reveal(const std::string &path) override { revealed.push_back(path); }
+    // Called on a store's background thread, as the real one is.
     TrashOutcome moveToTrash(const std::string &path) override {
+        if (holdMoves)
+            holdMoves->pass();
         trashed.push_back(path);
         if (const auto it = failures.find(path); it != failures.end())
             return TrashOutcome{false, it->second};
@@ -35,6 +40,7 @@ public:
     std::optional<std::string> nextFolder;
     std::deque<bool> answers;                // confirm() answers in order; false when empty
     std::map<std::string, QString> failures; // paths whose move fails, with the error text
+    Gate *holdMoves = nullptr;               // when set, every move waits until it opens
 
     // Record.
     std::vector<QString> chooserTitles;

@@ -1,9 +1,9 @@
 // The main of test binaries that load the window or its views.
 
 #include "IsolatedAccount.h"
+#include "app/GuardedApplication.h"
 #include "app/MoravikApp.h"
 
-#include <QApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv) {
@@ -11,7 +11,8 @@ int main(int argc, char **argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     moravik::MoravikApp::prepareProcess();
-    QApplication app(argc, argv); // the window's dialogs are Qt Widgets
+    // The program's application object: the window's dialogs are Qt Widgets.
+    moravik::GuardedApplication app(argc, argv);
     moravik::MoravikApp::prepareApplication();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(moravik::TestSupport::isolatedAccount());

@@ -47,7 +47,7 @@ Item {
             ProminentButton {
                 objectName: "scanJunk"
                 text: "Analizar basura"
-                enabled: !screen.store.isScanning
+                enabled: !screen.store.isScanning && !screen.store.isCleaning
                 onClicked: screen.store.scan()
             }
         }
@@ -155,7 +155,9 @@ Item {
                 Layout.fillWidth: true
                 spacing: Theme.spacing
                 Label {
-                    text: "Los “posibles restos” no se limpian automáticamente."
+                    objectName: "junkNote"
+                    text: screen.store.isCleaning ? screen.store.cleaningStatus
+                                                  : "Los “posibles restos” no se limpian automáticamente."
                     font.pixelSize: Theme.caption
                     color: Theme.secondary
                     elide: Text.ElideRight
@@ -164,12 +166,13 @@ Item {
                 PushButton {
                     objectName: "cleanAllSafe"
                     text: "Limpiar todo lo seguro"
+                    enabled: !screen.store.isCleaning
                     onClicked: screen.store.cleanAllSafe()
                 }
                 ProminentButton {
                     objectName: "cleanSelected"
                     text: "Limpiar seleccionados"
-                    enabled: screen.store.hasSelection
+                    enabled: screen.store.hasSelection && !screen.store.isCleaning
                     onClicked: screen.store.cleanSelected()
                 }
             }

@@ -6,22 +6,29 @@
 #include "junk/JunkTexts.h"
 #include "platform/ui/DesktopServices.h"
 #include "common/Saturating.h"
-#include "platform/ui/WorkQueues.h"
 
-#include <QCoreApplication>
-#include <QPointer>
 #include <algorithm>
 #include <new>
 #include <optional>
 
 namespace moravik {
 
-JunkStore::JunkStore(DesktopServices &desktop, QObject *parent)
-    : QObject(parent), desktop_(desktop), model_(new JunkItemsModel(*this, this)) {}
-
-JunkStore::~JunkStore() {
-    stop_.request_stop(); // a scan nobody will see stops entering folders
+JunkStore::Scanner JunkStore::systemScanner() {
+    return [](std::stop_token stop) { return JunkScanner::scan(std::move(stop)); };
 }
+
+JunkStore::JunkStore(DesktopServices &desktop, Scanner scanner, QObject *parent)
+    : QObject(parent), desktop_(desktop), scanner_(std::move(scanner)),
+      model_(new JunkItemsModel(*this, this)) {
+    slowCleaning_.setSingleShot(true);
+    slowCleaning_.setInterval(kSlowCleaningMs);
+    connect(&slowCleaning_, &QTimer::timeout, this, [this] {
+        cleaningIsSlow_ = true;
+        Q_EMIT cleaningChanged();
+    });
+}
+
+JunkStore::~JunkStore() = default;
 
 QString JunkStore::foundCountText() const {
     return Formatters::count(foundCount());
@@ -49,53 +56,43 @@ QString JunkStore::safeCountText() const {
 }
 
 void JunkStore::scan() {
-    const std::uint64_t generation = ++scanGeneration_;
     model_->resetAround([this] { items_.clear(); });
     Q_EMIT itemsChanged();
     replaceSelection({});
     setScanning(true);
 
-    // The task never touches the store: it posts its result to the application object (which
-    // outlives every store) and the guard, read on the main thread, drops it if the screen
-    // dropped the store meanwhile.
-    QPointer<JunkStore> self(this);
-    stop_.request_stop(); // a scan this one replaces is never shown
-    stop_ = std::stop_source();
-    const bool started = WorkQueues::background([self, generation, stop = stop_.get_token()] {
-        std::optional<std::vector<JunkItem>> found;
-        try {
-            found = JunkScanner::scan(stop);
-        } catch (const std::bad_alloc &) {
-            // What the scan held is freed by now: the screen says so instead of a short list.
-        }
-        WorkQueues::onThreadOf(QCoreApplication::instance(),
-                               [self, generation, found = std::move(found)]() mutable {
-                                   if (!self)
-                                       return;
-                                   if (found)
-                                       self->publish(generation, std::move(*found));
-                                   else
-                                       self->publishFailure(generation);
-                               });
-    });
+    // A scan this one replaces is stopped and never shown.
+    const bool started =
+        scans_.start([store = this, scanner = scanner_](const BackgroundWork::Job &job) {
+            std::optional<std::vector<JunkItem>> found;
+            try {
+                found = scanner(job.stopToken());
+            } catch (const std::bad_alloc &) {
+                // What the scan held is freed by now: the screen says so instead of a short list.
+            }
+            job.post([store, found = std::move(found)]() mutable {
+                if (found)
+                    store->publish(std::move(*found));
+                else
+                    store->publishFailure(QStringLiteral(
+                        "No hay memoria suficiente para terminar el an\u00e1lisis de la basura."));
+            });
+        });
     if (!started)
-        setScanning(false); // no thread to be had: nothing found, nothing preselected
+        publishFailure(QStringLiteral("No se pudo buscar basura: el sistema no tiene recursos "
+                                      "libres. Cierra otros programas y vuelve a intentarlo."));
 }
 
-void JunkStore::publish(std::uint64_t generation, std::vector<JunkItem> found) {
-    if (generation != scanGeneration_)
-        return; // a later scan() cleared the list and will publish its own result
+// Only the latest scan's result gets here (BackgroundWork drops the others).
+void JunkStore::publish(std::vector<JunkItem> found) {
     model_->resetAround([&] { items_ = std::move(found); });
     Q_EMIT itemsChanged();
     selectSafe();
     setScanning(false);
 }
 
-void JunkStore::publishFailure(std::uint64_t generation) {
-    if (generation != scanGeneration_)
-        return;
-    setMessage(QStringLiteral("No hay memoria suficiente para terminar el an\u00e1lisis de la "
-                              "basura."));
+void JunkStore::publishFailure(const QString &why) {
+    setMessage(why);
     setScanning(false);
 }
 
@@ -128,6 +125,8 @@ void JunkStore::cleanAllSafe() {
 }
 
 void JunkStore::cleanSelected() {
+    if (cleaning_)
+        return; // one cleaning at a time
     // Paths are copied: the modal alert runs an event loop of its own.
     std::vector<std::string> chosen;
     std::vector<FileSystem::PathIdentity> identities; // as listed: checked again at the move
@@ -147,15 +146,54 @@ void JunkStore::cleanSelected() {
     if (!desktop_.confirm(request))
         return;
 
-    std::unordered_set<std::string> removed;
-    std::size_t failures = 0;
-    for (std::size_t k = 0; k < chosen.size(); ++k) {
-        const std::string &path = chosen[k];
-        if (desktop_.moveToTrash(path, identities[k]).moved)
-            removed.insert(path);
-        else
-            ++failures;
+    if (cleaning_)
+        return;
+    // Each move waits as long as its device does: never here.
+    const bool started = cleanings_.start([store = this, chosen = std::move(chosen),
+                                           identities = std::move(identities),
+                                           &desktop = desktop_](const BackgroundWork::Job &job) {
+        std::unordered_set<std::string> removed;
+        std::size_t failures = 0;
+        std::size_t vanished = 0;
+        for (std::size_t k = 0; k < chosen.size(); ++k) {
+            const std::string &path = chosen[k];
+            const TrashOutcome outcome = desktop.moveToTrash(path, identities[k]);
+            if (outcome.moved || outcome.vanished)
+                removed.insert(path);
+            if (outcome.vanished)
+                ++vanished;
+            else if (!outcome.moved)
+                ++failures;
+        }
+        job.post([store, removed = std::move(removed), failures, vanished] {
+            store->finishCleaning(removed, failures, vanished);
+        });
+    });
+    if (!started) {
+        setMessage(QStringLiteral("No se pudo limpiar: el sistema no tiene recursos libres. "
+                                  "No se ha movido nada a la papelera."));
+        return;
     }
+    cleaning_ = true;
+    cleaningIsSlow_ = false;
+    slowCleaning_.start();
+    Q_EMIT cleaningChanged();
+}
+
+QString JunkStore::cleaningStatus() const {
+    if (!cleaning_)
+        return {};
+    if (cleaningIsSlow_)
+        return QStringLiteral("Un disco no responde: la limpieza sigue en cuanto responda.");
+    return QStringLiteral("Moviendo a la papelera\u2026");
+}
+
+void JunkStore::finishCleaning(const std::unordered_set<std::string> &removed, std::size_t failures,
+                               std::size_t vanished) {
+    cleaning_ = false;
+    cleaningIsSlow_ = false;
+    slowCleaning_.stop();
+    Q_EMIT cleaningChanged();
     if (!removed.empty()) {
         model_->resetAround([&] {
             std::erase_if(items_, [&](const JunkItem &i) { return removed.contains(i.id()); });
@@ -165,7 +203,7 @@ void JunkStore::cleanSelected() {
             selected_.erase(id);
         Q_EMIT selectionChanged();
     }
-    setMessage(JunkTexts::cleanResult(failures));
+    setMessage(JunkTexts::cleanResult(failures, vanished));
 }
 
 void JunkStore::reveal(const JunkItem &item) {

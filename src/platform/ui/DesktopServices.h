@@ -1,8 +1,8 @@
 #pragma once
 // The stores' one door to the desktop: folder chooser, modal alert, reveal in the file manager,
-// move to the Trash. The chooser, the alert and the reveal are called on the main thread only;
-// a move to the Trash may run on any thread. Stores receive it in their constructor, so
-// tests drive them with a scripted fake.
+// move to the Trash. The dialogs and reveal are called on the main thread only; the move on a
+// background thread, since it waits on the file's device. Stores receive it in their
+// constructor, so tests drive them with a scripted fake.
 
 #include "platform/PathIdentity.h"
 
@@ -21,14 +21,16 @@ struct AlertRequest {
 
 struct TrashOutcome {
     bool moved = false;
-    QString error; // why the move failed, in Spanish
+    QString error;         // why the move failed, in Spanish
+    bool vanished = false; // not moved because nothing was at the path any more
 };
 
 class DesktopServices {
 public:
     virtual ~DesktopServices() = default;
 
-    // Modal chooser for one folder; its bytes, or nothing on cancel.
+    // Modal chooser for one folder; its bytes, or nothing on cancel. The folder is not looked at
+    // (its device may not answer): the scan finds out whether it can be read.
     virtual std::optional<std::string> chooseFolder(const QString &confirmTitle) = 0;
 
     // Modal warning alert; true only when the first button was pressed (Escape or closing the
@@ -39,7 +41,9 @@ public:
     virtual void reveal(const std::string &path) = 0;
 
     // Moves the file or folder at `path` (a link itself, never its target) to the user's Trash.
-    // Never deletes, also when the Trash cannot take it.
+    // Never deletes, also when the Trash cannot take it. Called off the main thread (it waits as
+    // long as the file's device does), possibly beside the dialogs on the main thread; it shows
+    // nothing and must be safe on any thread.
     virtual TrashOutcome moveToTrash(const std::string &path) = 0;
 
     // The same, refused when `path` no longer leads to the entry that `expected` recorded (a

@@ -7,6 +7,8 @@
 #include "platform/PathBytes.h"
 #include "platform/TrashMove.h"
 #include "platform/ui/FolderChooser.h"
+#include "platform/ui/PortalFolderChooser.h"
+#include "platform/ui/WorkQueues.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -16,7 +18,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QUrl>
-#include <sys/stat.h>
 #include <vector>
 
 namespace moravik {
@@ -34,6 +35,16 @@ constexpr qsizetype kLongestAlertWord = 40;
 QString alertText(const QString &text) {
     return breakableText(shortenedInTheMiddle(text, kLongestAlertText), kLongestAlertWord);
 }
+
+// A vanished entry's row leaves the list: the text says so.
+TrashOutcome outcomeOf(FileSystem::TrashMoveResult result, const std::string &path) {
+    if (result.vanished)
+        return TrashOutcome{false,
+                            QStringLiteral("\u201c") + displayText(PathBytes::lastComponent(path)) +
+                                QStringLiteral("\u201d ya no existe: se ha quitado de la lista."),
+                            true};
+    return TrashOutcome{result.moved, std::move(result.error)};
+}
 } // namespace
 
 LinuxDesktopServices::LinuxDesktopServices() : opener_(&LinuxDesktopServices::openWithDefaultApp) {}
@@ -41,6 +52,15 @@ LinuxDesktopServices::LinuxDesktopServices() : opener_(&LinuxDesktopServices::op
 LinuxDesktopServices::LinuxDesktopServices(FolderOpener opener) : opener_(std::move(opener)) {}
 
 std::optional<std::string> LinuxDesktopServices::chooseFolder(const QString &confirmTitle) {
+    // The portal's chooser first: it runs in another process, so typing the path of a mount
+    // that stopped answering cannot freeze this window (Qt's own dialog reads it here).
+    const PortalFolderChooser::Result portal =
+        PortalFolderChooser::choose(QStringLiteral("Elegir carpeta"), confirmTitle);
+    if (portal.kind == PortalFolderChooser::Result::Kind::chosen)
+        return portal.folder;
+    if (portal.kind == PortalFolderChooser::Result::Kind::cancelled)
+        return std::nullopt;
+    // Else Qt's own, in the window's language and look.
     FolderChooser dialog(confirmTitle);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
@@ -48,14 +68,12 @@ std::optional<std::string> LinuxDesktopServices::chooseFolder(const QString &con
     if (urls.size() != 1 || !urls.front().isLocalFile())
         return std::nullopt;
     // The dialog speaks QString, so this is the one place a path comes from text: encode it
-    // with the file-name encoding and accept it only if that names an existing folder (a name
-    // that was not valid in that encoding would not survive the round trip).
+    // with the file-name encoding. It is not looked at here (its device may not answer): a name
+    // that did not survive the round trip is found missing by the scan, in the background.
     const QByteArray bytes = QFile::encodeName(urls.front().toLocalFile());
-    std::string folder(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    struct stat st {};
-    if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    if (bytes.isEmpty())
         return std::nullopt;
-    return folder;
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 std::vector<QPushButton *> LinuxDesktopServices::prepareAlert(QMessageBox &box,
@@ -94,7 +112,11 @@ void LinuxDesktopServices::reveal(const std::string &path) {
     const std::string uri = PathBytes::fileUri(path);
     const std::string folderUri = PathBytes::fileUri(std::string(PathBytes::parentPath(path)));
     const FolderOpener opener = opener_;
-    const auto fallback = [opener, folderUri] { opener(folderUri); };
+    // Finding the folder's default handler reads the folder, whose device may not answer.
+    const auto fallback = [opener, folderUri] {
+        if (!WorkQueues::background([opener, folderUri] { opener(folderUri); }))
+            qWarning("Moravik: no thread to open the folder in the file manager");
+    };
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
@@ -118,14 +140,12 @@ void LinuxDesktopServices::reveal(const std::string &path) {
 }
 
 TrashOutcome LinuxDesktopServices::moveToTrash(const std::string &path) {
-    FileSystem::TrashMoveResult result = FileSystem::moveToTrash(path);
-    return TrashOutcome{result.moved, std::move(result.error)};
+    return outcomeOf(FileSystem::moveToTrash(path), path);
 }
 
 TrashOutcome LinuxDesktopServices::moveToTrash(const std::string &path,
                                                const FileSystem::PathIdentity &expected) {
-    FileSystem::TrashMoveResult result = FileSystem::moveToTrash(path, expected);
-    return TrashOutcome{result.moved, std::move(result.error)};
+    return outcomeOf(FileSystem::moveToTrash(path, expected), path);
 }
 
 bool LinuxDesktopServices::openWithDefaultApp(const std::string &uri) {

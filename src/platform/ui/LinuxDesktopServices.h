@@ -1,7 +1,8 @@
 #pragma once
-// The desktop services on a Linux desktop: Qt Widgets dialogs for the chooser and the alert
-// (the application object must be a QApplication), org.freedesktop.FileManager1 over the
-// session bus for reveal, GIO's freedesktop Trash for the move.
+// The desktop services on a Linux desktop: the portal's folder chooser where the desktop has one
+// (else Qt's), Qt Widgets dialogs for the alert (the application object must be a QApplication),
+// org.freedesktop.FileManager1 over the session bus for reveal, GIO's freedesktop Trash for the
+// move.
 
 #include "platform/ui/DesktopServices.h"
 
@@ -17,7 +18,8 @@ namespace moravik {
 class LinuxDesktopServices : public DesktopServices {
 public:
     // Opens a folder's file:// URI in the default file manager: the fallback of reveal when no
-    // FileManager1 service answers. Returns false when nothing could open it.
+    // FileManager1 service answers, called on a background thread (it reads the folder).
+    // Returns false when nothing could open it.
     using FolderOpener = std::function<bool(const std::string &folderUri)>;
 
     LinuxDesktopServices();

@@ -96,6 +96,16 @@ Item {
                         font.pixelSize: Theme.caption
                         color: Theme.secondary
                     }
+                    // A confirmed move runs in the background; a disk that stopped answering
+                    // only makes it wait.
+                    PlainLabel {
+                        objectName: "moveStatus"
+                        visible: screen.store.isMoving
+                        text: screen.store.moveStatus
+                        font.pixelSize: Theme.caption
+                        color: Theme.secondary
+                        Layout.fillWidth: true
+                    }
                 }
                 Item {
                     Layout.fillWidth: true

@@ -325,6 +325,7 @@ Card {
             PushButton {
                 objectName: "trash"
                 visible: card.showsFolders ? card.hasFolderSelection : card.store.hasSelection
+                enabled: !card.store.isMoving
                 text: "A la papelera"
                 textColor: Theme.red
                 font.pixelSize: Theme.caption

@@ -33,27 +33,15 @@ void dropInBackground(std::unique_ptr<FileTable> table) {
 }
 } // namespace
 
-// What a background scan holds instead of the store: it posts through the link, and the store
-// cuts the link when it goes, so a scan still running at exit drops its results instead of
-// writing through a dangling pointer. Posted blocks already queued die with the store (Qt drops
-// events of a destroyed receiver).
-struct ScanStore::Link {
-    std::mutex mutex;
-    ScanStore *store;
+ScanStore::Scanner ScanStore::systemScanner() {
+    return
+        [](const std::string &root, const FileScanner::Progress &progress, std::stop_token stop) {
+            return FileScanner::scanBelowNormalPriority(root, progress, std::move(stop));
+        };
+}
 
-    explicit Link(ScanStore *s) : store(s) {}
-
-    void post(std::function<void(ScanStore &)> task) {
-        std::lock_guard lock(mutex);
-        if (!store)
-            return;
-        ScanStore *target = store;
-        WorkQueues::onThreadOf(target, [target, task = std::move(task)] { task(*target); });
-    }
-};
-
-ScanStore::ScanStore(DesktopServices &services, QObject *parent)
-    : QObject(parent), services_(services), link_(std::make_shared<Link>(this)),
+ScanStore::ScanStore(DesktopServices &services, Scanner scanner, QObject *parent)
+    : QObject(parent), services_(services), scanner_(std::move(scanner)),
       files_(std::make_unique<FileTable>()), filtered_(FilteredFiles::everything(0)),
       largestFiles_(new FileListModel(kListRows, this)),
       bubbles_(new FileListModel(kBubbles, this)), folderIndex_(std::make_unique<FolderIndex>()),
@@ -61,13 +49,15 @@ ScanStore::ScanStore(DesktopServices &services, QObject *parent)
     largestFiles_->show(*files_, filtered_);
     bubbles_->show(*files_, filtered_);
     folderList_->show(*files_, *folderIndex_);
+    slowMove_.setSingleShot(true);
+    slowMove_.setInterval(kSlowMoveMs);
+    connect(&slowMove_, &QTimer::timeout, this, [this] {
+        moveIsSlow_ = true;
+        Q_EMIT movingChanged();
+    });
 }
 
-ScanStore::~ScanStore() {
-    stop_.request_stop(); // a scan nobody will see stops entering folders
-    std::lock_guard lock(link_->mutex);
-    link_->store = nullptr;
-}
+ScanStore::~ScanStore() = default;
 
 QString ScanStore::rootURLText() const {
     return rootPath_ ? displayText(*rootPath_) : QString();
@@ -240,25 +230,24 @@ void ScanStore::chooseFolder() {
 void ScanStore::start() {
     if (!rootPath_)
         return;
-    if (isScanning_)
-        return;
-    setIsScanning(true);
+    scanFailed_ = false;
+    setIsScanning(true); // stays true when a running scan is replaced
     setFiles(FileTable());
     setSelected(std::nullopt);
     setScannedCount(0);
     setSkippedCount(0);
     setErrorMessage({});
 
-    stop_ = std::stop_source();
-    const bool started = WorkQueues::background([root = *rootPath_, link = link_,
-                                                 stop = stop_.get_token()] {
+    // A scan still running is stopped here: what it posts from now on is stale. The task
+    // dereferences no store: only what it posts does, on the store's thread while it lives.
+    const bool started = scans_.start([store = this, root = *rootPath_,
+                                       scanner = scanner_](const BackgroundWork::Job &job) {
         bool outOfMemory = false;
         try {
-            const FileScanner::Progress progress = [&link](std::int64_t found) {
-                link->post([found](ScanStore &store) { store.setScannedCount(found); });
+            const FileScanner::Progress progress = [store, &job](std::int64_t found) {
+                job.post([store, found] { store->setScannedCount(found); });
             };
-            auto result = std::make_shared<ScanResult>(
-                FileScanner::scanBelowNormalPriority(root, progress, stop));
+            auto result = std::make_shared<ScanResult>(scanner(root, progress, job.stopToken()));
             outOfMemory = result->outOfMemory;
             if (!outOfMemory) {
                 // Every keystroke in the search reads all names: lay them out in the order it
@@ -266,12 +255,12 @@ void ScanStore::start() {
                 result->files = std::move(result->files)
                                     .withNamesInRecordOrder(FileSystem::defaultWorkerCount());
                 auto index = std::make_shared<FolderIndex>(result->files);
-                link->post([result, index](ScanStore &store) {
+                job.post([store, result, index] {
                     const auto count = static_cast<qint64>(result->files.size());
-                    store.setFiles(std::move(result->files), std::move(*index));
-                    store.setScannedCount(count);
-                    store.setSkippedCount(result->skipped);
-                    store.setIsScanning(false);
+                    store->setFiles(std::move(result->files), std::move(*index));
+                    store->setScannedCount(count);
+                    store->setSkippedCount(result->skipped);
+                    store->endScan(false);
                 });
             }
         } catch (const std::bad_alloc &) {
@@ -279,17 +268,22 @@ void ScanStore::start() {
         }
         // What the scan held is freed by now; the store keeps what it showed before the end.
         if (outOfMemory)
-            link->post([](ScanStore &store) {
-                store.setErrorMessage(QStringLiteral(
+            job.post([store] {
+                store->setErrorMessage(QStringLiteral(
                     "No hay memoria suficiente para terminar el an\u00e1lisis de esta carpeta."));
-                store.setIsScanning(false);
+                store->endScan(true);
             });
     });
     if (!started) {
         setErrorMessage(
             QStringLiteral("No se pudo analizar la carpeta: el sistema no tiene recursos libres."));
-        setIsScanning(false);
+        endScan(true);
     }
+}
+
+void ScanStore::endScan(bool failed) {
+    scanFailed_ = failed; // told with the end of scanning
+    setIsScanning(false);
 }
 
 void ScanStore::reveal(int filteredIndex) {
@@ -308,7 +302,7 @@ void ScanStore::reveal(const FileItem &item) {
 }
 
 void ScanStore::moveSelectedToTrash() {
-    if (!selected_)
+    if (!selected_ || moving_)
         return;
     const FileItem item = *selected_;
     // Said before asking: the confirmation would promise a move that cannot happen.
@@ -332,19 +326,71 @@ void ScanStore::moveSelectedToTrash() {
     // The alert ran an event loop: act only on the file the user confirmed.
     if (selected_ != item)
         return;
-    const TrashOutcome outcome = services_.moveToTrash(item.path);
-    if (!outcome.moved) {
-        setErrorMessage(outcome.error.isEmpty()
-                            ? QStringLiteral("No se pudo mover el archivo a la papelera.")
-                            : outcome.error);
+    startMove(item, item.path, false);
+}
+
+// The move touches the entry's device, which may have stopped answering: never here.
+void ScanStore::startMove(const FileItem &item, const std::string &path, bool isFolder) {
+    if (moving_)
+        return;
+    const bool started = moves_.start([store = this, item, path, isFolder,
+                                       &services = services_](const BackgroundWork::Job &job) {
+        const TrashOutcome outcome = services.moveToTrash(path);
+        job.post([store, item, path, isFolder, outcome] {
+            store->finishMove(item, path, isFolder, outcome);
+        });
+    });
+    if (!started) {
+        setErrorMessage(QStringLiteral("No se pudo mover a la papelera: el sistema no tiene "
+                                       "recursos libres."));
         return;
     }
+    moving_ = item;
+    moveIsSlow_ = false;
+    slowMove_.start();
+    Q_EMIT movingChanged();
+}
+
+QString ScanStore::moveStatus() const {
+    if (!moving_)
+        return {};
+    const QString name = displayText(moving_->name());
+    if (moveIsSlow_)
+        return QStringLiteral("El disco de \u201c") + name +
+               QStringLiteral("\u201d no responde: se mover\u00e1 a la papelera cuando "
+                              "responda.");
+    return QStringLiteral("Moviendo \u201c") + name + QStringLiteral("\u201d a la papelera\u2026");
+}
+
+void ScanStore::finishMove(const FileItem &item, const std::string &path, bool isFolder,
+                           const TrashOutcome &outcome) {
+    moving_.reset();
+    moveIsSlow_ = false;
+    slowMove_.stop();
+    Q_EMIT movingChanged();
+    if (outcome.moved || outcome.vanished) {
+        if (isFolder)
+            removeFolder(path);
+        else
+            removeFile(path);
+        if (selected_ == item || isFolder)
+            setSelected(std::nullopt);
+    }
+    if (!outcome.moved)
+        setErrorMessage(outcome.error.isEmpty()
+                            ? (isFolder
+                                   ? QStringLiteral("No se pudo mover la carpeta a la papelera.")
+                                   : QStringLiteral("No se pudo mover el archivo a la papelera."))
+                            : outcome.error);
+}
+
+void ScanStore::removeFile(const std::string &path) {
     std::vector<std::size_t> removedRecords;
     bool removed = false;
     // A saturated total says nothing of what is left: it is summed again. So is one where the
     // size passes to another of the file's names.
     bool resum = totalSize_ == kMaxBytes;
-    while (const auto i = files_->indexOf(item.path)) {
+    while (const auto i = files_->indexOf(path)) {
         const std::int64_t size = files_->countsAt(*i) ? files_->sizeAt(*i) : 0;
         resum = resum || files_->linkCountAt(*i) > 1;
         // Later indices as they were before the first removal.
@@ -357,11 +403,20 @@ void ScanStore::moveSelectedToTrash() {
         totalSize_ -= size;
         removed = true;
     }
-    if (removed && resum)
+    if (!removed)
+        return;
+    if (resum)
         totalSize_ = sumOfSizes(*files_);
-    if (removed)
-        filesRemoved(removedRecords);
-    setSelected(std::nullopt);
+    filesRemoved(removedRecords);
+}
+
+void ScanStore::removeFolder(const std::string &path) {
+    const auto folder = files_->folderOf(path);
+    if (!folder)
+        return;
+    const std::vector<std::size_t> removed = files_->removeFolder(*folder);
+    totalSize_ = sumOfSizes(*files_);
+    filesRemoved(removed);
 }
 
 void ScanStore::filesRemoved(const std::vector<std::size_t> &records) {
@@ -402,19 +457,9 @@ void ScanStore::moveFolderEntryToTrash(int row) {
     if (!services_.confirm(request))
         return;
     // The alert ran an event loop: act only on the folder the user confirmed.
-    const auto folder = files_->folderOf(path);
-    if (!folder)
+    if (!files_->folderOf(path))
         return;
-    const TrashOutcome outcome = services_.moveToTrash(path);
-    if (!outcome.moved) {
-        setErrorMessage(outcome.error.isEmpty()
-                            ? QStringLiteral("No se pudo mover la carpeta a la papelera.")
-                            : outcome.error);
-        return;
-    }
-    const std::vector<std::size_t> removed = files_->removeFolder(*folder);
-    totalSize_ = sumOfSizes(*files_);
-    filesRemoved(removed);
+    startMove(FileItem{{path, total.size}, FileCategory::other}, path, true);
 }
 
 } // namespace moravik

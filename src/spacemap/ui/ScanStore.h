@@ -26,22 +26,30 @@
 //   and the search apply to the files' list only.
 // - `errorMessage` is "" when there is no error; the error alert calls `clearErrorMessage()`
 //   when it is dismissed.
+// - `scanFailed`: the last scan ended without a result (no thread, no memory); its status line
+//   then says so instead of "completed".
+// - `isMoving` while a confirmed move to the Trash runs in the background; `moveStatus` says
+//   what it waits for ("" otherwise). A move on a device that stopped answering only waits.
 
+#include "platform/ui/BackgroundWork.h"
 #include "platform/ui/DesktopServices.h"
 #include "spacemap/FileCategory.h"
 #include "spacemap/FileFilter.h"
 #include "spacemap/FileItem.h"
 #include "spacemap/FolderIndex.h"
 #include "spacemap/ui/FileListModel.h"
+#include "spacemap/FileScanner.h"
 #include "spacemap/ui/FolderListModel.h"
 #include "spacemap/FileTable.h"
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QVariantList>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -66,6 +74,9 @@ class ScanStore : public QObject {
     Q_PROPERTY(qint64 scannedCount READ scannedCount NOTIFY scannedCountChanged)
     Q_PROPERTY(qint64 skippedCount READ skippedCount NOTIFY skippedCountChanged)
     Q_PROPERTY(QString errorMessage READ errorMessage NOTIFY errorMessageChanged)
+    Q_PROPERTY(bool scanFailed READ scanFailed NOTIFY isScanningChanged)
+    Q_PROPERTY(bool isMoving READ isMoving NOTIFY movingChanged)
+    Q_PROPERTY(QString moveStatus READ moveStatus NOTIFY movingChanged)
 
     // Derived from `files`: every scanned file, whatever the filter.
     Q_PROPERTY(qint64 fileCount READ fileCount NOTIFY filesChanged)
@@ -90,8 +101,18 @@ public:
     static constexpr int kListRows = 1000;
     static constexpr int kBubbles = 14;
 
+    // The walk of one folder; tests give their own. It is asked to stop when the store goes or
+    // starts over, and what it returns then is dropped. Called on a background thread.
+    using Scanner = std::function<ScanResult(const std::string &root, const FileScanner::Progress &,
+                                             std::stop_token)>;
+    // This computer's: FileScanner below the normal priority.
+    static Scanner systemScanner();
+
+    // A confirmed move still waiting after this long is shown as waiting on its device.
+    static constexpr int kSlowMoveMs = 2000;
+
     // Non-owning: `services` outlives the store.
-    explicit ScanStore(DesktopServices &services, QObject *parent = nullptr);
+    ScanStore(DesktopServices &services, Scanner scanner, QObject *parent = nullptr);
     ~ScanStore() override;
 
     const std::optional<std::string> &rootPath() const { return rootPath_; }
@@ -116,6 +137,9 @@ public:
     qint64 scannedCount() const { return scannedCount_; }
     qint64 skippedCount() const { return skippedCount_; }
     const QString &errorMessage() const { return errorMessage_; }
+    bool scanFailed() const { return scanFailed_; }
+    bool isMoving() const { return moving_.has_value(); }
+    QString moveStatus() const;
 
     // The last finished scan's files, largest first.
     const FileTable &files() const { return *files_; }
@@ -135,13 +159,15 @@ public:
 
     // Folder chooser ("Elegir"), then start().
     Q_INVOKABLE void chooseFolder();
-    // A background scan of the chosen folder; nothing without a folder or while one runs.
+    // A background scan of the chosen folder; nothing without a folder. A scan still running is
+    // stopped and its result never shown: the list always belongs to `rootURL`.
     Q_INVOKABLE void start();
     // Shows a file of the filtered list, or the selected one, in the file manager.
     Q_INVOKABLE void reveal(int filteredIndex);
     Q_INVOKABLE void revealSelected();
     void reveal(const FileItem &item);
-    // Confirmation, then the selected file goes to the Trash.
+    // Confirmation, then the selected file goes to the Trash in the background (one move at a
+    // time); its row leaves the list when it has moved or was no longer there.
     Q_INVOKABLE void moveSelectedToTrash();
     // The same for a row of the folder view: a folder goes as one item.
     Q_INVOKABLE void revealFolderEntry(int row);
@@ -162,12 +188,11 @@ Q_SIGNALS:
     void scannedCountChanged();
     void skippedCountChanged();
     void errorMessageChanged();
+    void movingChanged();
     void filesChanged();
     void filteredFilesChanged();
 
 private:
-    struct Link;
-
     void setRootPath(std::string path);
     void setIsScanning(bool value);
     void setScannedCount(qint64 value);
@@ -175,14 +200,20 @@ private:
     void setErrorMessage(const QString &text);
     // `index` is built here when it is empty and `files` is not.
     void setFiles(FileTable files, FolderIndex index = {});
+    void endScan(bool failed);
+    // A confirmed move of the file `item` (or of the folder at `path`), in the background.
+    void startMove(const FileItem &item, const std::string &path, bool isFolder);
+    void finishMove(const FileItem &item, const std::string &path, bool isFolder,
+                    const TrashOutcome &outcome);
+    void removeFile(const std::string &path);
+    void removeFolder(const std::string &path);
     // `records`: the indices the removed files had, in increasing order.
     void filesRemoved(const std::vector<std::size_t> &records);
     void refilter();
     void updateSelectedRow();
 
     DesktopServices &services_;
-    std::shared_ptr<Link> link_; // lets a running scan find out that the store is gone
-    std::stop_source stop_;      // the running scan's
+    Scanner scanner_;
 
     std::optional<std::string> rootPath_;
     FileCategory category_ = FileCategory::all;
@@ -194,6 +225,10 @@ private:
     qint64 scannedCount_ = 0;
     qint64 skippedCount_ = 0;
     QString errorMessage_;
+    bool scanFailed_ = false;
+    std::optional<FileItem> moving_; // the file whose move runs
+    bool moveIsSlow_ = false;
+    QTimer slowMove_;
 
     std::unique_ptr<FileTable> files_;
     qint64 totalSize_ = 0;
@@ -206,6 +241,10 @@ private:
     FileListModel *bubbles_;
     std::unique_ptr<FolderIndex> folderIndex_;
     FolderListModel *folderList_;
+
+    // Last: they go first, so nothing they post reaches a half-destroyed store.
+    BackgroundWork scans_{this};
+    BackgroundWork moves_{this};
 };
 
 // Category mirrors FileCategory case for case; Other is the last of both.

@@ -27,6 +27,8 @@ void SpaceMapCaptions::setStore(ScanStore *store) {
 QString SpaceMapCaptions::status() const {
     if (!store_)
         return {};
+    if (!store_->isScanning() && store_->scanFailed())
+        return SpaceMapTexts::failedStatus();
     return SpaceMapTexts::status(store_->isScanning(), store_->scannedCount(),
                                  store_->skippedCount());
 }

@@ -2,13 +2,10 @@
 
 #include "common/Formatters.h"
 #include "common/DisplayText.h"
-#include "platform/ui/WorkQueues.h"
 #include "storage/HomeFigures.h"
 #include "storage/StorageOverviewScanner.h"
 #include "storage/TrashFigures.h"
 
-#include <QCoreApplication>
-#include <QPointer>
 #include <new>
 
 namespace moravik {
@@ -26,11 +23,7 @@ HomeStore::Scanner HomeStore::systemScanner() {
 HomeStore::HomeStore(Scanner scanner, QObject *parent)
     : QObject(parent), scanner_(std::move(scanner)), categories_(zeroCategories()) {}
 
-HomeStore::~HomeStore() {
-    // A measurement nobody will see stops entering folders.
-    stop_.request_stop();
-    trashStop_.request_stop();
-}
+HomeStore::~HomeStore() = default;
 
 QVariantList HomeStore::volumes() const {
     QVariantList out;
@@ -144,35 +137,36 @@ void HomeStore::refresh() {
         return;
     isScanning_ = true;
     Q_EMIT isScanningChanged();
+    setMessage({});
     volumes_ = scanner_.volumes();
     Q_EMIT volumesChanged();
     measureTrash();
 
-    // The task never touches the store: it carries a guard that only the main thread reads,
-    // and posts its result to the application object, which outlives every store. A store
-    // dropped meanwhile is simply not written to.
     std::optional<VolumeInfo> main;
     if (!volumes_.empty())
         main = volumes_.front();
-    QPointer<HomeStore> guard(this);
-    auto measure = scanner_.categories;
-    stop_ = std::stop_source();
-    const bool started = WorkQueues::background(
-        [guard, main = std::move(main), measure = std::move(measure), stop = stop_.get_token()] {
+    const bool started =
+        work_.start([store = this, main = std::move(main),
+                     measure = scanner_.categories](const BackgroundWork::Job &job) {
             std::optional<std::vector<StorageCategory>> result;
+            bool outOfMemory = false;
             try {
-                result = measure(main, stop);
+                result = measure(main, job.stopToken());
             } catch (const std::bad_alloc &) {
-                // Ends like a walk that could not be completed.
+                outOfMemory = true;
             }
-            WorkQueues::onThreadOf(QCoreApplication::instance(),
-                                   [guard, result = std::move(result)]() mutable {
-                                       if (guard)
-                                           guard->publishCategories(std::move(result));
-                                   });
+            job.post([store, result = std::move(result), outOfMemory]() mutable {
+                if (outOfMemory)
+                    store->setMessage(QStringLiteral("No hay memoria suficiente para medir las "
+                                                     "categor\u00edas. Cierra otros programas y "
+                                                     "pulsa Actualizar."));
+                store->publishCategories(std::move(result));
+            });
         });
     if (!started) {
         // No thread to be had: the measurement ends, the sizes shown stay as they were.
+        setMessage(QStringLiteral("No se pudieron medir las categor\u00edas: el sistema no tiene "
+                                  "recursos libres. Cierra otros programas y pulsa Actualizar."));
         isScanning_ = false;
         Q_EMIT isScanningChanged();
     }
@@ -184,21 +178,16 @@ void HomeStore::measureTrash() {
         return;
     isMeasuringTrash_ = true;
     Q_EMIT trashChanged();
-    QPointer<HomeStore> guard(this);
-    trashStop_ = std::stop_source();
-    const bool started = WorkQueues::background(
-        [guard, volumes = volumes_, measure = scanner_.trash, stop = trashStop_.get_token()] {
+    const bool started =
+        trashWork_.start([store = this, volumes = volumes_,
+                          measure = scanner_.trash](const BackgroundWork::Job &job) {
             std::optional<TrashMeasurement::TrashSize> result;
             try {
-                result = measure(volumes, stop);
+                result = measure(volumes, job.stopToken());
             } catch (const std::bad_alloc &) {
                 // Ends like a measurement that could not be completed.
             }
-            WorkQueues::onThreadOf(QCoreApplication::instance(),
-                                   [guard, result = std::move(result)]() mutable {
-                                       if (guard)
-                                           guard->publishTrash(std::move(result));
-                                   });
+            job.post([store, result] { store->publishTrash(result); });
         });
     if (!started) {
         isMeasuringTrash_ = false;
@@ -217,12 +206,20 @@ void HomeStore::publishTrash(std::optional<TrashMeasurement::TrashSize> trash) {
 
 void HomeStore::publishCategories(std::optional<std::vector<StorageCategory>> categories) {
     if (categories) {
+        setMessage({});
         categories_ = std::move(*categories);
         Q_EMIT categoriesChanged();
         Q_EMIT segmentsChanged();
     }
     isScanning_ = false;
     Q_EMIT isScanningChanged();
+}
+
+void HomeStore::setMessage(const QString &text) {
+    if (message_ == text)
+        return;
+    message_ = text;
+    Q_EMIT messageChanged();
 }
 
 } // namespace moravik

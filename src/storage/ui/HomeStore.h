@@ -6,6 +6,7 @@
 // store made with the scanner main() chose (systemScanner(), this computer's volumes); tests
 // give scripted ones.
 
+#include "platform/ui/BackgroundWork.h"
 #include "storage/StorageCategory.h"
 #include "storage/TrashMeasurement.h"
 #include "storage/VolumeInfo.h"
@@ -33,6 +34,10 @@ class HomeStore : public QObject {
     // Seven maps in kind order: kind, label, icon, sizeText, colorIndex, colorName.
     Q_PROPERTY(QVariantList categories READ categories NOTIFY categoriesChanged)
     Q_PROPERTY(bool isScanning READ isScanning NOTIFY isScanningChanged)
+    // Why the last measurement gave no sizes (no thread, no memory); "" otherwise. The screen
+    // shows it instead of the categories it could not measure.
+    Q_PROPERTY(QString message READ message NOTIFY messageChanged)
+    Q_PROPERTY(bool hasMessage READ hasMessage NOTIFY messageChanged)
     // The width the view gives the category bar; the segments follow it.
     Q_PROPERTY(double barWidth READ barWidth WRITE setBarWidth NOTIFY barWidthChanged)
     // One map per category, in order: x and width (points), colorIndex, colorName.
@@ -70,6 +75,8 @@ public:
     QVariantList volumes() const;
     QVariantList categories() const;
     bool isScanning() const { return isScanning_; }
+    const QString &message() const { return message_; }
+    bool hasMessage() const { return !message_.isEmpty(); }
     double barWidth() const { return barWidth_; }
     void setBarWidth(double width);
     QVariantList segments() const;
@@ -94,6 +101,7 @@ Q_SIGNALS:
     void volumesChanged();
     void categoriesChanged();
     void isScanningChanged();
+    void messageChanged();
     void barWidthChanged();
     void segmentsChanged();
     void trashChanged();
@@ -102,17 +110,21 @@ private:
     void publishCategories(std::optional<std::vector<StorageCategory>> categories);
     void measureTrash();
     void publishTrash(std::optional<TrashMeasurement::TrashSize> trash);
+    void setMessage(const QString &text);
 
     Scanner scanner_;
     std::vector<VolumeInfo> volumes_;
     std::vector<StorageCategory> categories_;
     bool isScanning_ = false;
     double barWidth_ = 0;
-    std::stop_source stop_; // the running measurement's
+    QString message_;
     std::optional<TrashMeasurement::TrashSize> trashSize_;
     bool isMeasuringTrash_ = false;
-    bool trashFailed_ = false;   // the last Trash measurement ended without a size
-    std::stop_source trashStop_; // the running Trash measurement's
+    bool trashFailed_ = false; // the last Trash measurement ended without a size
+
+    // Last: they go first, so nothing they post reaches a half-destroyed store.
+    BackgroundWork work_{this};
+    BackgroundWork trashWork_{this};
 };
 
 } // namespace moravik

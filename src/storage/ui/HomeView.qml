@@ -169,9 +169,21 @@ Item {
                     Layout.fillWidth: true
                 }
 
+                // What could not be measured is said, never shown as zero sizes.
+                Label {
+                    objectName: "homeMessage"
+                    visible: view.store.hasMessage
+                    text: view.store.message
+                    font.pixelSize: Theme.body
+                    color: Theme.primary
+                    wrapMode: Text.Wrap
+                    Layout.fillWidth: true
+                }
+
                 CategoryBar {
                     id: bar
                     objectName: "categoryBar"
+                    visible: !view.store.hasMessage
                     segments: view.store.segments
                     Accessible.name: view.texts.heading
                     Layout.fillWidth: true
@@ -181,6 +193,7 @@ Item {
                 GridLayout {
                     id: legend
                     objectName: "legend"
+                    visible: !view.store.hasMessage
                     Layout.fillWidth: true
                     columns: view.store.legendColumns(legend.width)
                     columnSpacing: 12
