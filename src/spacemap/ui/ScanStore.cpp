@@ -237,6 +237,30 @@ void ScanStore::chooseFolder() {
     start();
 }
 
+void ScanStore::scanFolder(std::string path) {
+    setMode(Mode::Space);
+    if (isScanning_ && rootPath_ == path)
+        return;
+    if (isScanning_) {
+        // The running scan's result must not land as the new folder's: its link is cut.
+        stop_.request_stop();
+        {
+            std::lock_guard lock(link_->mutex);
+            link_->store = nullptr;
+        }
+        link_ = std::make_shared<Link>(this);
+        setIsScanning(false);
+    }
+    setRootPath(std::move(path));
+    start();
+}
+
+void ScanStore::openAnalysis(std::string path) {
+    (void)path;
+    setMode(Mode::Space);
+    setErrorMessage(QStringLiteral("Todav\u00eda no se pueden abrir an\u00e1lisis exportados."));
+}
+
 void ScanStore::start() {
     if (!rootPath_)
         return;

@@ -136,6 +136,12 @@ public:
     Q_INVOKABLE void chooseFolder();
     // A background scan of the chosen folder; nothing without a folder or while one runs.
     Q_INVOKABLE void start();
+    // Shows the space map and scans `path` (the command line's folder, or one handed over by a
+    // second start); a scan already running is stopped first.
+    void scanFolder(std::string path);
+    // Shows the space map and reads an analysis exported in ncdu's format from `path` ("-":
+    // standard input) in the background; its result replaces the shown one when it is whole.
+    void openAnalysis(std::string path);
     // Shows a file of the filtered list, or the selected one, in the file manager.
     Q_INVOKABLE void reveal(int filteredIndex);
     Q_INVOKABLE void revealSelected();
