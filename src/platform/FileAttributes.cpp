@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace moravik::FileSystem {
 
@@ -23,6 +24,12 @@ FileAttributes FileAttributes::fromStatx(const struct statx &st) {
         a.modificationDate = timespec{st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec};
     if (st.stx_mask & STATX_UID)
         a.ownerId = st.stx_uid;
+    if (st.stx_mask & STATX_INO) {
+        a.inode = st.stx_ino;
+        a.device = makedev(st.stx_dev_major, st.stx_dev_minor);
+    }
+    if (st.stx_mask & STATX_NLINK)
+        a.linkCount = st.stx_nlink;
     return a;
 }
 

@@ -20,6 +20,10 @@ struct FileAttributes {
     std::optional<std::int64_t> allocatedSize;
     std::optional<timespec> modificationDate;
     std::optional<std::uint32_t> ownerId; // uid; absent when the listing did not ask for it
+    // The file's identity and link count; absent when the listing did not ask for them.
+    std::optional<std::uint64_t> device;
+    std::optional<std::uint64_t> inode;
+    std::optional<std::uint32_t> linkCount;
 
     static FileAttributes fromStatx(const struct statx &st);
 };

@@ -1,0 +1,119 @@
+#include "spacemap/NcduWriter.h"
+
+namespace moravik {
+
+namespace {
+constexpr std::size_t kFlushAt = 1 << 20;
+}
+
+void NcduWriter::appendString(std::string &out, std::string_view bytes) {
+    static const char hex[] = "0123456789abcdef";
+    out.push_back('"');
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        default:
+            if (u < 0x20 || u == 0x7F) {
+                out += "\\u00";
+                out.push_back(hex[u >> 4]);
+                out.push_back(hex[u & 15]);
+            } else {
+                out.push_back(c); // bytes from 0x80 up as they are, as ncdu writes them
+            }
+        }
+    }
+    out.push_back('"');
+}
+
+void NcduWriter::begin(std::int64_t timestamp, std::string_view program, std::string_view version) {
+    buffer_ = "[1,2,{\"progname\":";
+    appendString(buffer_, program);
+    buffer_ += ",\"progver\":";
+    appendString(buffer_, version);
+    buffer_ += ",\"timestamp\":" + std::to_string(timestamp) + "}";
+}
+
+void NcduWriter::write(const Item &item) {
+    buffer_ += "{\"name\":";
+    appendString(buffer_, item.name);
+    if (item.excluded) {
+        buffer_ += ",\"excluded\":\"";
+        buffer_ += item.excluded;
+        buffer_ += "\"}";
+        return;
+    }
+    if (item.asize > 0)
+        buffer_ += ",\"asize\":" + std::to_string(item.asize);
+    if (item.dsize > 0)
+        buffer_ += ",\"dsize\":" + std::to_string(item.dsize);
+    if (item.dev)
+        buffer_ += ",\"dev\":" + std::to_string(*item.dev);
+    if (item.inode && item.linkCount > 1)
+        buffer_ += ",\"ino\":" + std::to_string(*item.inode) +
+                   ",\"hlnkc\":true,\"nlink\":" + std::to_string(item.linkCount);
+    if (item.readError)
+        buffer_ += ",\"read_error\":true";
+    if (item.notRegular)
+        buffer_ += ",\"notreg\":true";
+    buffer_ += '}';
+}
+
+void NcduWriter::openFolder(const Item &folder) {
+    buffer_ += ",\n[";
+    write(folder);
+    flushIfFull();
+}
+
+void NcduWriter::closeFolder() {
+    buffer_ += ']';
+}
+
+void NcduWriter::item(const Item &entry) {
+    if (entry.excluded) {
+        // ncdu writes an excluded folder as a folder with nothing in it.
+        buffer_ += ",\n[";
+        write(entry);
+        buffer_ += ']';
+    } else {
+        buffer_ += ",\n";
+        write(entry);
+    }
+    flushIfFull();
+}
+
+void NcduWriter::end() {
+    buffer_ += "]\n";
+    std::fwrite(buffer_.data(), 1, buffer_.size(), out_);
+    buffer_.clear();
+    std::fflush(out_);
+}
+
+void NcduWriter::flushIfFull() {
+    if (buffer_.size() < kFlushAt)
+        return;
+    std::fwrite(buffer_.data(), 1, buffer_.size(), out_);
+    buffer_.clear();
+}
+
+} // namespace moravik
