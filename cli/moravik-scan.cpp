@@ -245,7 +245,7 @@ int main(int argc, char **argv) {
             out = std::fopen(output->c_str(), "we");
             if (!out)
                 return failure("no se puede escribir \u00ab" + *output +
-                               "\u00bb: " + std::strerror(errno));
+                               "\u00bb: " + reason(errno));
         }
     }
     ProgressLine progress(::isatty(2) != 0);
