@@ -92,6 +92,12 @@ ApplicationWindow {
                 onTriggered: window.store.chooseFolder()
             }
             Action {
+                objectName: "openAnalysisAction"
+                text: "Abrir análisis…"
+                shortcut: "Ctrl+Shift+O"
+                onTriggered: window.store.chooseAnalysis()
+            }
+            Action {
                 objectName: "startAction"
                 text: "Analizar"
                 shortcut: "Ctrl+R"

@@ -21,4 +21,11 @@ QString largestFile(std::optional<std::int64_t> largestSize, const QLocale &loca
 // The header's subtitle: the chosen folder's path, or the invitation to choose one.
 QString subtitle(const std::optional<QString> &rootPath);
 
+// The same for a result read from an exported analysis: it names the exported folder (a path on
+// the machine that wrote it) and says the result is imported; while it is read, the file.
+QString importedSubtitle(const QString &rootPath, bool reading);
+
+// The status line while an exported analysis is read.
+QString importStatus(std::int64_t entriesRead, const QLocale &locale = QLocale());
+
 } // namespace moravik::SpaceMapTexts

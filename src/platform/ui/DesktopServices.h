@@ -28,6 +28,12 @@ public:
     // Modal chooser for one folder; its bytes, or nothing on cancel.
     virtual std::optional<std::string> chooseFolder(const QString &confirmTitle) = 0;
 
+    // Modal chooser for one existing file, titled `title`; its bytes, or nothing on cancel.
+    virtual std::optional<std::string> chooseFile(const QString &title) {
+        (void)title;
+        return std::nullopt;
+    }
+
     // Modal warning alert; true only when the first button was pressed (Escape or closing the
     // alert count as not).
     virtual bool confirm(const AlertRequest &request) = 0;

@@ -61,6 +61,26 @@ std::optional<std::string> LinuxDesktopServices::chooseFolder(const QString &con
     return folder;
 }
 
+std::optional<std::string> LinuxDesktopServices::chooseFile(const QString &title) {
+    QFileDialog dialog;
+    dialog.setWindowTitle(title);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({QStringLiteral("An\u00e1lisis exportados (*.json)"),
+                           QStringLiteral("Todos los archivos (*)")});
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Abrir"));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QList<QUrl> urls = dialog.selectedUrls();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return std::nullopt;
+    const QByteArray bytes = QFile::encodeName(urls.front().toLocalFile());
+    std::string file(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    struct stat st {};
+    if (file.empty() || ::stat(file.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+        return std::nullopt;
+    return file;
+}
+
 bool LinuxDesktopServices::confirm(const AlertRequest &request) {
     QMessageBox box;
     box.setIcon(QMessageBox::Warning);

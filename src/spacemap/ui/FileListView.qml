@@ -123,20 +123,45 @@ Card {
                 color: card.store.hasSelection ? Theme.primary : Theme.secondary
                 font.pixelSize: Theme.caption
             }
-            PushButton {
-                objectName: "reveal"
+            // An imported file may not be this machine's: the actions wait for the check and
+            // say why they cannot act.
+            Item {
+                id: actions
+                readonly property string blocked: card.store.selectedActionsBlocked
                 visible: card.store.hasSelection
-                text: "Mostrar"
-                font.pixelSize: Theme.caption
-                onClicked: card.store.revealSelected()
-            }
-            PushButton {
-                objectName: "trash"
-                visible: card.store.hasSelection
-                text: "A la papelera"
-                textColor: Theme.red
-                font.pixelSize: Theme.caption
-                onClicked: card.store.moveSelectedToTrash()
+                implicitWidth: actionRow.implicitWidth
+                implicitHeight: actionRow.implicitHeight
+
+                HoverHandler {
+                    id: actionsHover
+                }
+                PlainToolTip {
+                    objectName: "actionsBlockedTip"
+                    visible: actionsHover.hovered && actions.blocked !== ""
+                    text: actions.blocked
+                }
+                RowLayout {
+                    id: actionRow
+                    anchors.fill: parent
+                    spacing: Theme.spacing
+                    PushButton {
+                        objectName: "reveal"
+                        text: "Mostrar"
+                        enabled: actions.blocked === ""
+                        Accessible.description: actions.blocked
+                        font.pixelSize: Theme.caption
+                        onClicked: card.store.revealSelected()
+                    }
+                    PushButton {
+                        objectName: "trash"
+                        text: "A la papelera"
+                        enabled: actions.blocked === ""
+                        Accessible.description: actions.blocked
+                        textColor: Theme.red
+                        font.pixelSize: Theme.caption
+                        onClicked: card.store.moveSelectedToTrash()
+                    }
+                }
             }
         }
     }

@@ -7,6 +7,9 @@
 #include "platform/ui/WorkQueues.h"
 #include "spacemap/ui/FileListModel.h"
 #include "spacemap/FileScanner.h"
+#include "spacemap/NcduImport.h"
+
+#include <sys/stat.h>
 
 #include <mutex>
 #include <new>
@@ -77,10 +80,11 @@ QString ScanStore::rootURLText() const {
     return rootPath_ ? displayText(*rootPath_) : QString();
 }
 
-void ScanStore::setRootPath(std::string path) {
-    if (rootPath_ == path)
+void ScanStore::setRootPath(std::optional<std::string> path, bool imported) {
+    if (rootPath_ == path && imported_ == imported)
         return;
     rootPath_ = std::move(path);
+    imported_ = imported;
     Q_EMIT rootURLChanged();
 }
 
@@ -105,6 +109,7 @@ void ScanStore::setSelected(std::optional<FileItem> item) {
         return;
     selected_ = std::move(item);
     selectedIndex_ = selected_ ? files_->indexOf(selected_->path) : std::nullopt;
+    checkSelectedHere();
     Q_EMIT selectedChanged();
     updateSelectedRow();
 }
@@ -118,8 +123,40 @@ void ScanStore::select(int filteredIndex) {
         return;
     selected_ = std::move(item);
     selectedIndex_ = i;
+    checkSelectedHere();
     Q_EMIT selectedChanged();
     updateSelectedRow();
+}
+
+// An imported file is acted on only where this machine has a regular file at its path that
+// takes the space the analysis says; the check reads the disk, so it runs off the main thread
+// (a mount may not answer).
+void ScanStore::checkSelectedHere() {
+    if (!imported_ || !selected_) {
+        selectedBlocked_.clear();
+        return;
+    }
+    selectedBlocked_ = QStringLiteral("Comprobando si el archivo est\u00e1 en este equipo\u2026");
+    const FileItem item = *selected_;
+    const bool started = WorkQueues::background([item, link = link_] {
+        struct stat st {};
+        QString blocked;
+        if (::lstat(item.path.c_str(), &st) != 0)
+            blocked = QStringLiteral("El archivo no est\u00e1 en este equipo: el an\u00e1lisis "
+                                     "importado se hizo en otro o el archivo ya no existe.");
+        else if (!S_ISREG(st.st_mode) || std::int64_t(st.st_blocks) * 512 != item.size)
+            blocked = QStringLiteral("En este equipo hay otro archivo en esa ruta: no es el "
+                                     "del an\u00e1lisis importado.");
+        link->post([item, blocked](ScanStore &store) {
+            if (store.selected_ != item || !store.imported_)
+                return;
+            store.selectedBlocked_ = blocked;
+            Q_EMIT store.selectedChanged();
+        });
+    });
+    if (!started)
+        selectedBlocked_ = QStringLiteral("No se pudo comprobar si el archivo est\u00e1 en este "
+                                          "equipo: el sistema no tiene recursos libres.");
 }
 
 QVariantMap ScanStore::selectedData() const {
@@ -237,28 +274,83 @@ void ScanStore::chooseFolder() {
     start();
 }
 
+void ScanStore::abandonRunningScan() {
+    if (!isScanning_)
+        return;
+    // The running work's result must not land as the next one's: its link is cut.
+    stop_.request_stop();
+    {
+        std::lock_guard lock(link_->mutex);
+        link_->store = nullptr;
+    }
+    link_ = std::make_shared<Link>(this);
+    setIsScanning(false);
+}
+
 void ScanStore::scanFolder(std::string path) {
     setMode(Mode::Space);
-    if (isScanning_ && rootPath_ == path)
+    if (isScanning_ && rootPath_ == path && !imported_)
         return;
-    if (isScanning_) {
-        // The running scan's result must not land as the new folder's: its link is cut.
-        stop_.request_stop();
-        {
-            std::lock_guard lock(link_->mutex);
-            link_->store = nullptr;
-        }
-        link_ = std::make_shared<Link>(this);
-        setIsScanning(false);
-    }
+    abandonRunningScan();
     setRootPath(std::move(path));
     start();
 }
 
+void ScanStore::chooseAnalysis() {
+    std::optional<std::string> file = services_.chooseFile(QStringLiteral("Abrir an\u00e1lisis"));
+    if (file && !file->empty())
+        openAnalysis(std::move(*file));
+}
+
 void ScanStore::openAnalysis(std::string path) {
-    (void)path;
     setMode(Mode::Space);
-    setErrorMessage(QStringLiteral("Todav\u00eda no se pueden abrir an\u00e1lisis exportados."));
+    abandonRunningScan();
+    // While it is read, the subtitle names the file.
+    setRootPath(path == "-" ? std::string("(entrada est\u00e1ndar)") : path, true);
+    setIsScanning(true);
+    setFiles(FileTable());
+    setSelected(std::nullopt);
+    setScannedCount(0);
+    setSkippedCount(0);
+    setErrorMessage({});
+
+    stop_ = std::stop_source();
+    const bool started = WorkQueues::background([path, link = link_, stop = stop_.get_token()] {
+        const NcduImport::Progress progress = [&link](std::int64_t entries, std::int64_t) {
+            link->post([entries](ScanStore &store) { store.setScannedCount(entries); });
+        };
+        auto result = std::make_shared<NcduImport::Result>();
+        try {
+            *result = NcduImport::readPath(path, progress, stop);
+            if (!result->error)
+                result->scan.files = std::move(result->scan.files)
+                                         .withNamesInRecordOrder(FileSystem::defaultWorkerCount());
+        } catch (const std::bad_alloc &) {
+            result = std::make_shared<NcduImport::Result>();
+            result->error = "No hay memoria suficiente para abrir este an\u00e1lisis.";
+        }
+        link->post([result](ScanStore &store) {
+            if (result->error) {
+                // Nothing of it is shown: back to the choice of a folder, with the reason.
+                store.setRootPath(std::nullopt);
+                store.setErrorMessage(QString::fromStdString(*result->error));
+                store.setIsScanning(false);
+                return;
+            }
+            const auto count = static_cast<qint64>(result->scan.files.size());
+            store.setRootPath(result->root, true);
+            store.setFiles(std::move(result->scan.files));
+            store.setScannedCount(count);
+            store.setSkippedCount(result->scan.skipped);
+            store.setIsScanning(false);
+        });
+    });
+    if (!started) {
+        setRootPath(std::nullopt);
+        setErrorMessage(QStringLiteral(
+            "No se pudo abrir el an\u00e1lisis: el sistema no tiene recursos libres."));
+        setIsScanning(false);
+    }
 }
 
 void ScanStore::start() {
@@ -266,6 +358,7 @@ void ScanStore::start() {
         return;
     if (isScanning_)
         return;
+    setRootPath(rootPath_, false);
     setIsScanning(true);
     setFiles(FileTable());
     setSelected(std::nullopt);
@@ -327,11 +420,13 @@ void ScanStore::revealSelected() {
 }
 
 void ScanStore::reveal(const FileItem &item) {
+    if (imported_ && (selected_ != item || !selectedBlocked_.isEmpty()))
+        return; // not known to be this machine's file
     services_.reveal(item.path);
 }
 
 void ScanStore::moveSelectedToTrash() {
-    if (!selected_)
+    if (!selected_ || !selectedBlocked_.isEmpty())
         return;
     const FileItem item = *selected_;
     const AlertRequest request{

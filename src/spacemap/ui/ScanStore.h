@@ -53,6 +53,11 @@ class ScanStore : public QObject {
     Q_PROPERTY(Mode mode READ mode WRITE setMode NOTIFY modeChanged)
     Q_PROPERTY(QString rootURL READ rootURLText NOTIFY rootURLChanged)
     Q_PROPERTY(bool hasRootURL READ hasRootURL NOTIFY rootURLChanged)
+    // The result was read from an exported analysis (maybe another machine's), not scanned here.
+    Q_PROPERTY(bool isImported READ isImported NOTIFY rootURLChanged)
+    // Why "Mostrar" and "A la papelera" cannot act on the selected file ("" when they can): an
+    // imported file must exist here, and be the same file, first.
+    Q_PROPERTY(QString selectedActionsBlocked READ selectedActionsBlocked NOTIFY selectedChanged)
     Q_PROPERTY(Category category READ categoryValue WRITE setCategoryValue NOTIFY categoryChanged)
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
     Q_PROPERTY(QVariantMap selected READ selectedData NOTIFY selectedChanged)
@@ -97,6 +102,8 @@ public:
     const std::optional<std::string> &rootPath() const { return rootPath_; }
     QString rootURLText() const;
     bool hasRootURL() const { return rootPath_.has_value(); }
+    bool isImported() const { return imported_; }
+    const QString &selectedActionsBlocked() const { return selectedBlocked_; }
 
     FileCategory category() const { return category_; }
     void setCategory(FileCategory category);
@@ -134,6 +141,8 @@ public:
 
     // Folder chooser ("Elegir"), then start().
     Q_INVOKABLE void chooseFolder();
+    // File chooser ("Abrir análisis"), then openAnalysis().
+    Q_INVOKABLE void chooseAnalysis();
     // A background scan of the chosen folder; nothing without a folder or while one runs.
     Q_INVOKABLE void start();
     // Shows the space map and scans `path` (the command line's folder, or one handed over by a
@@ -171,7 +180,9 @@ Q_SIGNALS:
 private:
     struct Link;
 
-    void setRootPath(std::string path);
+    void setRootPath(std::optional<std::string> path, bool imported = false);
+    void abandonRunningScan();
+    void checkSelectedHere();
     void setIsScanning(bool value);
     void setScannedCount(qint64 value);
     void setSkippedCount(qint64 value);
@@ -186,6 +197,8 @@ private:
 
     Mode mode_ = Mode::Home;
     std::optional<std::string> rootPath_;
+    bool imported_ = false;
+    QString selectedBlocked_;
     FileCategory category_ = FileCategory::all;
     QString search_;
     std::optional<FileItem> selected_;
