@@ -64,8 +64,7 @@ int main(int argc, char *argv[]) {
 
     // Standard input cannot be handed to another process's window.
     moravik::SingleInstance instance;
-    const auto claim = request.target == "-" ? moravik::SingleInstance::Claim::Alone
-                                             : instance.claim(request.target);
+    const auto claim = instance.claim(request.target, request.target != "-");
     if (claim == moravik::SingleInstance::Claim::HandedOver)
         return 0;
 

@@ -151,6 +151,30 @@ QStringList desktopEntryCommand(const QString &folder) {
     return words;
 }
 
+const QByteArray kExport = R"([1,2,{"progname":"ncdu"},[{"name":"/srv/datos"},
+    {"name":"copia.tar","asize":100,"dsize":4096}]])";
+
+TEST(CommandLine, StandardInputOpensAsAnAnalysis) {
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+        GTEST_SKIP() << "dbus-daemon is missing (scripts/install-deps.sh test installs it)";
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    QProcessEnvironment env = bare();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    QProcess window;
+    window.setProcessEnvironment(env);
+    window.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    window.start(kProgram, {QStringLiteral("-")});
+    ASSERT_TRUE(window.waitForStarted());
+    window.write(kExport);
+    window.waitForBytesWritten(20000);
+    window.closeWriteChannel();
+    EXPECT_TRUE(eventually([&] { return bus.root() == "/srv/datos"; }));
+    window.terminate();
+    window.waitForFinished(20000);
+}
+
 TEST(CommandLine, AFolderIsScannedAndASecondStartHandsItToTheOpenWindow) {
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
         GTEST_SKIP() << "dbus-daemon is missing (scripts/install-deps.sh test installs it)";
@@ -178,6 +202,17 @@ TEST(CommandLine, AFolderIsScannedAndASecondStartHandsItToTheOpenWindow) {
     EXPECT_EQ(second.code, 0) << second.err;
     EXPECT_TRUE(eventually([&] { return bus.root() == tree.path("dos"); }));
     EXPECT_EQ(first.state(), QProcess::Running);
+
+    // An exported analysis is handed over too, and opens as the result of its folder.
+    const std::string exported = tree.path("servidor.json");
+    {
+        QFile file(QString::fromStdString(exported));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kExport);
+    }
+    const Outcome third = run({QString::fromStdString(exported)}, env);
+    EXPECT_EQ(third.code, 0) << third.err;
+    EXPECT_TRUE(eventually([&] { return bus.root() == "/srv/datos"; }));
 
     first.terminate();
     first.waitForFinished(20000);

@@ -26,7 +26,7 @@ bool sessionBusKnown() {
 
 } // namespace
 
-SingleInstance::Claim SingleInstance::claim(const std::string &target) {
+SingleInstance::Claim SingleInstance::claim(const std::string &target, bool canHandOver) {
     if (!sessionBusKnown())
         return Claim::Alone;
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -50,6 +50,8 @@ SingleInstance::Claim SingleInstance::claim(const std::string &target) {
         return registered ? Claim::First : Claim::Alone;
     if (registered)
         bus.unregisterObject(kPath);
+    if (!canHandOver)
+        return Claim::Alone;
     QDBusMessage open = QDBusMessage::createMethodCall(kName, kPath, kName, QStringLiteral("Open"));
     open << QByteArray::fromStdString(target);
     const QDBusMessage answer = bus.call(open, QDBus::Block, kTimeoutMs);

@@ -22,8 +22,9 @@ public:
     };
 
     // Asks the bus for the name, waiting at most a moment; with another owner, hands it
-    // `target` (absolute, or empty for none).
-    Claim claim(const std::string &target);
+    // `target` (absolute, or empty for none) unless `canHandOver` is false (standard input
+    // cannot be handed to another process): then this process goes Alone.
+    Claim claim(const std::string &target, bool canHandOver = true);
 
     // After claim() returned First: later starts' targets reach `open` on this thread;
     // `root` says what the window shows (the tests ask).
