@@ -1,5 +1,6 @@
 #include "spacemap/NcduImport.h"
 
+#include "platform/FolderWalker.h"
 #include "spacemap/FileClassifier.h"
 #include "spacemap/FileTable.h"
 
@@ -489,7 +490,7 @@ bool Handler::addItem(const Info &info) {
 }
 
 Result Handler::take() {
-    FileTable::sortBySizeDescending(records_, 1);
+    FileTable::sortBySizeDescending(records_, FileSystem::defaultWorkerCount());
     result_.scan.files = FileTable(std::move(names_), std::move(folders_), std::move(records_));
     return std::move(result_);
 }

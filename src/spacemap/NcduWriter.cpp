@@ -1,10 +1,20 @@
 #include "spacemap/NcduWriter.h"
 
+#include <charconv>
+
 namespace moravik {
 
 namespace {
 constexpr std::size_t kFlushAt = 1 << 20;
+
+// `,"key":` and the number, without a temporary string.
+void appendNumber(std::string &out, const char *key, std::uint64_t value) {
+    out += key;
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
 }
+} // namespace
 
 void NcduWriter::appendString(std::string &out, std::string_view bytes) {
     static const char hex[] = "0123456789abcdef";
@@ -64,14 +74,15 @@ void NcduWriter::write(const Item &item) {
         return;
     }
     if (item.asize > 0)
-        buffer_ += ",\"asize\":" + std::to_string(item.asize);
+        appendNumber(buffer_, ",\"asize\":", static_cast<std::uint64_t>(item.asize));
     if (item.dsize > 0)
-        buffer_ += ",\"dsize\":" + std::to_string(item.dsize);
+        appendNumber(buffer_, ",\"dsize\":", static_cast<std::uint64_t>(item.dsize));
     if (item.dev)
-        buffer_ += ",\"dev\":" + std::to_string(*item.dev);
-    if (item.inode && item.linkCount > 1)
-        buffer_ += ",\"ino\":" + std::to_string(*item.inode) +
-                   ",\"hlnkc\":true,\"nlink\":" + std::to_string(item.linkCount);
+        appendNumber(buffer_, ",\"dev\":", *item.dev);
+    if (item.inode && item.linkCount > 1) {
+        appendNumber(buffer_, ",\"ino\":", *item.inode);
+        appendNumber(buffer_, ",\"hlnkc\":true,\"nlink\":", item.linkCount);
+    }
     if (item.readError)
         buffer_ += ",\"read_error\":true";
     if (item.notRegular)
