@@ -1,21 +1,24 @@
-// Opens an exported analysis as the window does (the reader, then the names laid out for the
-// search) and prints one JSON line: files, seconds, peakRssBytes (docs/performance.md).
-//   bench-import FILE
+// Reads an exported analysis into the space map's table, as moravik-scan --json scans a tree
+// into it, and prints one JSON line: files, seconds, peakRssBytes (docs/performance.md). With
+// --window, also the names laid out for the search, as the window does after either.
+//   bench-import [--window] FILE
 
 #include "platform/FolderWalker.h"
 #include "spacemap/NcduImport.h"
 
 #include <chrono>
 #include <cstdio>
+#include <string_view>
 #include <sys/resource.h>
 
 int main(int argc, char **argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "Uso: bench-import ARCHIVO\n");
+    const bool window = argc == 3 && std::string_view(argv[1]) == "--window";
+    if (argc != 2 && !window) {
+        std::fprintf(stderr, "Uso: bench-import [--window] ARCHIVO\n");
         return 2;
     }
     const auto start = std::chrono::steady_clock::now();
-    moravik::NcduImport::Result r = moravik::NcduImport::readPath(argv[1]);
+    moravik::NcduImport::Result r = moravik::NcduImport::readPath(argv[argc - 1]);
     if (r.error) {
         std::fprintf(stderr, "%s\n", r.error->c_str());
         return 1;

@@ -9,10 +9,12 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <algorithm>
 #include <rapidjson/error/error.h>
 #include <rapidjson/filereadstream.h>
 #include <rapidjson/reader.h>
 #include <unordered_set>
+#include <sys/stat.h>
 #include <vector>
 
 namespace moravik::NcduImport {
@@ -138,6 +140,12 @@ public:
     bool EndArray(rapidjson::SizeType);
 
     Result take();
+
+    // Room for the records a file of `bytes` can hold, so that the table never doubles (and
+    // holds two copies) while it grows; pages not yet written cost nothing.
+    void reserveFor(std::int64_t bytes) {
+        records_.reserve(static_cast<std::size_t>(std::min<std::int64_t>(bytes / 40, 1 << 28)));
+    }
 
 private:
     enum class Scalar { Null, Bool, Negative, Unsigned, Fraction, String };
@@ -552,6 +560,8 @@ Result read(std::FILE *in, const Progress &progress, std::stop_token stop) {
         }
         CountingStream stream(file);
         Handler handler(stream, progress, stop);
+        if (struct stat st{}; ::fstat(::fileno(in), &st) == 0 && S_ISREG(st.st_mode))
+            handler.reserveFor(st.st_size);
         rapidjson::Reader reader;
         const rapidjson::ParseResult parsed =
             reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
