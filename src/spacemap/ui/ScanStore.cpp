@@ -133,12 +133,14 @@ void ScanStore::select(int filteredIndex) {
 // (a mount may not answer).
 void ScanStore::checkSelectedHere() {
     if (!imported_ || !selected_) {
+        ++selectedCheck_;
         selectedBlocked_.clear();
         return;
     }
     selectedBlocked_ = QStringLiteral("Comprobando si el archivo est\u00e1 en este equipo\u2026");
     const FileItem item = *selected_;
-    const bool started = WorkQueues::background([item, link = link_] {
+    const std::uint64_t check = ++selectedCheck_; // an older check's answer comes too late
+    const bool started = WorkQueues::background([item, check, link = link_] {
         struct stat st {};
         QString blocked;
         if (::lstat(item.path.c_str(), &st) != 0)
@@ -147,8 +149,8 @@ void ScanStore::checkSelectedHere() {
         else if (!S_ISREG(st.st_mode) || std::int64_t(st.st_blocks) * 512 != item.size)
             blocked = QStringLiteral("En este equipo hay otro archivo en esa ruta: no es el "
                                      "del an\u00e1lisis importado.");
-        link->post([item, blocked](ScanStore &store) {
-            if (store.selected_ != item || !store.imported_)
+        link->post([check, blocked](ScanStore &store) {
+            if (store.selectedCheck_ != check || !store.imported_)
                 return;
             store.selectedBlocked_ = blocked;
             Q_EMIT store.selectedChanged();

@@ -199,6 +199,7 @@ private:
     std::optional<std::string> rootPath_;
     bool imported_ = false;
     QString selectedBlocked_;
+    std::uint64_t selectedCheck_ = 0; // the latest check of an imported selection
     FileCategory category_ = FileCategory::all;
     QString search_;
     std::optional<FileItem> selected_;
