@@ -19,9 +19,14 @@ void appendNumber(std::string &out, const char *key, std::uint64_t value) {
 void NcduWriter::appendString(std::string &out, std::string_view bytes) {
     static const char hex[] = "0123456789abcdef";
     out.push_back('"');
-    for (const char c : bytes) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (c) {
+    std::size_t run = 0; // start of the bytes that go out as they are
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto u = static_cast<unsigned char>(bytes[i]);
+        if (u >= 0x20 && u != '"' && u != '\\' && u != 0x7F)
+            continue; // bytes from 0x80 up too, as ncdu writes them
+        out.append(bytes.data() + run, i - run);
+        run = i + 1;
+        switch (u) {
         case '"':
             out += "\\\"";
             break;
@@ -44,19 +49,17 @@ void NcduWriter::appendString(std::string &out, std::string_view bytes) {
             out += "\\f";
             break;
         default:
-            if (u < 0x20 || u == 0x7F) {
-                out += "\\u00";
-                out.push_back(hex[u >> 4]);
-                out.push_back(hex[u & 15]);
-            } else {
-                out.push_back(c); // bytes from 0x80 up as they are, as ncdu writes them
-            }
+            out += "\\u00";
+            out.push_back(hex[u >> 4]);
+            out.push_back(hex[u & 15]);
         }
     }
+    out.append(bytes.data() + run, bytes.size() - run);
     out.push_back('"');
 }
 
 void NcduWriter::begin(std::int64_t timestamp, std::string_view program, std::string_view version) {
+    buffer_.reserve(kFlushAt + (1 << 17));
     buffer_ = "[1,2,{\"progname\":";
     appendString(buffer_, program);
     buffer_ += ",\"progver\":";
