@@ -153,6 +153,7 @@ Request parse(int argc, char **argv) {
     std::string target = positional.front();
     if (target == "-") {
         request.target = target;
+        request.targetIsStream = true;
         return request;
     }
     if (target.rfind("file://", 0) == 0) {
@@ -177,6 +178,7 @@ Request parse(int argc, char **argv) {
         return failed(quoted(target) + " no es una carpeta ni un archivo");
     request.target = absolute(target);
     request.targetIsFolder = S_ISDIR(st.st_mode);
+    request.targetIsStream = S_ISFIFO(st.st_mode);
     return request;
 }
 

@@ -14,6 +14,8 @@ struct Request {
     // or empty. Bytes as given, made absolute; a file:// URI is turned into its path.
     std::string target;
     bool targetIsFolder = false;
+    // Standard input or a pipe (`moravik <(ssh …)`): only this process can read it.
+    bool targetIsStream = false;
     // With PrintAndExit: the text, and where it goes (standard output when the code is 0).
     std::string text;
     int exitCode = 0;

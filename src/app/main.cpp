@@ -62,9 +62,9 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv); // the chooser and the alerts are Qt Widgets dialogs
     moravik::MoravikApp::prepareApplication();
 
-    // Standard input cannot be handed to another process's window.
+    // Standard input or a pipe cannot be handed to another process's window.
     moravik::SingleInstance instance;
-    const auto claim = instance.claim(request.target, request.target != "-");
+    const auto claim = instance.claim(request.target, !request.targetIsStream);
     if (claim == moravik::SingleInstance::Claim::HandedOver)
         return 0;
 
