@@ -11,7 +11,7 @@ packages=(
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
     qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
     qml6-module-qt5compat-graphicaleffects qml6-module-qtqml libqt6svg6 qt6-wayland
-    libglib2.0-dev libwayland-dev rapidjson-dev fonts-dejavu-core bootstrap-icons
+    libglib2.0-dev libwayland-dev rapidjson-dev libzstd-dev fonts-dejavu-core bootstrap-icons
     qt6-translations-l10n
 )
 if [ "$purpose" = test ]; then

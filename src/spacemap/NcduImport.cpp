@@ -3,6 +3,7 @@
 #include "platform/FolderWalker.h"
 #include "spacemap/FileClassifier.h"
 #include "spacemap/FileTable.h"
+#include "spacemap/NcduInput.h"
 
 #include <cerrno>
 #include <cstring>
@@ -11,7 +12,6 @@
 #include <new>
 #include <algorithm>
 #include <rapidjson/error/error.h>
-#include <rapidjson/filereadstream.h>
 #include <rapidjson/reader.h>
 #include <unordered_set>
 #include <sys/stat.h>
@@ -23,31 +23,6 @@ namespace {
 
 constexpr std::int64_t kProgressEvery = 4096;
 constexpr std::size_t kMaxName = 65535; // what the name arena stores
-
-// The reader's position as a person finds it: line and byte.
-class CountingStream {
-public:
-    using Ch = char;
-    explicit CountingStream(rapidjson::FileReadStream &in) : in_(in) {}
-    Ch Peek() const { return in_.Peek(); }
-    Ch Take() {
-        const Ch c = in_.Take();
-        if (c == '\n')
-            ++line_;
-        return c;
-    }
-    std::size_t Tell() const { return in_.Tell(); }
-    const Ch *Peek4() const { return in_.Peek4(); }
-    Ch *PutBegin() { return nullptr; }
-    void Put(Ch) {}
-    void Flush() {}
-    std::size_t PutEnd(Ch *) { return 0; }
-    std::int64_t line() const { return line_; }
-
-private:
-    rapidjson::FileReadStream &in_;
-    std::int64_t line_ = 1;
-};
 
 enum class Key : std::uint8_t {
     Name,
@@ -102,7 +77,7 @@ struct IdentityHash {
 
 class Handler {
 public:
-    Handler(const CountingStream &stream, const Progress &progress, std::stop_token stop)
+    Handler(const NcduInput &stream, const Progress &progress, std::stop_token stop)
         : stream_(stream), progress_(progress), stop_(stop), names_(std::make_shared<NameArena>()),
           cursor_(*names_) {}
 
@@ -170,7 +145,7 @@ private:
     bool validName(const std::string &name, bool root);
     bool count();
 
-    const CountingStream &stream_;
+    const NcduInput &stream_;
     const Progress &progress_;
     std::stop_token stop_;
     std::shared_ptr<NameArena> names_;
@@ -536,37 +511,34 @@ std::string syntaxFault(rapidjson::ParseErrorCode code) {
 Result read(std::FILE *in, const Progress &progress, std::stop_token stop) {
     Result failed;
     try {
-        std::vector<char> buffer(1 << 16);
-        rapidjson::FileReadStream file(in, buffer.data(), buffer.size());
-        const char *head = file.Peek4();
-        if (head) {
-            const auto *b = reinterpret_cast<const unsigned char *>(head);
-            if (b[0] == 0x28 && b[1] == 0xb5 && b[2] == 0x2f && b[3] == 0xfd) {
-                failed.error = "El archivo est\u00e1 comprimido con zstd: descompr\u00edmalo antes "
-                               "(\u00abzstd -d ARCHIVO\u00bb) y abra el resultado.";
-                return failed;
-            }
-            if (b[0] == 0x1f && b[1] == 0x8b) {
-                failed.error = "El archivo est\u00e1 comprimido con gzip: descompr\u00edmalo "
-                               "antes (\u00abgunzip ARCHIVO\u00bb) y abra el resultado.";
-                return failed;
-            }
-            if (b[0] == 0xbf && b[1] == 0x6e && b[2] == 0x63 && b[3] == 0x64) {
-                failed.error = "Es una exportaci\u00f3n binaria de ncdu (\u00abncdu -O\u00bb); "
-                               "Moravik lee la de JSON: \u00abncdu -f ARCHIVO -o nuevo.json\u00bb "
-                               "la convierte.";
-                return failed;
-            }
+        NcduInput stream(in);
+        const std::string head = stream.head();
+        const auto starts = [&head](std::string_view magic) {
+            return head.compare(0, magic.size(), magic) == 0;
+        };
+        const bool zstdInput = starts("\x28\xb5\x2f\xfd");
+        if (zstdInput)
+            stream.startDecompressing();
+        if (starts("\x1f\x8b")) {
+            failed.error = "El archivo est\u00e1 comprimido con gzip: descompr\u00edmalo "
+                           "antes (\u00abgunzip ARCHIVO\u00bb) y abra el resultado.";
+            return failed;
         }
-        CountingStream stream(file);
+        if (starts("\xbf"
+                   "ncduEX1")) {
+            failed.error = "Es una exportaci\u00f3n binaria de ncdu (\u00abncdu -O\u00bb); "
+                           "Moravik lee la de JSON: \u00abncdu -f ARCHIVO -o nuevo.json\u00bb "
+                           "la convierte.";
+            return failed;
+        }
         Handler handler(stream, progress, stop);
-        if (struct stat st{}; ::fstat(::fileno(in), &st) == 0 && S_ISREG(st.st_mode))
+        if (struct stat st{}; !zstdInput && ::fstat(::fileno(in), &st) == 0 && S_ISREG(st.st_mode))
             handler.reserveFor(st.st_size);
         rapidjson::Reader reader;
         const rapidjson::ParseResult parsed =
             reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
-        if (std::ferror(in)) {
-            failed.error = "No se pudo leer el archivo hasta el final.";
+        if (!stream.failure().empty()) {
+            failed.error = stream.failure();
             return failed;
         }
         if (parsed.IsError() || !handler.finished) {

@@ -150,6 +150,27 @@ TEST(NcduImport, MoraviksExportReadsBackHereAndInNcdu) {
     EXPECT_EQ(theirs.root, f.tree.root());
 }
 
+TEST(NcduImport, ReadsAnExportCompressedWithZstdAsNcdu2Writes) {
+    if (runProgram({"sh", "-c", "command -v zstd >/dev/null"}) != 0)
+        GTEST_SKIP() << "zstd is missing";
+    TempTree t;
+    t.file("a.bin", 3000);
+    const std::string plain = t.path("export.json");
+    std::FILE *out = std::fopen(plain.c_str(), "w");
+    TreeExport::run(t.root(), out, {});
+    std::fclose(out);
+    ASSERT_EQ(runProgram({"zstd", "-q", "-19", plain, "-o", plain + ".zst"}), 0);
+    const NcduImport::Result r = NcduImport::readPath(plain + ".zst");
+    ASSERT_FALSE(r.error) << *r.error;
+    ASSERT_EQ(r.scan.files.size(), 2u); // a.bin and the export itself, written inside
+    // Cut short: a message, not a partial result.
+    ASSERT_EQ(runProgram({"sh", "-c", "head -c 40 \"$0\" > \"$0.cut\"", plain + ".zst"}), 0);
+    const NcduImport::Result cut = NcduImport::readPath(plain + ".zst.cut");
+    ASSERT_TRUE(cut.error);
+    EXPECT_NE(cut.error->find("comprimido"), std::string::npos) << *cut.error;
+    EXPECT_TRUE(cut.scan.files.empty());
+}
+
 TEST(NcduImport, ReadsWhatOtherWritersWrite) {
     struct Case {
         const char *what;
@@ -253,7 +274,7 @@ TEST(NcduImport, BadFilesSayWhereAndGiveNothing) {
         {head + "{\"name\":\"a\"}]] x", "despu\u00e9s del final"},
         {head + "{\"name\":\"" + std::string(70000, 'n') + "\"}]]", "65.535"},
         {deepTruncated, "termina antes de tiempo"},
-        {std::string("\x28\xb5\x2f\xfd\0\0", 6), "zstd"},
+        {std::string("\x28\xb5\x2f\xfd\0\0", 6), "comprimido"},
         {std::string("\xbf"
                      "ncduEX1"),
          "binaria"},
