@@ -65,7 +65,7 @@ std::optional<std::string> LinuxDesktopServices::chooseFile(const QString &title
     QFileDialog dialog;
     dialog.setWindowTitle(title);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters({QStringLiteral("An\u00e1lisis exportados (*.json)"),
+    dialog.setNameFilters({QStringLiteral("An\u00e1lisis exportados (*.json *.json.zst *.zst)"),
                            QStringLiteral("Todos los archivos (*)")});
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Abrir"));
     if (dialog.exec() != QDialog::Accepted)
