@@ -419,6 +419,8 @@ bool Handler::addFolder(const Info &info) {
     if (info.seen & bit(Key::Dev))
         level.device = info.dev;
     if (info.excluded) {
+        if (root)
+            return fail("la carpeta analizada est\u00e1 excluida: no hay nada que mostrar");
         level.excluded = true;
         ++result_.excluded;
         return count();

@@ -250,6 +250,7 @@ TEST(NcduImport, BadFilesSayWhereAndGiveNothing) {
         {"[1,2,{}]", "falta la carpeta"},
         {"[1,2,{},{\"name\":\"/r\"}]", "no es una lista"},
         {"[1,2,{},[]]", "sin su descripci\u00f3n"},
+        {"[1,2,{},[{\"name\":\"/r\",\"excluded\":\"otherfs\"}]]", "excluida"},
         {"[1,2,{},[[{\"name\":\"x\"}]]]", "no empieza por su descripci\u00f3n"},
         {head + "{\"name\":\"a\",\"dsize\":512", "termina antes de tiempo"},
         {head + "{\"name\":\"a\",\"dsize\":-1}]]", "negativo"},

@@ -143,7 +143,8 @@ void ScanStore::checkSelectedHere() {
     const bool started = WorkQueues::background([item, check, link = link_] {
         struct stat st {};
         QString blocked;
-        if (::lstat(item.path.c_str(), &st) != 0)
+        // A relative root names no place on this machine.
+        if (item.path.empty() || item.path[0] != '/' || ::lstat(item.path.c_str(), &st) != 0)
             blocked = QStringLiteral("El archivo no est\u00e1 en este equipo: el an\u00e1lisis "
                                      "importado se hizo en otro o el archivo ya no existe.");
         else if (!S_ISREG(st.st_mode) || std::int64_t(st.st_blocks) * 512 != item.size)
