@@ -89,13 +89,15 @@ struct Fixture {
         tree.file("\xff\xfe nombre.txt", 500);
         tree.file("nueva\nl\xc3\xadnea \"entre comillas\\\".txt", 700);
         tree.file("ok/b.txt", 3000);
+        tree.file("control\x01\x1f\x7f\t.txt", 200);
         tree.file("cerrada/secreto.txt", 100);
         tree.symlink("enlace", a);
         tree.fifo("tuberia");
         tree.setMode("cerrada", 0700);
         ::chmod(out.root().c_str(), 0777);
-        for (const char *p : {"a.bin", "\xff\xfe nombre.txt",
-                              "nueva\nl\xc3\xadnea \"entre comillas\\\".txt", "ok/b.txt"}) {
+        for (const char *p :
+             {"a.bin", "\xff\xfe nombre.txt", "nueva\nl\xc3\xadnea \"entre comillas\\\".txt",
+              "ok/b.txt", "control\x01\x1f\x7f\t.txt"}) {
             expected.paths.insert(tree.path(p));
             expected.bytes += TestSupport::allocatedBytes(tree.path(p));
         }
@@ -133,7 +135,7 @@ TEST(NcduImport, MoraviksExportReadsBackHereAndInNcdu) {
         return std::to_string(s.files) + " " + std::to_string(s.unreadable) + " " +
                std::to_string(s.writeFailed || !closed);
     });
-    ASSERT_EQ(status, "5 1 0"); // every link of a file listed; the locked folder unread
+    ASSERT_EQ(status, "6 1 0"); // every link of a file listed; the locked folder unread
     Totals expected = f.expected;
     expected.skipped = 1;
     const NcduImport::Result mine = NcduImport::readPath(exported);
