@@ -151,19 +151,15 @@ Summary runOrThrow(const std::string &root, std::FILE *out, const Options &optio
     if (!walked.started)
         return summary;
 
-    // Each folder's entry and flags, and every entry listed under its parent (counting sort).
+    // Each folder's flags, and every entry listed under its parent (counting sort).
     const std::size_t folders = walked.folderCount;
-    std::vector<const Entry *> folderEntry(folders, nullptr);
     std::vector<std::uint8_t> flags(folders, 0);
     std::vector<std::uint32_t> start(folders + 1, 0);
     std::size_t total = 0;
     for (const auto &c : collectors) {
         for (const auto &chunk : c->chunks) {
-            for (const Entry &e : chunk) {
+            for (const Entry &e : chunk)
                 ++start[e.parent + 1];
-                if (e.folder != kNotFolder)
-                    folderEntry[e.folder] = &e;
-            }
             total += chunk.size();
         }
         for (auto id : c->unreadableFolders)
