@@ -194,7 +194,7 @@ int main(int argc, char *argv[]) {
             return 1;
         app.window()->resize(1280, 800);
         app.activate();
-        app.screens().scanStore().setMode(moravik::ScanStore::Mode::Space);
+        app.screens().shell().setMode(moravik::ShellStore::Mode::Space);
         if (before < 0)
             before = peakRssBytes(); // the window loaded, nothing scanned yet
         const Round m = measure(app);

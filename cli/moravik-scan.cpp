@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr const char *kVersion = "2.1";
+constexpr const char *kVersion = MORAVIK_VERSION;
 
 const char *const kHelp =
     "Uso: moravik-scan [OPCIONES] CARPETA\n"
@@ -253,6 +253,7 @@ int main(int argc, char **argv) {
     options.includeHidden = includeHidden;
     options.workers = workers;
     options.entriesSoFar = &progress.count;
+    options.version = kVersion;
     const moravik::TreeExport::Summary s = moravik::TreeExport::run(absolute, out, options);
     progress.finish();
     bool writeFailed = s.writeFailed;

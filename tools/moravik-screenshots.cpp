@@ -4,7 +4,7 @@
 // The result state scans a demo folder made in a temporary folder; the scanning state scans the
 // whole disk (read only, "/") so that the count has time to climb.
 
-#include "app/Appearance.h"
+#include "app/theme/Appearance.h"
 #include "app/MoravikApp.h"
 #include "junk/ui/JunkStore.h"
 #include "platform/ui/DesktopServices.h"
@@ -32,6 +32,7 @@
 namespace {
 
 using moravik::ScanStore;
+using moravik::ShellStore;
 
 // A desktop that answers as the screenshots need: the next folder, yes to every confirmation,
 // and a Trash that refuses.
@@ -136,10 +137,10 @@ private:
 // The home screen, measuring (shot at once, before the measurement's result can arrive) and
 // measured; the home folder is the demo folder (see main).
 bool shootHome(moravik::MoravikApp &app, Shooter &shooter, const QString &suffix) {
-    ScanStore &store = app.screens().scanStore();
-    store.setMode(ScanStore::Mode::Space);
+    ShellStore &shell = app.screens().shell();
+    shell.setMode(ShellStore::Mode::Space);
     settle();
-    store.setMode(ScanStore::Mode::Home); // a new home screen, which starts measuring
+    shell.setMode(ShellStore::Mode::Home); // a new home screen, which starts measuring
     auto *loader = app.window()->findChild<QObject *>(QStringLiteral("transientScreen"));
     QObject *screen = loader ? loader->property("item").value<QObject *>() : nullptr;
     auto *home = screen ? screen->property("store").value<moravik::HomeStore *>() : nullptr;
@@ -163,7 +164,7 @@ bool shootRound(bool dark, const QString &demo, const QString &out) {
     app.activate();
     ScanStore &store = app.screens().scanStore();
     auto *appearance = app.engine().singletonInstance<moravik::Appearance *>(
-        qmlTypeId("Moravik.Stores", 1, 0, "Appearance"));
+        qmlTypeId("Moravik.Theme", 1, 0, "Appearance"));
     if (!appearance) {
         std::fprintf(stderr, "no appearance singleton\n");
         return false;
@@ -174,7 +175,7 @@ bool shootRound(bool dark, const QString &demo, const QString &out) {
     const auto scanned = [&] { return !store.isScanning(); };
     bool ok = shootHome(app, shooter, suffix);
 
-    store.setMode(ScanStore::Mode::Space);
+    app.screens().shell().setMode(ShellStore::Mode::Space);
     ok &= shooter.shoot(QStringLiteral("welcome") + suffix);
 
     desktop.nextFolder.emplace(std::string_view("/"));
@@ -313,7 +314,7 @@ bool shootJunkRound(bool dark, const QString &out) {
     app.window()->resize(1280, 800);
     app.activate();
     auto *appearance = app.engine().singletonInstance<moravik::Appearance *>(
-        qmlTypeId("Moravik.Stores", 1, 0, "Appearance"));
+        qmlTypeId("Moravik.Theme", 1, 0, "Appearance"));
     if (!appearance)
         return false;
     appearance->setDark(dark);
@@ -330,7 +331,7 @@ bool shootJunkRound(bool dark, const QString &out) {
     } dropPostedCalls;
     qApp->installEventFilter(&dropPostedCalls);
 
-    app.screens().scanStore().setMode(ScanStore::Mode::Junk); // the screen starts its scan
+    app.screens().shell().setMode(ShellStore::Mode::Junk); // the screen starts its scan
     QQuickItem *screen = findItem(app.window()->contentItem(), QStringLiteral("junkScreen"));
     auto *store =
         screen ? qobject_cast<moravik::JunkStore *>(screen->property("store").value<QObject *>())

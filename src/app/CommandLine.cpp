@@ -15,7 +15,7 @@ namespace moravik::CommandLine {
 
 namespace {
 
-constexpr const char *kVersion = "2.1";
+constexpr const char *kVersion = MORAVIK_VERSION;
 
 std::string helpText() {
     return "Uso: moravik [OPCIONES] [CARPETA | ARCHIVO | -]\n"

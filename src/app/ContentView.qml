@@ -1,20 +1,27 @@
 import QtQuick
 import QtQuick.Controls
-import Moravik.Stores
+import Moravik.App
 import Moravik.Theme
 import Moravik.SpaceMap
 import Moravik.Storage
 import Moravik.Junk
 
-// The window's two columns: the sidebar, and the screen that the store's mode selects. The space
-// map lives as long as the window (its state is the long-lived store's); the home and junk
-// screens are created each time they are shown and dropped, with their stores, when another
-// screen takes their place. Each view is handed its store from `screens` (see ScreenStores).
+// The window's two columns: the sidebar, and the screen that the shell's mode selects. The space
+// map lives as long as the window (its state is the long-lived store's); every other screen is
+// a component of `shownAnew`, created each time it is shown and dropped, with its store, when
+// another screen takes its place. Each view is handed its store from `screens` (see
+// ScreenStores).
 SplitView {
     id: content
 
     required property ScreenStores screens
+    readonly property ShellStore shell: content.screens.shell
     readonly property ScanStore store: content.screens.scanStore
+    // The screens made per showing, by mode. A new screen adds its component here.
+    readonly property var shownAnew: ({
+            [ShellStore.Home]: homeScreen,
+            [ShellStore.Junk]: junkScreen
+        })
 
     orientation: Qt.Horizontal
 
@@ -28,6 +35,7 @@ SplitView {
         SplitView.minimumWidth: 180
         SplitView.preferredWidth: 200
         SplitView.maximumWidth: 230
+        shell: content.shell
         store: content.store
     }
 
@@ -37,7 +45,7 @@ SplitView {
         DashboardView {
             objectName: "spaceScreen"
             anchors.fill: parent
-            visible: content.store.mode === ScanStore.Space
+            visible: content.shell.mode === ShellStore.Space
             store: content.store
         }
 
@@ -45,8 +53,8 @@ SplitView {
             id: transientScreen
             objectName: "transientScreen"
             anchors.fill: parent
-            active: content.store.mode !== ScanStore.Space
-            sourceComponent: content.store.mode === ScanStore.Home ? homeScreen : junkScreen
+            active: sourceComponent !== null
+            sourceComponent: content.shownAnew[content.shell.mode] ?? null
         }
     }
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import Moravik.Stores
+import Moravik.App
+import Moravik.SpaceMap
 import Moravik.Theme
 
 // The main window: the File menu's two space-map commands, the content and the error alert.
@@ -95,7 +96,10 @@ ApplicationWindow {
                 objectName: "openAnalysisAction"
                 text: "Abrir análisis…"
                 shortcut: "Ctrl+Shift+O"
-                onTriggered: window.store.chooseAnalysis()
+                onTriggered: {
+                    if (window.store.chooseAnalysis())
+                        window.screens.shell.mode = ShellStore.Space
+                }
             }
             Action {
                 objectName: "startAction"

@@ -11,7 +11,7 @@ namespace moravik {
 void MoravikApp::prepareApplication() {
     QApplication::setApplicationName(QStringLiteral("Moravik"));
     QApplication::setApplicationDisplayName(QStringLiteral("Moravik"));
-    QApplication::setApplicationVersion(QStringLiteral("2.1"));
+    QApplication::setApplicationVersion(QStringLiteral(MORAVIK_VERSION));
     // The application id: on Wayland the window's app_id, by which the compositor finds the
     // desktop entry and its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.moravik.Moravik"));

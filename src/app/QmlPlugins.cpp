@@ -2,7 +2,7 @@
 // modules register themselves only when imported by name here.
 #include <QtQml/qqmlextensionplugin.h>
 
-Q_IMPORT_QML_PLUGIN(MoravikStoresPlugin)
+Q_IMPORT_QML_PLUGIN(MoravikPlatformPlugin)
 Q_IMPORT_QML_PLUGIN(MoravikThemePlugin)
 Q_IMPORT_QML_PLUGIN(MoravikAppPlugin)
 Q_IMPORT_QML_PLUGIN(MoravikSpaceMapPlugin)

@@ -4,8 +4,10 @@
 // The rule: a view never makes or looks up its store. It declares
 // `required property <Store> store`, and the window's shell (Main.qml, ContentView.qml) hands it
 // one from `screens`, this factory, given to the root QML object as its one initial property:
-// - `screens.scanStore`: the one long-lived store, made with the factory and living as long as
-//   it (the sidebar's mode and category, all of the space map's state). Main, the sidebar, the
+// - `screens.shell`: the window's own state (which screen is shown), for the sidebar and
+//   ContentView.
+// - `screens.scanStore`: the one long-lived screen store, made with the factory and living as
+//   long as it (the sidebar's category, all of the space map's state). Main, the sidebar, the
 //   space map and the error alert share it.
 // - `screens.homeStore(item)`, `screens.junkStore(item)`: a fresh store for a screen that is
 //   shown anew each time (the Loader in ContentView), owned by that screen and dropped with it.
@@ -13,6 +15,7 @@
 // The services come from whoever makes the factory (MoravikApp, from main() with the desktop's
 // and this computer's, from tests and tools with scripted ones); nothing here picks a default.
 
+#include "app/ShellStore.h"
 #include "junk/ui/JunkStore.h"
 #include "platform/ui/DesktopServices.h"
 #include "spacemap/ui/ScanStore.h"
@@ -34,12 +37,14 @@ class ScreenStores : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The application creates the one ScreenStores.")
+    Q_PROPERTY(moravik::ShellStore *shell READ shellPointer CONSTANT)
     Q_PROPERTY(moravik::ScanStore *scanStore READ scanStorePointer CONSTANT)
 
 public:
     explicit ScreenStores(Services services, QObject *parent = nullptr);
 
     DesktopServices &desktop() const { return services_.desktop; }
+    ShellStore &shell() { return shell_; }
     ScanStore &scanStore() { return scanStore_; }
 
     // The home screen's store: it measures with the overview scanner.
@@ -60,9 +65,11 @@ public:
     }
 
 private:
+    ShellStore *shellPointer() { return &shell_; }
     ScanStore *scanStorePointer() { return &scanStore_; }
 
     Services services_;
+    ShellStore shell_;
     ScanStore scanStore_; // after the services it is made with
 };
 

@@ -2,13 +2,15 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Moravik.Stores
+import Moravik.App
+import Moravik.SpaceMap
 import Moravik.Theme
 
 // Brand, the three screen buttons, the category filter and the privacy note.
 Rectangle {
     id: sidebar
 
+    required property ShellStore shell
     required property ScanStore store
 
     color: Theme.sidebarBackground
@@ -33,7 +35,7 @@ Rectangle {
             ColumnLayout {
                 spacing: 1
                 Label {
-                    text: "Moravik 2.1"
+                    text: "Moravik " + Qt.application.version
                     font.pixelSize: Theme.headline
                     font.weight: Theme.headlineWeight
                 }
@@ -62,22 +64,22 @@ Rectangle {
                 objectName: "modeHome"
                 text: "Inicio"
                 symbol: "house.fill"
-                isCurrent: sidebar.store.mode === ScanStore.Home
-                onClicked: sidebar.store.mode = ScanStore.Home
+                isCurrent: sidebar.shell.mode === ShellStore.Home
+                onClicked: sidebar.shell.mode = ShellStore.Home
             }
             SidebarButton {
                 objectName: "modeSpace"
                 text: "Mapa de espacio"
                 symbol: "circle.grid.2x2.fill"
-                isCurrent: sidebar.store.mode === ScanStore.Space
-                onClicked: sidebar.store.mode = ScanStore.Space
+                isCurrent: sidebar.shell.mode === ShellStore.Space
+                onClicked: sidebar.shell.mode = ShellStore.Space
             }
             SidebarButton {
                 objectName: "modeJunk"
                 text: "Limpiar basura"
                 symbol: "sparkles"
-                isCurrent: sidebar.store.mode === ScanStore.Junk
-                onClicked: sidebar.store.mode = ScanStore.Junk
+                isCurrent: sidebar.shell.mode === ShellStore.Junk
+                onClicked: sidebar.shell.mode = ShellStore.Junk
             }
         }
 

@@ -33,6 +33,7 @@ void fatalInSpanish(QtMsgType type, const QMessageLogContext &context, const QSt
 void openTarget(moravik::MoravikApp &app, const std::string &target) {
     if (target.empty())
         return;
+    app.screens().shell().setMode(moravik::ShellStore::Mode::Space);
     struct stat st {};
     if (target != "-" && ::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         app.screens().scanStore().scanFolder(target);

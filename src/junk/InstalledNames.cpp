@@ -1,6 +1,6 @@
 #include "junk/InstalledNames.h"
 
-#include "junk/JunkScanner.h"
+#include "junk/NameMatching.h"
 #include "platform/InstalledApplications.h"
 #include "platform/PathBytes.h"
 
@@ -14,6 +14,38 @@
 namespace moravik {
 
 namespace {
+
+// The desktop's own entries in ~/.local/share and ~/.config on fresh GNOME and KDE accounts (and
+// the freedesktop services both use). Matched like application names, in both directions, so
+// "gnome" also keeps "gnome-shell" and "gnome-settings-daemon", "kde" keeps "kdeglobals" and
+// "kded5rc", "plasma" every plasma* file.
+// clang-format off
+constexpr std::array kInfrastructure = std::to_array<std::string_view>({
+    // freedesktop, GTK and Qt
+    "Trash", "applications", "autostart", "backgrounds", "desktop-directories", "menus", "mime",
+    "mimeapps.list", "icons", "icc", "colord", "font", "themes", "sounds", "systemd",
+    "environment.d", "dbus-1", "dconf", "glib-2.0", "gsettings", "gtk-3.0", "gtk-4.0", "gtkrc",
+    "gvfs-metadata", "keyrings", "recently-used.xbel", "user-dirs.dirs", "user-dirs.locale",
+    "user-places.xbel", "xdg-desktop-portal", "xorg", "xsettingsd", "pulse", "pipewire",
+    "wireplumber", "ibus", "fcitx", "enchant", "speech-dispatcher", "at-spi", "orca", "vulkan",
+    "gstreamer-1.0", "webkitgtk", "flatpak", "session", "monitors.xml", "accounts", "procps",
+    "Trolltech.conf", "QtProject.conf", "sddm", "lightdm",
+    // GNOME
+    "gnome", "evolution", "tracker", "goa-1.0", "nautilus", "telepathy", "folks", "zeitgeist",
+    "yelp", "geoclue", "grilo-plugins", "gweather", "caribou",
+    // KDE Plasma
+    "kde", "plasma", "kwin", "aurorae", "color-schemes", "kactivitymanagerd", "akonadi", "baloo",
+    "bluedevil", "breeze", "kwallet", "kscreen", "ksmserver", "ksplash", "kglobal", "khotkeys",
+    "kcm", "kconf", "kio", "kmix", "ktimezoned", "kxkb", "kaccess", "kxmlgui", "knewstuff",
+    "kservice", "kpackage", "klipper", "krunner", "kcookiejar", "kpeople", "kuriikwsfilter",
+    "kalendarac", "remoteview", "kdialog", "kinfocenter", "kgamma", "drkonqi",
+    "device_automounter", "powerdevil", "powermanagement", "systemsettings", "emaildefaults",
+    "emailidentities", "mailtransports", "networkmanagement", "RecentDocuments", "wallpapers",
+    "emoticons",
+    // other desktops
+    "xfce", "cinnamon", "lxqt", "lxde",
+});
+// clang-format on
 
 // Shorter command names give nothing: PATH holds "w", "X", "ip", which sit inside nearly every
 // name, and a whole-word match of two letters says nothing either.
@@ -206,29 +238,29 @@ InstalledNames InstalledNames::ofThisDesktop() {
     }
     for (const std::string &program : InstalledApplications::pathPrograms())
         names.addWord(PathBytes::lastComponent(program));
-    for (const std::string_view name : JunkScanner::infrastructureNames())
+    for (const std::string_view name : kInfrastructure)
         names.addApplicationName(name);
     return names;
 }
 
 void InstalledNames::addApplicationName(std::string_view name) {
-    QString normalised = JunkScanner::normalized(name);
+    QString normalised = NameMatching::normalized(name);
     if (!normalised.isEmpty())
         applicationNames_.push_back(std::move(normalised));
 }
 
 void InstalledNames::addWord(std::string_view name) {
-    QString whole = JunkScanner::normalized(name);
-    if (JunkScanner::perceivedLength(whole) < kShortestWord)
+    QString whole = NameMatching::normalized(name);
+    if (NameMatching::perceivedLength(whole) < kShortestWord)
         return;
     words_.insert(std::move(whole));
     for (QString &run : wordRuns(name))
-        if (JunkScanner::perceivedLength(run) >= kShortestWord)
+        if (NameMatching::perceivedLength(run) >= kShortestWord)
             wordParts_.insert(std::move(run));
 }
 
 bool InstalledNames::protects(std::string_view name) const {
-    const QString key = JunkScanner::normalized(name);
+    const QString key = NameMatching::normalized(name);
     if (key.isEmpty())
         return false;
     const bool ownName =

@@ -1,6 +1,8 @@
 #include "junk/JunkScanner.h"
 
 #include "junk/InstalledNames.h"
+#include "junk/NameMatching.h"
+#include "platform/Clock.h"
 #include "platform/FileAttributes.h"
 #include "platform/FolderListing.h"
 #include "platform/FolderWalker.h"
@@ -9,7 +11,6 @@
 #include "platform/TrashAccess.h"
 
 #include <QList>
-#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -22,38 +23,6 @@ namespace {
 constexpr std::string_view kLeftoverOrigin = "Aplicaci\u00f3n no encontrada: ";
 constexpr int kTemporaryAgeDays = 2;
 constexpr qsizetype kShortestLeftoverName = 4;
-
-// The desktop's own entries in ~/.local/share and ~/.config on fresh GNOME and KDE accounts (and
-// the freedesktop services both use). Matched like application names, in both directions, so
-// "gnome" also keeps "gnome-shell" and "gnome-settings-daemon", "kde" keeps "kdeglobals" and
-// "kded5rc", "plasma" every plasma* file.
-// clang-format off
-constexpr std::array kInfrastructure = std::to_array<std::string_view>({
-    // freedesktop, GTK and Qt
-    "Trash", "applications", "autostart", "backgrounds", "desktop-directories", "menus", "mime",
-    "mimeapps.list", "icons", "icc", "colord", "font", "themes", "sounds", "systemd",
-    "environment.d", "dbus-1", "dconf", "glib-2.0", "gsettings", "gtk-3.0", "gtk-4.0", "gtkrc",
-    "gvfs-metadata", "keyrings", "recently-used.xbel", "user-dirs.dirs", "user-dirs.locale",
-    "user-places.xbel", "xdg-desktop-portal", "xorg", "xsettingsd", "pulse", "pipewire",
-    "wireplumber", "ibus", "fcitx", "enchant", "speech-dispatcher", "at-spi", "orca", "vulkan",
-    "gstreamer-1.0", "webkitgtk", "flatpak", "session", "monitors.xml", "accounts", "procps",
-    "Trolltech.conf", "QtProject.conf", "sddm", "lightdm",
-    // GNOME
-    "gnome", "evolution", "tracker", "goa-1.0", "nautilus", "telepathy", "folks", "zeitgeist",
-    "yelp", "geoclue", "grilo-plugins", "gweather", "caribou",
-    // KDE Plasma
-    "kde", "plasma", "kwin", "aurorae", "color-schemes", "kactivitymanagerd", "akonadi", "baloo",
-    "bluedevil", "breeze", "kwallet", "kscreen", "ksmserver", "ksplash", "kglobal", "khotkeys",
-    "kcm", "kconf", "kio", "kmix", "ktimezoned", "kxkb", "kaccess", "kxmlgui", "knewstuff",
-    "kservice", "kpackage", "klipper", "krunner", "kcookiejar", "kpeople", "kuriikwsfilter",
-    "kalendarac", "remoteview", "kdialog", "kinfocenter", "kgamma", "drkonqi",
-    "device_automounter", "powerdevil", "powermanagement", "systemsettings", "emaildefaults",
-    "emailidentities", "mailtransports", "networkmanagement", "RecentDocuments", "wallpapers",
-    "emoticons",
-    // other desktops
-    "xfce", "cinnamon", "lxqt", "lxde",
-});
-// clang-format on
 
 bool isSameOrInside(std::string_view path, std::string_view folder) {
     if (folder == "/")
@@ -109,14 +78,15 @@ bool isOwnPlace(const std::string &place, const AccountPlaces &account) {
     return folder != "/" && swallowed == 1; // only itself
 }
 
-timespec daysBeforeNow(int days) {
-    timespec now{};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    ::localtime_r(&now.tv_sec, &local);
-    local.tm_mday -= days; // mktime carries into months and years and finds the DST offset
-    local.tm_isdst = -1;
-    return timespec{::mktime(&local), now.tv_nsec};
+// A candidate of size 0 (measured later), field by field: GCC 12 at -O3 takes a braced
+// JunkItem's inherited path for uninitialised.
+JunkItem candidate(const std::string &path, JunkKind kind, std::string origin) {
+    JunkItem item;
+    item.path = path;
+    item.kind = kind;
+    item.origin = std::move(origin);
+    item.isSafeForBulk = isSafeForBulk(kind);
+    return item;
 }
 
 bool isLater(const timespec &a, const timespec &b) {
@@ -189,17 +159,16 @@ std::vector<JunkItem> orphanedSupportIn(const std::string &folder, const Install
     Measurer measurer(stop);
     for (const auto &child : *listing) {
         const std::string_view name = PathBytes::lastComponent(child.path);
-        const QString key = normalized(name);
-        if (perceivedLength(key) < kShortestLeftoverName)
+        const QString key = NameMatching::normalized(name);
+        if (NameMatching::perceivedLength(key) < kShortestLeftoverName)
             continue;
         if (holdsAny(resolved(child.path), accountFolders))
             continue;
         if (installed.protects(name))
             continue;
         measurer.add(items,
-                     JunkItem{child.path, 0, JunkKind::leftover,
-                              std::string(kLeftoverOrigin) + std::string(name),
-                              isSafeForBulk(JunkKind::leftover)},
+                     candidate(child.path, JunkKind::leftover,
+                               std::string(kLeftoverOrigin) + std::string(name)),
                      child.attributes);
     }
     measurer.measureFolders(items);
@@ -222,13 +191,12 @@ std::vector<JunkItem> childrenIn(const std::string &folder, JunkKind kind,
         if (ownedBy && (!a || a->ownerId != ownedBy))
             continue;
         if (olderThanDays && a && a->modificationDate &&
-            isLater(*a->modificationDate, daysBeforeNow(*olderThanDays)))
+            isLater(*a->modificationDate, Clock::daysBeforeNow(*olderThanDays)))
             continue;
-        measurer.add(items,
-                     JunkItem{child.path, 0, kind,
-                              originName(PathBytes::lastComponent(child.path), fallback),
-                              isSafeForBulk(kind)},
-                     a);
+        measurer.add(
+            items,
+            candidate(child.path, kind, originName(PathBytes::lastComponent(child.path), fallback)),
+            a);
     }
     measurer.measureFolders(items);
     return items;
@@ -272,28 +240,6 @@ std::vector<JunkItem> children(const std::string &folder, JunkKind kind,
 
 std::vector<QString> installedAppTokens() {
     return InstalledNames::ofThisDesktop().all();
-}
-
-std::span<const std::string_view> infrastructureNames() {
-    return kInfrastructure;
-}
-
-QString normalized(std::string_view name) {
-    const QString lower =
-        QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).toLower();
-    std::u32string kept;
-    for (const char32_t c : lower.toUcs4())
-        if (QChar::isLetterOrNumber(c))
-            kept.push_back(c);
-    return QString::fromUcs4(kept.data(), static_cast<qsizetype>(kept.size()));
-}
-
-qsizetype perceivedLength(const QString &text) {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
 }
 
 std::string originName(std::string_view name, std::string_view fallback) {

@@ -37,16 +37,6 @@ std::vector<JunkItem> children(const std::string &folder, JunkKind kind,
 // desktop-infrastructure names.
 std::vector<QString> installedAppTokens();
 
-// Names of the desktop's own folders and files in the data and config folders, never leftovers.
-std::span<const std::string_view> infrastructureNames();
-
-// Lower case (Unicode mapping), then only letters and numbers of any script. Invalid UTF-8
-// bytes count as neither.
-QString normalized(std::string_view name);
-
-// User-perceived characters (grapheme clusters).
-qsizetype perceivedLength(const QString &text);
-
 // "com." removed everywhere, then the piece after the last dot; `fallback` when that is empty.
 std::string originName(std::string_view name, std::string_view fallback);
 

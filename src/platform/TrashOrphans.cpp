@@ -34,7 +34,7 @@ std::string topFolderOf(std::string folder, dev_t device) {
     while (folder != "/") {
         std::string parent(PathBytes::parentPath(folder));
         if (parent.empty())
-            parent = "/";
+            parent.assign(1, '/'); // not = "/": GCC 12 at -O3 warns falsely
         if (deviceOf(parent) != device)
             break;
         folder = std::move(parent);
@@ -48,7 +48,7 @@ std::vector<std::string> trashesFor(const std::string &path, const struct stat &
         return {std::string(g_get_user_data_dir()) + "/Trash"};
     std::string parent(PathBytes::parentPath(path));
     if (parent.empty())
-        parent = "/";
+        parent.assign(1, '/');
     const auto folder = canonicalPath(parent);
     if (!folder)
         return {};
@@ -66,7 +66,8 @@ std::vector<std::string> trashesFor(const std::string &path, const struct stat &
 std::string trashName(std::string_view basename, int attempt) {
     if (attempt <= 1)
         return std::string(basename);
-    const std::string number = "." + std::to_string(attempt);
+    std::string number = ".";
+    number += std::to_string(attempt);
     const auto dot = basename.find('.');
     if (dot == std::string_view::npos)
         return std::string(basename) + number;

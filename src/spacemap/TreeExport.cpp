@@ -181,7 +181,8 @@ Summary runOrThrow(const std::string &root, std::FILE *out, const Options &optio
 
     NcduWriter writer(out);
     if (out)
-        writer.begin(static_cast<std::int64_t>(std::time(nullptr)), "moravik-scan", "2.1");
+        writer.begin(static_cast<std::int64_t>(std::time(nullptr)), "moravik-scan",
+                     options.version);
     std::unordered_set<Identity, IdentityHash> seen;
 
     // Depth first without recursion: a tree of any depth.

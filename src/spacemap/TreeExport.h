@@ -15,6 +15,7 @@ struct Options {
     bool includeHidden = true; // ncdu's rule; the window's scan leaves them out
     unsigned workers = 0;      // 0: the walk's default
     std::atomic<std::int64_t> *entriesSoFar = nullptr; // raised while the walk goes
+    const char *version = "";                          // the writer's, as the file names it
 };
 
 struct Summary {

@@ -76,7 +76,7 @@ protected:
     }
 
     void scan(const std::string &folder) {
-        app.screens().scanStore().setMode(ScanStore::Mode::Space);
+        app.screens().shell().setMode(ShellStore::Mode::Space);
         services.nextFolder = folder;
         app.screens().scanStore().chooseFolder();
         ASSERT_TRUE(waitUntil([&] { return !app.screens().scanStore().isScanning(); }));
@@ -110,8 +110,7 @@ TEST_F(AccessibilityTest, TheCurrentScreenAndCategoryAreCheckedFromTheStart) {
     EXPECT_EQ(roleOf(videos), QAccessible::RadioButton);
 
     click(find("modeSpace"));
-    ASSERT_TRUE(
-        waitUntil([&] { return app.screens().scanStore().mode() == ScanStore::Mode::Space; }));
+    ASSERT_TRUE(waitUntil([&] { return app.screens().shell().mode() == ShellStore::Mode::Space; }));
     expectCurrent("modeSpace", "after a click");
     // A click on the current screen leaves it current, and checked.
     click(find("modeSpace"));
@@ -127,15 +126,14 @@ TEST_F(AccessibilityTest, TheCurrentScreenAndCategoryAreCheckedFromTheStart) {
     QAccessibleInterface *junk = QAccessible::queryAccessibleInterface(find("modeJunk"));
     ASSERT_TRUE(junk && junk->actionInterface());
     junk->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-    ASSERT_TRUE(
-        waitUntil([&] { return app.screens().scanStore().mode() == ScanStore::Mode::Junk; }));
+    ASSERT_TRUE(waitUntil([&] { return app.screens().shell().mode() == ShellStore::Mode::Junk; }));
     expectCurrent("modeJunk", "after Toggle");
 }
 
 TEST_F(AccessibilityTest, JunkCheckBoxesAreCheckBoxesWithTheirCheckedState) {
     account.tree.file("home/.cache/thumbnails/a.png", 90000);        // low risk: ticked
     account.tree.file("home/.local/share/Zorblax/state.db", 300000); // a possible leftover
-    app.screens().scanStore().setMode(ScanStore::Mode::Junk);
+    app.screens().shell().setMode(ShellStore::Mode::Junk);
     std::vector<QQuickItem *> boxes;
     ASSERT_TRUE(waitUntil([&] {
         boxes.clear();
@@ -250,7 +248,7 @@ TEST_F(AccessibilityTest, ACategoryAndWhatTheBadgeCountsAreReadable) {
 TEST_F(AccessibilityTest, OneNameInTwoPlacesIsToldApartByItsFolder) {
     account.tree.file("home/.local/share/Zorblax/state.db", 300000);
     account.tree.file("home/.config/Zorblax/settings.ini", 4000);
-    app.screens().scanStore().setMode(ScanStore::Mode::Junk);
+    app.screens().shell().setMode(ShellStore::Mode::Junk);
     std::vector<QQuickItem *> rows;
     ASSERT_TRUE(waitUntil([&] {
         rows.clear();

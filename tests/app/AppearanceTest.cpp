@@ -1,7 +1,7 @@
 // The light or dark appearance on a private session bus (this binary runs under
 // dbus-run-session) with a stand-in portal that answers the first read only when the test lets
 // it: the appearance is up on the palette's choice before the answer, then follows the desktop.
-#include "app/Appearance.h"
+#include "app/theme/Appearance.h"
 
 #include "EventLoop.h"
 

@@ -2,7 +2,7 @@
 // both appearances, the bar's item highlighted exactly while its menu is open; and one button
 // style for every button of the three screens.
 
-#include "app/Appearance.h"
+#include "app/theme/Appearance.h"
 #include "app/MoravikApp.h"
 
 #include "EventLoop.h"
@@ -31,7 +31,7 @@ protected:
 
     void setDark(bool dark) {
         auto *appearance = app.engine().singletonInstance<Appearance *>(
-            qmlTypeId("Moravik.Stores", 1, 0, "Appearance"));
+            qmlTypeId("Moravik.Theme", 1, 0, "Appearance"));
         ASSERT_NE(appearance, nullptr);
         appearance->setDark(dark);
     }
@@ -189,7 +189,7 @@ TEST_F(MenuLookTest, EveryButtonHasTheThemesFace) {
         }
     };
     checkButtons("home");
-    app.screens().scanStore().setMode(ScanStore::Mode::Space);
+    app.screens().shell().setMode(ShellStore::Mode::Space);
     QCoreApplication::processEvents();
     checkButtons("welcome");
     const std::string file = tree.file("a.bin", 4096);
@@ -207,7 +207,7 @@ TEST_F(MenuLookTest, EveryButtonHasTheThemesFace) {
     QTest::keyClick(app.window(), Qt::Key_Escape);
 
     account.tree.file("home/.cache/thumbnails/a.png", 9000);
-    app.screens().scanStore().setMode(ScanStore::Mode::Junk);
+    app.screens().shell().setMode(ShellStore::Mode::Junk);
     ASSERT_TRUE(waitUntil([&] { return find("cleanAllSafe") != nullptr; }));
     checkButtons("junk");
     for (const char *name : {"refresh", "headerChooseFolder", "headerStart", "reveal", "trash",

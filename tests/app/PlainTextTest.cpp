@@ -73,7 +73,7 @@ protected:
     QQuickItem *find(const char *name) const { return find(QString::fromLatin1(name)); }
 
     void scanSpaceMap(const std::string &folder) {
-        app.screens().scanStore().setMode(ScanStore::Mode::Space);
+        app.screens().shell().setMode(ShellStore::Mode::Space);
         services.nextFolder = folder;
         app.screens().scanStore().chooseFolder();
         ASSERT_TRUE(waitUntil([&] { return !app.screens().scanStore().isScanning(); }));
@@ -204,7 +204,7 @@ TEST_F(PlainTextWindowTest, AThirtyOneThousandCharacterErrorKeepsItsReasonAndAce
 TEST_F(PlainTextWindowTest, JunkNamesAreShownAsWritten) {
     account.tree.file("home/.cache/<b>negrita/blob", 20000);
     account.tree.file("home/.local/share/uno<br>dos/state", 20000);
-    app.screens().scanStore().setMode(ScanStore::Mode::Junk);
+    app.screens().shell().setMode(ShellStore::Mode::Junk);
     ASSERT_TRUE(waitUntil([&] {
         return !textsShowing(root(), QStringLiteral("<b>negrita")).empty() &&
                !textsShowing(root(), QStringLiteral("uno<br>dos")).empty();

@@ -61,7 +61,7 @@ protected:
     // Files of 1..n blocks of 4096 bytes, so the list has a known order: big-<n> first.
     void makeFiles(int n, const char *stem = "file") {
         for (int i = 1; i <= n; ++i)
-            tree.file(std::string(stem) + "-" + std::to_string(i) + ".bin",
+            tree.file(std::string(stem) + TestSupport::numbered("-", i) + ".bin",
                       static_cast<std::size_t>(i) * 4096);
     }
 
@@ -73,6 +73,7 @@ protected:
     void settle() { ASSERT_TRUE(TestSupport::settled(app.window())); }
 
     ScanStore &store() { return app.screens().scanStore(); }
+    ShellStore &shell() { return app.screens().shell(); }
 
     TempTree tree;
     FakeDesktopServices services;
@@ -80,7 +81,7 @@ protected:
 };
 
 TEST_F(WindowTest, StartsOnTheHomeScreenWithAnalyseDisabled) {
-    EXPECT_EQ(store().mode(), ScanStore::Mode::Home);
+    EXPECT_EQ(shell().mode(), ShellStore::Mode::Home);
     EXPECT_EQ(find("transientScreen")->property("item").value<QObject *>()->objectName(),
               QStringLiteral("homeScreen"));
     EXPECT_TRUE(find("chooseFolderAction")->property("enabled").toBool());
@@ -105,13 +106,13 @@ TEST_F(WindowTest, AnalyseIsEnabledOnlyWithAFolderAndNoScan) {
 }
 
 TEST_F(WindowTest, ControlOOpensTheChooserFromAnyScreenWithoutSwitching) {
-    for (const auto mode : {ScanStore::Mode::Home, ScanStore::Mode::Junk}) {
-        store().setMode(mode);
+    for (const auto mode : {ShellStore::Mode::Home, ShellStore::Mode::Junk}) {
+        shell().setMode(mode);
         settle();
         const auto before = services.chooserTitles.size();
         QTest::keyClick(app.window(), Qt::Key_O, Qt::ControlModifier);
         EXPECT_EQ(services.chooserTitles.size(), before + 1);
-        EXPECT_EQ(store().mode(), mode);
+        EXPECT_EQ(shell().mode(), mode);
     }
 }
 
@@ -126,7 +127,7 @@ TEST_F(WindowTest, ControlShiftOOpensAnAnalysisWhoseForeignFilesCannotBeActedOn)
     settle();
     QTest::keyClick(app.window(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(waitUntil([&] { return store().isImported() && !store().isScanning(); }));
-    EXPECT_EQ(store().mode(), ScanStore::Mode::Space);
+    EXPECT_EQ(shell().mode(), ShellStore::Mode::Space);
     settle();
     EXPECT_TRUE(find<QQuickItem>("dashboard")->isVisible());
     EXPECT_EQ(text(find("subtitle")),
@@ -144,7 +145,7 @@ TEST_F(WindowTest, ControlShiftOOpensAnAnalysisWhoseForeignFilesCannotBeActedOn)
 
 TEST_F(WindowTest, WelcomePanelUntilAFolderIsChosen) {
     makeFiles(2);
-    store().setMode(ScanStore::Mode::Space);
+    shell().setMode(ShellStore::Mode::Space);
     settle();
     EXPECT_TRUE(find<QQuickItem>("welcome")->isVisible());
     EXPECT_FALSE(find<QQuickItem>("dashboard")->isVisible());
@@ -168,7 +169,7 @@ TEST_F(WindowTest, MetricCardsSumEveryFileWhateverTheFilter) {
         return text(find<QQuickItem>(card)->findChild<QQuickItem *>(QStringLiteral("value")));
     };
     makeFiles(1200);
-    store().setMode(ScanStore::Mode::Space);
+    shell().setMode(ShellStore::Mode::Space);
     settle();
     EXPECT_EQ(value("metricSize"), Formatters::size(0));
     EXPECT_EQ(value("metricCount"), QStringLiteral("0"));
@@ -202,7 +203,7 @@ TEST_F(WindowTest, MetricCardsSumEveryFileWhateverTheFilter) {
 
 TEST_F(WindowTest, BadgeCountsEveryMatchWhileTheListStopsAtRankOneThousand) {
     makeFiles(1005);
-    store().setMode(ScanStore::Mode::Space);
+    shell().setMode(ShellStore::Mode::Space);
     scan(tree.root());
     settle();
     EXPECT_EQ(text(find("badge")), Formatters::count(1005));
@@ -234,7 +235,7 @@ TEST_F(WindowTest, BadgeCountsEveryMatchWhileTheListStopsAtRankOneThousand) {
 
 TEST_F(WindowTest, DetailBarForNoSelectionAndForASelection) {
     makeFiles(3);
-    store().setMode(ScanStore::Mode::Space);
+    shell().setMode(ShellStore::Mode::Space);
     scan(tree.root());
     settle();
     EXPECT_EQ(text(find("detailName")), QStringLiteral("Selecciona un archivo"));
@@ -271,7 +272,7 @@ TEST_F(WindowTest, DetailBarForNoSelectionAndForASelection) {
 
 TEST_F(WindowTest, ClickingABubbleSelectsItsFileAndHighlightsTheRow) {
     makeFiles(20);
-    store().setMode(ScanStore::Mode::Space);
+    shell().setMode(ShellStore::Mode::Space);
     scan(tree.root());
     settle();
     auto *area = find<QQuickItem>("bubbleArea");
@@ -304,20 +305,20 @@ TEST_F(WindowTest, ClickingABubbleSelectsItsFileAndHighlightsTheRow) {
 
 TEST_F(WindowTest, SwitchingScreensKeepsTheSpaceMapAndRenewsTheOthers) {
     makeFiles(5);
-    store().setMode(ScanStore::Mode::Space);
+    shell().setMode(ShellStore::Mode::Space);
     scan(tree.root());
     store().setSearch(QStringLiteral("file-"));
     store().select(2);
     auto *loader = find("transientScreen");
 
-    store().setMode(ScanStore::Mode::Junk);
+    shell().setMode(ShellStore::Mode::Junk);
     settle();
     QPointer<QObject> junk = loader->property("item").value<QObject *>();
     ASSERT_TRUE(junk);
     EXPECT_EQ(junk->objectName(), QStringLiteral("junkScreen"));
     EXPECT_FALSE(find<QQuickItem>("spaceScreen")->isVisible());
 
-    store().setMode(ScanStore::Mode::Space);
+    shell().setMode(ShellStore::Mode::Space);
     settle();
     EXPECT_TRUE(junk.isNull()); // dropped with the screen switch
     EXPECT_TRUE(find<QQuickItem>("spaceScreen")->isVisible());
@@ -325,7 +326,7 @@ TEST_F(WindowTest, SwitchingScreensKeepsTheSpaceMapAndRenewsTheOthers) {
     EXPECT_EQ(text(find("search")), QStringLiteral("file-"));
     EXPECT_EQ(store().selectedRow(), 2);
 
-    store().setMode(ScanStore::Mode::Junk);
+    shell().setMode(ShellStore::Mode::Junk);
     settle();
     EXPECT_NE(loader->property("item").value<QObject *>(), nullptr);
     EXPECT_TRUE(junk.isNull()); // a new junk screen, not the old one
@@ -343,15 +344,15 @@ TEST_F(WindowTest, SidebarStaysBetween180And230PointsAndCategoriesDoNotSwitchScr
     click(find<QQuickItem>("category2")); // Imágenes
     settle();
     EXPECT_EQ(store().category(), FileCategory::images);
-    EXPECT_EQ(store().mode(), ScanStore::Mode::Home);
+    EXPECT_EQ(shell().mode(), ShellStore::Mode::Home);
     click(find<QQuickItem>("modeSpace"));
-    EXPECT_EQ(store().mode(), ScanStore::Mode::Space);
+    EXPECT_EQ(shell().mode(), ShellStore::Mode::Space);
     EXPECT_EQ(store().category(), FileCategory::images);
 }
 
 TEST_F(WindowTest, TheDividerKeepsTheListAtLeast360AndTheBubbleMapAtLeast430) {
     makeFiles(3);
-    store().setMode(ScanStore::Mode::Space);
+    shell().setMode(ShellStore::Mode::Space);
     scan(tree.root());
     app.window()->resize(1400, 800);
     settle();
@@ -382,7 +383,7 @@ TEST_F(WindowTest, TheDividerKeepsTheListAtLeast360AndTheBubbleMapAtLeast430) {
 
 TEST_F(WindowTest, ArrowsMoveTheSelectionAndControlFFocusesTheSearch) {
     makeFiles(4);
-    store().setMode(ScanStore::Mode::Space);
+    shell().setMode(ShellStore::Mode::Space);
     scan(tree.root());
     settle();
     auto *list = find<QQuickItem>("rows");
@@ -404,7 +405,7 @@ TEST_F(WindowTest, ArrowsMoveTheSelectionAndControlFFocusesTheSearch) {
 
 TEST_F(WindowTest, TabReachesEveryKindOfControl) {
     makeFiles(4);
-    store().setMode(ScanStore::Mode::Space);
+    shell().setMode(ShellStore::Mode::Space);
     scan(tree.root());
     store().select(0);
     settle();
@@ -432,7 +433,7 @@ TEST_F(WindowTest, TabReachesEveryKindOfControl) {
 
 TEST_F(WindowTest, EveryVisibleControlHasAnAccessibleName) {
     makeFiles(3);
-    store().setMode(ScanStore::Mode::Space);
+    shell().setMode(ShellStore::Mode::Space);
     scan(tree.root());
     store().select(0);
     settle();
@@ -461,7 +462,7 @@ class ErrorAlertTest : public WindowTest, public ::testing::WithParamInterface<D
 
 TEST_P(ErrorAlertTest, ShowsTheTextVerbatimAndClearsItWhenDismissed) {
     makeFiles(2);
-    store().setMode(ScanStore::Mode::Space);
+    shell().setMode(ShellStore::Mode::Space);
     scan(tree.root());
     store().select(0);
     // Markup and a key-like text must come out as written.
@@ -510,7 +511,7 @@ TEST(ScreenStores, AStoreGoesWithItsScreen) {
 TEST(BubbleLayoutModelTest, FramesFollowTheAreaAndTheSource) {
     TempTree tree;
     for (int i = 1; i <= 20; ++i)
-        tree.file("f" + std::to_string(i), static_cast<std::size_t>(i) * 4096);
+        tree.file(TestSupport::numbered("f", i), static_cast<std::size_t>(i) * 4096);
     FakeDesktopServices services;
     ScanStore store(services);
     services.nextFolder = tree.root();
@@ -525,8 +526,8 @@ TEST(BubbleLayoutModelTest, FramesFollowTheAreaAndTheSource) {
     ASSERT_EQ(model.count(), 14);
     const QModelIndex first = model.index(0);
     EXPECT_DOUBLE_EQ(model.data(first, BubbleLayoutModel::DiameterRole).toDouble(), 152);
-    EXPECT_DOUBLE_EQ(model.data(first, BubbleLayoutModel::LeftRole).toDouble(), 300 - 76);
-    EXPECT_DOUBLE_EQ(model.data(first, BubbleLayoutModel::TopRole).toDouble(), 200 - 76);
+    EXPECT_DOUBLE_EQ(model.data(first, BubbleLayoutModel::OriginXRole).toDouble(), 300 - 76);
+    EXPECT_DOUBLE_EQ(model.data(first, BubbleLayoutModel::OriginYRole).toDouble(), 200 - 76);
     EXPECT_TRUE(model.data(first, BubbleLayoutModel::ShowsNameRole).toBool());
     EXPECT_EQ(model.data(first, FileListModel::NameRole).toString(), QStringLiteral("f20"));
 

@@ -3,6 +3,8 @@
 #include "junk/JunkItem.h"
 #include "junk/JunkKind.h"
 #include "junk/JunkScanner.h"
+#include "junk/NameMatching.h"
+#include "junk/NameMatching.h"
 #include "junk/JunkTexts.h"
 #include "common/Formatters.h"
 #include "common/DisplayText.h"
@@ -13,6 +15,18 @@
 
 namespace moravik {
 namespace {
+
+// Field by field: GCC 12 at -O3 takes a braced JunkItem's inherited path for uninitialised.
+JunkItem junkItem(std::string path, std::int64_t size, JunkKind kind, std::string origin,
+                  bool safeForBulk) {
+    JunkItem item;
+    item.path = std::move(path);
+    item.size = size;
+    item.kind = kind;
+    item.origin = std::move(origin);
+    item.isSafeForBulk = safeForBulk;
+    return item;
+}
 
 TEST(JunkKind, LabelsIconsAndBulkSafetyInDeclarationOrder) {
     struct Row {
@@ -37,7 +51,8 @@ TEST(JunkKind, LabelsIconsAndBulkSafetyInDeclarationOrder) {
 }
 
 TEST(JunkItem, IdentityNameAndEqualityCoverEveryField) {
-    const JunkItem item{"/home/u/.cache/caf\xe9 x", 4096, JunkKind::cache, "caf\xe9 x", true};
+    const JunkItem item =
+        junkItem("/home/u/.cache/caf\xe9 x", 4096, JunkKind::cache, "caf\xe9 x", true);
     EXPECT_EQ(item.id(), "/home/u/.cache/caf\xe9 x");
     EXPECT_EQ(item.name(), "caf\xe9 x");
     EXPECT_EQ(item.url(), "file:///home/u/.cache/caf%E9%20x");
@@ -80,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
 class Normalized : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(Normalized, LowerCaseLettersAndNumbersOfAnyScript) {
-    EXPECT_EQ(JunkScanner::normalized(GetParam().in), QString::fromUtf8(GetParam().out));
+    EXPECT_EQ(NameMatching::normalized(GetParam().in), QString::fromUtf8(GetParam().out));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -109,16 +124,16 @@ TEST(PerceivedLength, CountsGraphemeClustersNotCodeUnits) {
         {"", 0},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(JunkScanner::perceivedLength(QString::fromUtf8(c.text)), c.length) << c.text;
+        EXPECT_EQ(NameMatching::perceivedLength(QString::fromUtf8(c.text)), c.length) << c.text;
 }
 
 TEST(JunkTexts, RowAndAlertTexts) {
-    const JunkItem cache{"/c/com.example.Editor", 1, JunkKind::cache, "Editor", true};
+    const JunkItem cache = junkItem("/c/com.example.Editor", 1, JunkKind::cache, "Editor", true);
     EXPECT_EQ(JunkTexts::rowDetail(cache), QString::fromUtf8("Cach\u00e9 \u00b7 Editor"));
     EXPECT_EQ(JunkTexts::rowName(cache), QStringLiteral("com.example.Editor"));
 
-    const JunkItem odd{"/d/caf\xe9\nx", 1, JunkKind::leftover,
-                       "Aplicaci\u00f3n no encontrada: caf\xe9\nx", false};
+    const JunkItem odd = junkItem("/d/caf\xe9\nx", 1, JunkKind::leftover,
+                                  "Aplicaci\u00f3n no encontrada: caf\xe9\nx", false);
     EXPECT_EQ(JunkTexts::rowName(odd), displayText("caf\xe9\nx"));
     EXPECT_EQ(JunkTexts::rowDetail(odd),
               QString::fromUtf8("Posible resto \u00b7 Aplicaci\u00f3n no encontrada: ") +

@@ -6,6 +6,7 @@
 #include "Unprivileged.h"
 
 #include "junk/JunkScanner.h"
+#include "platform/Clock.h"
 #include "platform/PathBytes.h"
 
 #include <gtest/gtest.h>
@@ -165,6 +166,20 @@ INSTANTIATE_TEST_SUITE_P(
                       AgeCase{kTmp, 400 * kDay, true}, AgeCase{kCache, 0, true},
                       AgeCase{kCache, 1 * kDay, true}, AgeCase{kCache, 400 * kDay, true},
                       AgeCase{"home/.local/share/xorg/", 0, true}));
+
+// The age is measured from the clock the program reads, so a test can move it: an entry made
+// now is old once the clock says three days later, and not yet when it says one day later.
+TEST_F(JunkScan, TheAgeIsMeasuredFromTheClockThePlatformGives) {
+    put(kTmp, "entry", 5000);
+    for (const auto &[daysLater, present] : {std::pair{1, false}, std::pair{3, true}}) {
+        timespec later = Clock::now();
+        later.tv_sec += daysLater * kDay;
+        Clock::setForTesting(later);
+        EXPECT_EQ(find(JunkScanner::scan(), "entry") != nullptr, present) << daysLater;
+    }
+    Clock::setForTesting(std::nullopt);
+    EXPECT_EQ(find(JunkScanner::scan(), "entry"), nullptr);
+}
 
 TEST_F(JunkScan, AnEntryWhoseAttributesCannotBeReadKeepsUnlessItsOwnerMatters) {
     // A folder that may be listed but not searched: its children have no readable attributes.

@@ -54,7 +54,7 @@ protected:
 
     // Shows the junk screen; its store has just started scanning.
     JunkStore *openJunk() {
-        app.screens().scanStore().setMode(ScanStore::Mode::Junk);
+        app.screens().shell().setMode(ShellStore::Mode::Junk);
         return currentStore();
     }
     JunkStore *currentStore() const {
@@ -345,7 +345,7 @@ TEST_F(JunkViewTest, SwitchingAwayAndBackDiscardsTheResultAndScansAgain) {
     QPointer<JunkStore> first = openJunkAndWait();
     ASSERT_TRUE(first);
     ASSERT_TRUE(shown("results"));
-    app.screens().scanStore().setMode(ScanStore::Mode::Space);
+    app.screens().shell().setMode(ShellStore::Mode::Space);
     settle();
     EXPECT_TRUE(first.isNull()); // the store went with its screen
     JunkStore *second = openJunk();

@@ -202,7 +202,7 @@ TEST(FolderWalker, FollowsALinkAtTheRootOnly) {
 TEST(FolderWalker, BelowNormalPriorityRunsEveryWorkerBelowTheCallerAndLeavesTheCallerAsItWas) {
     TestSupport::TempTree t;
     for (int k = 0; k < 40; ++k)
-        t.file("d" + std::to_string(k % 8) + "/e" + std::to_string(k % 3) + "/f" +
+        t.file(TestSupport::numbered("d", k % 8) + TestSupport::numbered("/e", k % 3) + "/f" +
                std::to_string(k));
     struct Nices : FileSystem::WalkReceiver {
         void file(FileSystem::FolderId, std::string_view,
@@ -338,7 +338,7 @@ private:
 TEST(FolderWalker, AStopRequestedMidWalkEntersNoFurtherFolderAndSaysSo) {
     TestSupport::TempTree t;
     for (int k = 0; k < 40; ++k)
-        t.file("f" + std::to_string(k) + "/x.bin", 1);
+        t.file(TestSupport::numbered("f", k) + "/x.bin", 1);
     std::stop_source stop;
     StoppingReceiver one(stop, 3);
     FileSystem::WalkOptions options;
@@ -380,11 +380,11 @@ TEST(TotalAllocatedSize, SeveralRootsInOneWalkEachGetTheirOwnSum) {
     std::vector<std::string> roots;
     std::vector<std::int64_t> expected;
     for (int k = 0; k < 300; ++k) {
-        const std::string dir = "cache-" + std::to_string(k);
+        const std::string dir = TestSupport::numbered("cache-", k);
         std::int64_t sum = 0;
         for (int f = 0; f <= k % 5; ++f)
             sum += TestSupport::allocatedBytes(
-                t.file(dir + "/sub-" + std::to_string(f % 2) + "/f" + std::to_string(f),
+                t.file(dir + TestSupport::numbered("/sub-", f % 2) + TestSupport::numbered("/f", f),
                        std::size_t(1000 * (k + 1))));
         roots.push_back(t.path(dir));
         expected.push_back(sum);

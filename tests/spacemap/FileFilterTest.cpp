@@ -1,5 +1,7 @@
 #include "spacemap/FileFilter.h"
 
+#include "TempTree.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -149,7 +151,7 @@ FileTable randomTable(std::size_t n, unsigned seed) {
         for (int k = 0, parts_n = 1 + static_cast<int>(rng() % 3); k < parts_n; ++k)
             name += parts[rng() % std::size(parts)];
         name += std::to_string(i % 97);
-        items.push_back({"/r/f" + std::to_string(i % 13) + "/" + name,
+        items.push_back({TestSupport::numbered("/r/f", i % 13) + "/" + name,
                          static_cast<std::int64_t>(n - i),
                          static_cast<FileCategory>(1 + rng() % 5)});
     }
@@ -201,12 +203,12 @@ TEST(FileTable, NamesRewrittenInRecordOrderKeepEveryItem) {
 TEST(FileTable, NamesRewrittenInPlaceOnSeveralThreadsKeepEveryItem) {
     std::vector<FileItem> items;
     for (std::size_t i = 0; i < 200'000; ++i) {
-        std::string name = "n" + std::to_string(i * 7919 % 200'000);
+        std::string name = TestSupport::numbered("n", i * 7919 % 200'000);
         if (i % 997 == 0)
             name += std::string(300 + i % 50, 'x');
-        items.push_back(
-            {"/r/d" + std::to_string(i % 31) + "/e" + std::to_string(i % 7) + "/" + name + ".txt",
-             static_cast<std::int64_t>(i % 1000), FileCategory::documents});
+        items.push_back({TestSupport::numbered("/r/d", i % 31) +
+                             TestSupport::numbered("/e", i % 7) + "/" + name + ".txt",
+                         static_cast<std::int64_t>(i % 1000), FileCategory::documents});
     }
     const FileTable expected = FileTable::fromItems(items);
     for (const unsigned threads : {1u, 3u, 8u}) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <set>
 #include <map>
 #include <mutex>
 #include <sys/mount.h>
@@ -85,7 +86,7 @@ TEST_P(Progress, ReportsEveryMultipleOf250OnceInOrderNeverTwoAtOnce) {
     const auto &c = GetParam();
     TestSupport::TempTree t;
     for (int i = 0; i < c.files; ++i)
-        t.file("d" + std::to_string(i % c.folders) + "/f" + std::to_string(i), 1);
+        t.file(TestSupport::numbered("d", i % c.folders) + TestSupport::numbered("/f", i), 1);
     const Scan s = scan(t.root(), 8);
     EXPECT_EQ(s.result.files.size(), std::size_t(c.files));
     EXPECT_EQ(s.progress, c.expected);
@@ -160,7 +161,7 @@ TEST(FileScanner, LeavesOutDeviceNodesAndVirtualFileSystemsInsideTheTree) {
 TEST(FileScanner, SortsLargestFirst) {
     TestSupport::TempTree t;
     for (int i = 0; i < 300; ++i)
-        t.file("f" + std::to_string(i), std::size_t((i * 7919) % 300) * 4096);
+        t.file(TestSupport::numbered("f", i), std::size_t((i * 7919) % 300) * 4096);
     const Scan s = scan(t.root());
     ASSERT_EQ(s.result.files.size(), 300u);
     const auto &r = s.result.files.records();
@@ -199,28 +200,29 @@ TEST(FileScanner, ParentOfAFileInTheRootIsTheRootsOwnName) {
     EXPECT_EQ(s.result.files.parentNameAt(0), "scanme");
 }
 
+// Built with bare system calls and checked against the names it made rather than a second scan:
+// the tree's size is the point, and on a busy machine making it is most of the test's time.
 TEST(FileScanner, CompletesAFolderOf100000EntriesWithTheOpenFileLimitAt64) {
     TestSupport::TempTree t;
     const auto wide = t.folder("wide");
     const int dir = ::open(wide.c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_GE(dir, 0);
+    std::set<std::string> expected;
     for (int i = 0; i < 100000; ++i) {
         const std::string name = (i % 10 == 0 ? "dir" : "file") + std::to_string(i);
         if (i % 10 == 0) {
             ASSERT_EQ(::mkdirat(dir, name.c_str(), 0755), 0);
             const int sub = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY);
-            const int f = ::openat(sub, "inner.bin", O_WRONLY | O_CREAT, 0644);
-            ::close(f);
+            ASSERT_GE(sub, 0);
+            ASSERT_EQ(::mknodat(sub, "inner.bin", S_IFREG | 0644, 0), 0);
             ::close(sub);
+            expected.insert(wide + "/" + name + "/inner.bin");
         } else {
-            const int f = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT, 0644);
-            ASSERT_GE(f, 0);
-            ::close(f);
+            ASSERT_EQ(::mknodat(dir, name.c_str(), S_IFREG | 0644, 0), 0);
+            expected.insert(wide + "/" + name);
         }
     }
     ::close(dir);
-    const Scan normal = scan(t.root());
-    EXPECT_EQ(normal.result.files.size(), 100000u);
 
     rlimit saved{};
     getrlimit(RLIMIT_NOFILE, &saved);
@@ -229,7 +231,13 @@ TEST(FileScanner, CompletesAFolderOf100000EntriesWithTheOpenFileLimitAt64) {
     setrlimit(RLIMIT_NOFILE, &lowered);
     const Scan limited = scan(t.root(), 16);
     setrlimit(RLIMIT_NOFILE, &saved);
-    EXPECT_EQ(limited.byPath(), normal.byPath());
+    std::set<std::string> found;
+    for (std::size_t i = 0; i < limited.result.files.size(); ++i) {
+        found.insert(limited.result.files.pathAt(i));
+        EXPECT_EQ(limited.result.files.sizeAt(i), 0);
+    }
+    EXPECT_EQ(limited.result.files.size(), 100000u);
+    EXPECT_EQ(found, expected);
     EXPECT_EQ(limited.result.skipped, 0);
 }
 
@@ -241,14 +249,16 @@ class LowOpenFileLimit : public ::testing::TestWithParam<rlim_t> {};
 TEST_P(LowOpenFileLimit, FindsEveryFileOrCountsTheFoldersItCouldNotEnter) {
     TestSupport::TempTree t;
     for (int i = 0; i < 25; ++i)
-        t.file("top" + std::to_string(i) + ".txt", 0);
+        t.file(TestSupport::numbered("top", i) + ".txt", 0);
     for (int a = 0; a < 20; ++a) {
         for (int b = 0; b < 10; ++b) {
-            const std::string folder = t.folder("a" + std::to_string(a) + "/b" + std::to_string(b));
+            const std::string folder =
+                t.folder(TestSupport::numbered("a", a) + TestSupport::numbered("/b", b));
             const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
             ASSERT_GE(dir, 0);
             for (int i = 0; i < 100; ++i)
-                ::close(::openat(dir, ("f" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT, 0644));
+                ::close(::openat(dir, (TestSupport::numbered("f", i)).c_str(), O_WRONLY | O_CREAT,
+                                 0644));
             ::close(dir);
         }
     }

@@ -63,7 +63,6 @@ TEST_F(ImportedAnalysisTest, FillsTheSpaceMapAndActsOnlyOnFilesThatAreHere) {
     SpaceMapCaptions texts;
     texts.setStore(&store);
     open(exported);
-    EXPECT_EQ(store.mode(), ScanStore::Mode::Space);
     EXPECT_TRUE(store.isImported());
     EXPECT_EQ(store.errorMessage(), QString());
     EXPECT_EQ(store.fileCount(), 2);

@@ -33,12 +33,12 @@ protected:
     static void SetUpTestSuite() {
         tree = new TestSupport::TempTree;
         for (int d = 0; d < kFolders; ++d) {
-            const std::string folder = tree->folder("f" + std::to_string(d));
+            const std::string folder = tree->folder(TestSupport::numbered("f", d));
             const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
             ASSERT_GE(dir, 0);
             for (int i = 0; i < kFilesPerFolder; ++i) {
                 const std::string name =
-                    "file" + std::to_string(i) + (i % 3 == 0 ? ".mp4" : ".txt");
+                    TestSupport::numbered("file", i) + (i % 3 == 0 ? ".mp4" : ".txt");
                 const int f = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT, 0644);
                 ASSERT_GE(f, 0);
                 // A few sizes, many files of each: the sort's three-way split has work to do.
@@ -56,7 +56,7 @@ protected:
 
     // Everything a screen shows of a scan and of one search in it, in order.
     static std::string describe(const ScanResult &r) {
-        std::string out = "files " + std::to_string(r.files.size()) + " skipped " +
+        std::string out = TestSupport::numbered("files ", r.files.size()) + " skipped " +
                           std::to_string(r.skipped) + (r.outOfMemory ? " out of memory" : "") +
                           "\n";
         std::int64_t previous = INT64_MAX;
@@ -67,18 +67,19 @@ protected:
             previous = r.files.sizeAt(i);
             total += previous;
         }
-        out += "total " + std::to_string(total) + (ordered ? " largest first\n" : " unordered\n");
+        out += TestSupport::numbered("total ", total) +
+               (ordered ? " largest first\n" : " unordered\n");
         const FileFilter filter(8);
         const FilteredFiles found =
             filter.run(r.files, FilterQuery{FileCategory::videos, QStringLiteral("file1")});
-        out += "found " + std::to_string(found.size()) + "\n";
+        out += TestSupport::numbered("found ", found.size()) + "\n";
         // Files of equal size come in any order, whatever the threads: compare them sorted.
         std::vector<std::pair<std::int64_t, std::string>> rows;
         for (std::size_t k = 0; k < found.size(); ++k)
             rows.emplace_back(r.files.sizeAt(found[k]), r.files.pathAt(found[k]));
         std::sort(rows.begin(), rows.end());
         for (std::size_t k = 0; k < rows.size(); k += 97)
-            out += rows[k].second + " " + std::to_string(rows[k].first) + "\n";
+            out += rows[k].second + TestSupport::numbered(" ", rows[k].first) + "\n";
         return out;
     }
 

@@ -43,7 +43,7 @@ TEST_P(ScanStoreShortOfRoomTest, TheScanEndsWithAMessageAndTheStoreStaysUsable) 
     GTEST_SKIP() << "AddressSanitizer's own allocator dies under an address-space limit";
 #endif
     for (int k = 0; k < 300; ++k)
-        tree.file("d" + std::to_string(k % 7) + "/f" + std::to_string(k), 10);
+        tree.file(TestSupport::numbered("d", k % 7) + TestSupport::numbered("/f", k), 10);
     const std::size_t room = GetParam().room;
     // In a child, whose address space is then held to what it already has and a little more.
     const std::string out = TestSupport::runUnprivileged([&] {

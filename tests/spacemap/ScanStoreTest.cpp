@@ -29,7 +29,6 @@ public:
         const auto add = [&](auto signal, const char *name) {
             QObject::connect(&store, signal, &store, [this, name] { names.push_back(name); });
         };
-        add(&ScanStore::modeChanged, "mode");
         add(&ScanStore::rootURLChanged, "rootURL");
         add(&ScanStore::categoryChanged, "category");
         add(&ScanStore::searchChanged, "search");
@@ -58,7 +57,6 @@ protected:
 };
 
 TEST_F(ScanStoreTest, StartsWithTheInitialValues) {
-    EXPECT_EQ(store.mode(), ScanStore::Mode::Home);
     EXPECT_FALSE(store.rootPath());
     EXPECT_EQ(store.rootURLText(), QString());
     EXPECT_EQ(store.category(), FileCategory::all);
@@ -98,7 +96,7 @@ TEST_F(ScanStoreTest, AScanPublishesEveryMultipleOf250ThenTheCount) {
     for (const Case &c : cases) {
         TempTree t;
         for (int i = 0; i < c.files; ++i)
-            t.file("d" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".txt");
+            t.file(TestSupport::numbered("d", i % 7) + TestSupport::numbered("/f", i) + ".txt");
         std::vector<qint64> published;
         const auto connection =
             QObject::connect(&store, &ScanStore::scannedCountChanged, &store,
@@ -121,7 +119,6 @@ TEST_F(ScanStoreTest, StartAndCompletionAssignInTheirOrder) {
     services.failures[tree.path("a/big.mp4")] = QStringLiteral("Permiso denegado");
     store.moveSelectedToTrash(); // leaves an error message to be cleared by the next start
     ASSERT_FALSE(store.errorMessage().isEmpty());
-    store.setMode(ScanStore::Mode::Space);
     store.setCategory(FileCategory::videos);
     store.setSearch(QStringLiteral("big"));
 
@@ -135,7 +132,6 @@ TEST_F(ScanStoreTest, StartAndCompletionAssignInTheirOrder) {
     EXPECT_TRUE(store.isScanning());
     EXPECT_EQ(store.fileCount(), 0);
     EXPECT_FALSE(store.selected());
-    EXPECT_EQ(store.mode(), ScanStore::Mode::Space);
     EXPECT_EQ(store.category(), FileCategory::videos);
     EXPECT_EQ(store.search(), QStringLiteral("big"));
 
@@ -150,7 +146,7 @@ TEST_F(ScanStoreTest, StartAndCompletionAssignInTheirOrder) {
 TEST_F(ScanStoreTest, ChoosingAFolderDuringAScanRecordsItAndStartsNothing) {
     TempTree first, second;
     for (int i = 0; i < 3000; ++i)
-        first.file("x/" + std::to_string(i) + ".bin");
+        first.file(TestSupport::numbered("x/", i) + ".bin");
     second.file("only.txt");
     services.nextFolder = first.root();
     store.chooseFolder();
@@ -314,7 +310,7 @@ TEST_F(ScanStoreFilterTest, TrashAsksFirstAndOnlyAConfirmedMoveRemovesTheFile) {
 
 TEST_F(ScanStoreTest, ListModelsShowTheFrontOfTheFilteredFiles) {
     for (int i = 0; i < 1100; ++i)
-        tree.file("d/f" + std::to_string(i) + (i % 2 ? ".jpg" : ".txt"));
+        tree.file(TestSupport::numbered("d/f", i) + (i % 2 ? ".jpg" : ".txt"));
     QAbstractItemModelTester listTester(store.largestFiles(),
                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
     QAbstractItemModelTester bubbleTester(store.bubbles(),
@@ -327,7 +323,7 @@ TEST_F(ScanStoreTest, ListModelsShowTheFrontOfTheFilteredFiles) {
 
     const QModelIndex last = store.largestFiles()->index(999);
     EXPECT_EQ(last.data(FileListModel::RankRole).toInt(), 1000);
-    EXPECT_EQ(last.data(FileListModel::IndexRole).toInt(), 999);
+    EXPECT_EQ(last.data(FileListModel::FilteredIndexRole).toInt(), 999);
     const std::size_t i = store.filteredFiles()[999];
     EXPECT_EQ(last.data(FileListModel::NameRole).toString(),
               QString::fromStdString(std::string(store.files().nameAt(i))));
@@ -355,7 +351,7 @@ TEST_F(ScanStoreTest, ListModelsShowTheFrontOfTheFilteredFiles) {
 TEST(ScanStoreLifetime, AStoreDroppedDuringAScanIsNotWrittenTo) {
     TempTree t;
     for (int i = 0; i < 5000; ++i)
-        t.file("z/" + std::to_string(i));
+        t.file(TestSupport::numbered("z/", i));
     FakeDesktopServices services;
     for (int round = 0; round < 5; ++round) {
         auto store = std::make_unique<ScanStore>(services);
@@ -388,7 +384,7 @@ TEST(FileListModelTest, ShowsTheFrontOfTheRowsItIsGivenAndTheSelectedRow) {
     ASSERT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.index(0).data(FileListModel::NameRole).toString(), QStringLiteral("b.jpg"));
     EXPECT_EQ(model.index(1).data(FileListModel::IdRole).toString(), QStringLiteral("/d/c.jpg"));
-    EXPECT_EQ(model.index(1).data(FileListModel::IndexRole).toInt(), 1);
+    EXPECT_EQ(model.index(1).data(FileListModel::FilteredIndexRole).toInt(), 1);
 
     const FilteredFiles all = FilteredFiles::everything(files.size());
     model.show(files, all); // three pass, two shown

@@ -235,13 +235,13 @@ TEST_F(HomeWindowTest, LeavingAndComingBackMeasuresAgainWithANewStore) {
     // Left while it measures (its result is posted, and the loop has not run yet): the old
     // measurement finishes unseen.
     ASSERT_TRUE(firstStore->isScanning());
-    app.screens().scanStore().setMode(ScanStore::Mode::Space);
+    app.screens().shell().setMode(ShellStore::Mode::Space);
     show();
     settle();
     EXPECT_TRUE(first.isNull());
     EXPECT_TRUE(firstStore.isNull());
 
-    app.screens().scanStore().setMode(ScanStore::Mode::Home);
+    app.screens().shell().setMode(ShellStore::Mode::Home);
     HomeStore *second = homeStore();
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(second->isScanning());

@@ -210,4 +210,10 @@ std::int64_t allocatedBytes(const std::string &path) {
     return static_cast<std::int64_t>(st.st_blocks) * 512;
 }
 
+std::string numbered(std::string_view prefix, long long n) {
+    std::string name(prefix);
+    name += std::to_string(n);
+    return name;
+}
+
 } // namespace moravik::TestSupport

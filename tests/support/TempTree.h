@@ -37,4 +37,8 @@ private:
 // st_blocks × 512 of an existing path, links not followed.
 std::int64_t allocatedBytes(const std::string &path);
 
+// "f" and 12 as "f12": a name for the n-th entry of a tree. (Not `"f" + std::to_string(n)`,
+// which GCC 12 at -O3 warns about falsely.)
+std::string numbered(std::string_view prefix, long long n);
+
 } // namespace moravik::TestSupport

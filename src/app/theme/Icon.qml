@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls.impl
-import Moravik.Stores
+import Moravik.Theme
 
 // A symbol by its name, tinted. The glyph is recoloured on the CPU, so it also draws on the
 // software renderer.

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Moravik.Stores
+import Moravik.Theme
 
 // The filled, red-tinted button of a screen's main action, light text on red.
 Button {

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Moravik.Stores
+import Moravik.Theme
 
 // The standard push button of every screen, with an optional symbol before its text: a rounded
 // face tinted with the primary colour, the same size and corners as ProminentButton. Highlighted

@@ -1,6 +1,6 @@
 pragma Singleton
 import QtQuick
-import Moravik.Stores
+import Moravik.Theme
 
 // The one palette and type scale of every screen. Views use these names and the numbers of
 // their layout, nothing else.

@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Moravik.Stores
+import Moravik.Junk
 import Moravik.Theme
 
 // "Limpiar basura": the header with the scan button, then the invitation (with a spinner while

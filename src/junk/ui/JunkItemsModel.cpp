@@ -1,11 +1,12 @@
 #include "junk/ui/JunkItemsModel.h"
 
+#include "platform/ui/RoleNames.h"
+
 #include "common/DisplayText.h"
 #include "common/Formatters.h"
 #include "junk/ui/JunkStore.h"
 #include "junk/JunkTexts.h"
 
-#include <QMetaEnum>
 
 namespace moravik {
 
@@ -44,16 +45,7 @@ QVariant JunkItemsModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> JunkItemsModel::roleNames() const {
-    // "IsSafeForBulkRole" -> "isSafeForBulk": one list of roles, in the enum.
-    QHash<int, QByteArray> names;
-    const QMetaEnum roles = QMetaEnum::fromType<Role>();
-    for (int i = 0; i < roles.keyCount(); ++i) {
-        QByteArray name(roles.key(i));
-        name.chop(4);
-        name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
-        names.insert(roles.value(i), name);
-    }
-    return names;
+    return RoleNames::of<Role>();
 }
 
 void JunkItemsModel::resetAround(const std::function<void()> &change) {

@@ -1,5 +1,7 @@
 #include "spacemap/ui/BubbleLayoutModel.h"
 
+#include "platform/ui/RoleNames.h"
+
 namespace moravik {
 
 BubbleLayoutModel::BubbleLayoutModel(QObject *parent) : QAbstractListModel(parent) {}
@@ -67,7 +69,7 @@ void BubbleLayoutModel::relayout() {
     bubbles_ = layoutNow();
     if (count() > 0)
         Q_EMIT dataChanged(index(0), index(count() - 1),
-                           {LeftRole, TopRole, DiameterRole, ShowsNameRole});
+                           {OriginXRole, OriginYRole, DiameterRole, ShowsNameRole});
 }
 
 int BubbleLayoutModel::rowCount(const QModelIndex &parent) const {
@@ -79,9 +81,9 @@ QVariant BubbleLayoutModel::data(const QModelIndex &index, int role) const {
         return {};
     const Bubble &b = bubbles_[static_cast<std::size_t>(index.row())];
     switch (role) {
-    case LeftRole:
+    case OriginXRole:
         return b.x - b.diameter / 2;
-    case TopRole:
+    case OriginYRole:
         return b.y - b.diameter / 2;
     case DiameterRole:
         return b.diameter;
@@ -94,10 +96,7 @@ QVariant BubbleLayoutModel::data(const QModelIndex &index, int role) const {
 
 QHash<int, QByteArray> BubbleLayoutModel::roleNames() const {
     QHash<int, QByteArray> names = source_ ? source_->roleNames() : QHash<int, QByteArray>();
-    names.insert(LeftRole, "originX");
-    names.insert(TopRole, "originY");
-    names.insert(DiameterRole, "diameter");
-    names.insert(ShowsNameRole, "showsName");
+    names.insert(RoleNames::of<Role>());
     return names;
 }
 

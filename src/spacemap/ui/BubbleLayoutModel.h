@@ -25,8 +25,8 @@ class BubbleLayoutModel : public QAbstractListModel {
 public:
     // After FileListModel's roles, which pass through unchanged.
     enum Role {
-        LeftRole = Qt::UserRole + 100,
-        TopRole,
+        OriginXRole = Qt::UserRole + 100,
+        OriginYRole,
         DiameterRole,
         ShowsNameRole,
     };

@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Moravik.Stores
+import Moravik.SpaceMap
 import Moravik.Theme
 
 // The fourteen largest matching files as bubbles on a sunflower spiral; a click selects.

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Moravik.Stores
+import Moravik.SpaceMap
 import Moravik.Theme
 
 // The space map: header with the two actions, then the welcome panel until a folder is chosen,

@@ -1,5 +1,7 @@
 #include "spacemap/ui/FileListModel.h"
 
+#include "platform/ui/RoleNames.h"
+
 #include "common/Formatters.h"
 #include "common/DisplayText.h"
 
@@ -34,7 +36,7 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const {
         return textOf(icon(files.categoryAt(i)));
     case RankRole:
         return index.row() + 1;
-    case IndexRole:
+    case FilteredIndexRole:
         return index.row();
     case IsSelectedRole:
         return selectedRow_ == index.row();
@@ -46,18 +48,7 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> FileListModel::roleNames() const {
-    return {
-        {IdRole, "id"},
-        {NameRole, "name"},
-        {ParentRole, "parent"},
-        {SizeTextRole, "sizeText"},
-        {SizeRole, "size"},
-        {IconRole, "icon"},
-        {RankRole, "rank"},
-        {IndexRole, "filteredIndex"},
-        {IsSelectedRole, "isSelected"},
-        {CategoryRole, "category"},
-    };
+    return RoleNames::of<Role>();
 }
 
 void FileListModel::show(const FileTable &files, const FilteredFiles &filtered) {

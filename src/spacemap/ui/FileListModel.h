@@ -29,9 +29,9 @@ public:
         SizeRole,                  // bytes (qint64)
         IconRole,                  // the category's symbol name
         RankRole,                  // the row counted from 1
-        IndexRole,      // "filteredIndex": the row from 0, the index into the filtered files
-        IsSelectedRole, // the row is the selected file's
-        CategoryRole,   // the category's display text, for screen readers
+        FilteredIndexRole,         // the row from 0, the index into the filtered files
+        IsSelectedRole,            // the row is the selected file's
+        CategoryRole,              // the category's display text, for screen readers
     };
     Q_ENUM(Role)
 

@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Moravik.Stores
+import Moravik.SpaceMap
 import Moravik.Theme
 
 // The largest matching files (at most 1000 rows, ranked), and the selected file's actions.

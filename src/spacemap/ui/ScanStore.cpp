@@ -69,13 +69,6 @@ ScanStore::~ScanStore() {
     link_->store = nullptr;
 }
 
-void ScanStore::setMode(Mode mode) {
-    if (mode_ == mode)
-        return;
-    mode_ = mode;
-    Q_EMIT modeChanged();
-}
-
 QString ScanStore::rootURLText() const {
     return rootPath_ ? displayText(*rootPath_) : QString();
 }
@@ -291,7 +284,6 @@ void ScanStore::abandonRunningScan() {
 }
 
 void ScanStore::scanFolder(std::string path) {
-    setMode(Mode::Space);
     if (isScanning_ && rootPath_ == path && !imported_)
         return;
     abandonRunningScan();
@@ -299,14 +291,15 @@ void ScanStore::scanFolder(std::string path) {
     start();
 }
 
-void ScanStore::chooseAnalysis() {
+bool ScanStore::chooseAnalysis() {
     std::optional<std::string> file = services_.chooseFile(QStringLiteral("Abrir an\u00e1lisis"));
-    if (file && !file->empty())
-        openAnalysis(std::move(*file));
+    if (!file || file->empty())
+        return false;
+    openAnalysis(std::move(*file));
+    return true;
 }
 
 void ScanStore::openAnalysis(std::string path) {
-    setMode(Mode::Space);
     abandonRunningScan();
     // While it is read, the subtitle names the file.
     setRootPath(path == "-" ? std::string("(entrada est\u00e1ndar)") : path, true);

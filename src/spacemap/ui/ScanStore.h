@@ -1,15 +1,15 @@
 #pragma once
-// The main window's one long-lived store: which screen is shown, and all of the space map's
+// The main window's one long-lived store: all of the space map's
 // state (chosen folder, last result, filter, search, selection, progress, error text).
 //
 // How QML reaches it: the app's ScreenStores makes it with the desktop's DesktopServices and
 // keeps it for the program's life; the window reads it as `screens.scanStore` and hands it on.
 // Every view declares `required property ScanStore store` and receives it from its parent. The
-// type is registered with QML_ELEMENT as uncreatable, so QML can name it (`ScanStore.Space`,
-// `ScanStore.Images`) but never make one.
+// type is registered with QML_ELEMENT as uncreatable, so QML can name it (`ScanStore.Images`) but
+// never make one.
 //
 // QML-facing shape:
-// - `mode` (Mode), `category` (Category) and `search` are written by the views; the rest is
+// - `category` (Category) and `search` are written by the views; the rest is
 //   read-only.
 // - Paths never reach QML as bytes: `rootURL` is the display text of the chosen folder's path
 //   ("" while none is chosen); rows carry display texts.
@@ -50,7 +50,6 @@ class ScanStore : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("The application creates the one ScanStore.")
 
-    Q_PROPERTY(Mode mode READ mode WRITE setMode NOTIFY modeChanged)
     Q_PROPERTY(QString rootURL READ rootURLText NOTIFY rootURLChanged)
     Q_PROPERTY(bool hasRootURL READ hasRootURL NOTIFY rootURLChanged)
     // The result was read from an exported analysis (maybe another machine's), not scanned here.
@@ -82,9 +81,6 @@ class ScanStore : public QObject {
     Q_PROPERTY(QVariantList categories READ categories CONSTANT)
 
 public:
-    enum class Mode { Home, Space, Junk };
-    Q_ENUM(Mode)
-
     // The same cases, in the same order, as FileCategory.
     enum class Category { All, Videos, Images, Documents, Archives, Other };
     Q_ENUM(Category)
@@ -95,9 +91,6 @@ public:
     // Non-owning: `services` outlives the store.
     explicit ScanStore(DesktopServices &services, QObject *parent = nullptr);
     ~ScanStore() override;
-
-    Mode mode() const { return mode_; }
-    void setMode(Mode mode);
 
     const std::optional<std::string> &rootPath() const { return rootPath_; }
     QString rootURLText() const;
@@ -141,15 +134,15 @@ public:
 
     // Folder chooser ("Elegir"), then start().
     Q_INVOKABLE void chooseFolder();
-    // File chooser ("Abrir análisis"), then openAnalysis().
-    Q_INVOKABLE void chooseAnalysis();
+    // File chooser ("Abrir análisis"), then openAnalysis(); false when nothing was chosen.
+    Q_INVOKABLE bool chooseAnalysis();
     // A background scan of the chosen folder; nothing without a folder or while one runs.
     Q_INVOKABLE void start();
-    // Shows the space map and scans `path` (the command line's folder, or one handed over by a
-    // second start); a scan already running is stopped first.
+    // Scans `path` (the command line's folder, or one handed over by a second start); a scan
+    // already running is stopped first.
     void scanFolder(std::string path);
-    // Shows the space map and reads an analysis exported in ncdu's format from `path` ("-":
-    // standard input) in the background; its result replaces the shown one when it is whole.
+    // Reads an analysis exported in ncdu's format from `path` ("-": standard input) in the
+    // background; its result replaces the shown one only when it is whole.
     void openAnalysis(std::string path);
     // Shows a file of the filtered list, or the selected one, in the file manager.
     Q_INVOKABLE void reveal(int filteredIndex);
@@ -164,7 +157,6 @@ public:
     Q_INVOKABLE void clearErrorMessage() { setErrorMessage({}); }
 
 Q_SIGNALS:
-    void modeChanged();
     void rootURLChanged();
     void categoryChanged();
     void searchChanged();
@@ -195,7 +187,6 @@ private:
     std::shared_ptr<Link> link_; // lets a running scan find out that the store is gone
     std::stop_source stop_;      // the running scan's
 
-    Mode mode_ = Mode::Home;
     std::optional<std::string> rootPath_;
     bool imported_ = false;
     QString selectedBlocked_;

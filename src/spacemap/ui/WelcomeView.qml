@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Moravik.Stores
+import Moravik.SpaceMap
 import Moravik.Theme
 
 // Before any folder is chosen: the picture, the invitation and the one button.

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Moravik.Stores
+import Moravik.Storage
 import Moravik.Theme
 
 // "Inicio": the mounted volumes, and how the main volume's used space divides among the

@@ -1,5 +1,5 @@
 #include "common/IconTable.h"
-#include "app/Symbols.h"
+#include "app/theme/Symbols.h"
 #include "spacemap/FileCategory.h"
 
 #include <QFile>

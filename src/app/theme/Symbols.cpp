@@ -1,4 +1,4 @@
-#include "app/Symbols.h"
+#include "app/theme/Symbols.h"
 
 #include "common/IconTable.h"
 

@@ -1,4 +1,4 @@
-#include "app/Appearance.h"
+#include "app/theme/Appearance.h"
 
 #include "platform/ui/DesktopColorScheme.h"
 
