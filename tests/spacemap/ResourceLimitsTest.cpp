@@ -42,8 +42,13 @@ protected:
                 const int f = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT, 0644);
                 ASSERT_GE(f, 0);
                 // A few sizes, many files of each: the sort's three-way split has work to do.
-                const std::string bytes(static_cast<std::size_t>((i % 4) * 5000), 'x');
-                ASSERT_EQ(::write(f, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+                // Blocks are reserved rather than written: every test of the binary makes this
+                // tree in its own process, and 300 MB of writes each is slow on a busy disk.
+                const off_t size = static_cast<off_t>((i % 4) * 5000);
+                if (size > 0 && ::posix_fallocate(f, 0, size) != 0) {
+                    const std::string bytes(static_cast<std::size_t>(size), 'x');
+                    ASSERT_EQ(::write(f, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+                }
                 ::close(f);
             }
             ::close(dir);
