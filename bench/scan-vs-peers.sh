@@ -47,7 +47,7 @@ if needs gdu || needs ncdu || [ ! -x /usr/bin/time ]; then
     "${sudo[@]}" apt-get install -y -q --no-install-recommends gdu ncdu time >/dev/null
 fi
 cmake --build "$build" --target moravik-scan moravik-make-tree moravik-bare-walk >/dev/null
-scan=$build/bench/moravik-scan
+scan=$build/cli/moravik-scan
 bare=$build/bench/moravik-bare-walk
 
 tree=$treeRoot/tree-$size
@@ -58,13 +58,13 @@ if [ ! -f "$tree/.complete-v2" ]; then
     "$build/bench/moravik-make-tree" "$tree" "$scale"
     touch "$tree/.complete-v2"
 fi
-files=$("$scan" "$tree" | sed 's/.*"files":\([0-9]*\).*/\1/')
-startup=$(/usr/bin/time -f '%M' "$scan" /nonexistent 2>&1 >/dev/null | tail -1)
+files=$("$scan" --json "$tree" | sed 's/.*"files":\([0-9]*\).*/\1/')
+startup=$(/usr/bin/time -f '%M' "$scan" --json /nonexistent 2>&1 >/dev/null | tail -1)
 startup=${startup##* }
 
 declare -A cmd=(
     [bare]="$bare $tree"
-    [moravik]="$scan $tree"
+    [moravik]="$scan --json $tree"
     [du]="du -s $tree"
     [ncdu]="ncdu -0 -o /dev/null $tree"
     [gdu]="gdu -n -p $tree"
@@ -132,7 +132,7 @@ done
 
 printf 'moravik-scan bytes per file above start-up, by worker count (all cores)\n'
 for w in "${memWorkers[@]}"; do
-    read -r _ m _ _ < <(measure all "$scan" --workers "$w" "$tree")
+    read -r _ m _ _ < <(measure all "$scan" --json --workers "$w" "$tree")
     awk -v w="$w" -v m="$m" -v st="$startup" -v n="$files" \
         'BEGIN { printf "  %s workers: %.1f B/file\n", w, (m - st) * 1024 / n }'
 done

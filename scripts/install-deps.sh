@@ -11,7 +11,7 @@ packages=(
     qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-templates
     qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
     qml6-module-qt5compat-graphicaleffects qml6-module-qtqml libqt6svg6 qt6-wayland
-    libglib2.0-dev libwayland-dev fonts-dejavu-core bootstrap-icons
+    libglib2.0-dev libwayland-dev rapidjson-dev libzstd-dev fonts-dejavu-core bootstrap-icons
     qt6-translations-l10n
 )
 if [ "$purpose" = test ]; then
@@ -19,6 +19,8 @@ if [ "$purpose" = test ]; then
     # file system that stops answering, the accessibility bus a screen reader reads.
     packages+=(libgtest-dev libgmock-dev qml6-module-qttest xvfb xauth dbus libglib2.0-bin gvfs
                fuse3 python3-fusepy at-spi2-core)
+    # The export format's round trips.
+    packages+=(ncdu)
     # The catalogue checks, and headless Wayland compositors (with and without a seat).
     packages+=(appstream desktop-file-utils sway grim weston)
 fi

@@ -19,7 +19,7 @@ out=build-deb
 rm -f "$out"/moravik_*.deb
 CXXFLAGS="$CXXFLAGS" LDFLAGS="$LDFLAGS" cmake -S . -B "$out/build" -G Ninja \
     -DCMAKE_BUILD_TYPE=Release -DMORAVIK_BUILD_TESTS=OFF
-cmake --build "$out/build" --target moravik moravik_docs
+cmake --build "$out/build" --target moravik moravik-scan moravik_docs
 (cd "$out/build" && cpack -G DEB -B "$PWD/..")
 rm -rf "$out/_CPack_Packages"
 deb=$(ls "$out"/moravik_*.deb)

@@ -107,6 +107,15 @@ ApplicationWindow {
                 onTriggered: window.store.chooseFolder()
             }
             Action {
+                objectName: "openAnalysisAction"
+                text: "Abrir análisis…"
+                shortcut: "Ctrl+Shift+O"
+                onTriggered: {
+                    if (window.store.chooseAnalysis())
+                        window.screens.shell.mode = ShellStore.Space
+                }
+            }
+            Action {
                 objectName: "startAction"
                 text: "Analizar"
                 shortcut: "Ctrl+R"

@@ -34,6 +34,7 @@ namespace {
 
 constexpr unsigned kStatxMask =
     STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_NLINK | STATX_INO;
+constexpr unsigned kDescribeMask = kStatxMask;
 constexpr int kStatxFlags = AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC;
 constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr std::size_t kDentsBuffer = 64 * 1024;
@@ -261,9 +262,15 @@ private:
         const int fd = openChild(item.parent, item.name, crossed);
         // Refused, vanished, an I/O error, or no descriptor even after waiting: counted, never
         // a silently smaller result. A folder swapped for a link (ELOOP) is a link now.
-        if (fd < 0 && errno != ELOOP)
+        if (fd < 0 && errno != ELOOP) {
             guarded([&] { receiver.unreadableFolder(item.id, item.parent->id, item.name); });
-        if (fd < 0 || (crossed && isVirtual(fd))) {
+            if (options_.describeEverything)
+                guarded([&] { receiver.folderUnreadable(item.id); });
+        }
+        const bool excluded = fd >= 0 && crossed && isVirtual(fd);
+        if (excluded && options_.describeEverything)
+            guarded([&] { receiver.folderExcluded(item.id); });
+        if (fd < 0 || excluded) {
             if (fd >= 0)
                 ::close(fd);
             releaseOpen(item.parent);
@@ -504,6 +511,8 @@ private:
                 // Cannot be read further: what was read counts, the rest is said to be missing.
                 receiver.unreadableFolder(node->id, node->parent ? node->parent->id : node->id,
                                           node->name);
+                if (options_.describeEverything)
+                    receiver.folderUnreadable(node->id);
                 break;
             }
             if (n == 0)
@@ -564,6 +573,10 @@ private:
                 return;
         }
         const std::string_view nameView(name);
+        if (options_.describeEverything) {
+            describe(node, fd, name, receiver, batch);
+            return;
+        }
         if (type == DT_DIR) {
             addFolder(node, nameView, receiver, batch);
             return;
@@ -582,8 +595,28 @@ private:
             addFolder(node, nameView, receiver, batch);
     }
 
-    void addFolder(Node *node, std::string_view name, WalkReceiver &receiver,
-                   std::vector<WorkItem> &batch) {
+    // Every entry is read, whatever its kind, with its identity and links.
+    void describe(Node *node, int fd, const char *name, WalkReceiver &receiver,
+                  std::vector<WorkItem> &batch) {
+        const std::string_view nameView(name);
+        struct statx st {};
+        if (statx(fd, name, kStatxFlags, kDescribeMask, &st) != 0) {
+            receiver.unreadable(node->id, nameView);
+            return;
+        }
+        const auto attributes = FileAttributes::fromStatx(st);
+        if (attributes.isDirectory) {
+            const FolderId id = addFolder(node, nameView, receiver, batch);
+            receiver.folderAttributes(id, attributes);
+        } else if (attributes.isRegularFile) {
+            receiver.file(node->id, nameView, attributes);
+        } else {
+            receiver.other(node->id, nameView, attributes);
+        }
+    }
+
+    FolderId addFolder(Node *node, std::string_view name, WalkReceiver &receiver,
+                       std::vector<WorkItem> &batch) {
         // Everything that may throw comes before the hold on the parent is taken.
         batch.reserve(batch.size() + 1);
         const FolderId id = nextFolder_.fetch_add(1, std::memory_order_relaxed);
@@ -593,6 +626,7 @@ private:
         batch.push_back(std::move(item));
         if (batch.size() >= kBatch)
             flush(batch);
+        return id;
     }
 
     bool isVirtual(int fd) const {
@@ -838,9 +872,22 @@ WalkSummary walk(const std::string &root, const WalkOptions &options,
         return summary;
     summary.started = true;
     summary.folderCount = 1;
+    if (struct statx st{};
+        options.describeEverything &&
+        statx(rootFd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, kDescribeMask, &st) == 0) {
+        try {
+            receivers[0]->folderAttributes(kRootFolder, FileAttributes::fromStatx(st));
+        } catch (const std::bad_alloc &) {
+            ::close(rootFd);
+            summary.outOfMemory = true;
+            return summary;
+        }
+    }
     struct statfs sfs {};
     if (::fstatfs(rootFd, &sfs) == 0 && isVirtualFileSystem(static_cast<long>(sfs.f_type))) {
         ::close(rootFd);
+        if (options.describeEverything)
+            receivers[0]->folderExcluded(kRootFolder);
         return summary;
     }
     const unsigned workers = affordableWorkers(receivers.size());

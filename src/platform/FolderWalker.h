@@ -23,6 +23,11 @@
 // - The attributes carry each file's identity (device, inode, link count): FileIdentity.h says
 //   how totals count a file with several names.
 // - Hidden entries (a leading dot) are neither reported nor entered when skipHidden is set.
+// - With describeEverything (an export of the whole tree) every folder's own attributes come
+//   too (folderAttributes, from the worker that announced it; the root's before any entry),
+//   and so do links, devices, FIFOs and sockets (other); a folder that could not be opened or
+//   read to its end is reported by folderUnreadable, a kernel file system not entered by
+//   folderExcluded, each from whichever worker met it. Attributes then carry identity and links.
 // The walk keeps no path strings: folders are opened relative to their parent's descriptor, so
 // depth is unbounded by PATH_MAX, and it keeps its descriptors within the process's limit.
 
@@ -58,6 +63,8 @@ struct WalkOptions {
     // 0: as many workers as receivers from the start. Else the walk begins with this many and
     // adds workers, up to one for each receiver, while its workers wait on the disk.
     unsigned initialWorkers = 0;
+    // Reports folders' own attributes and entries that are not regular files (see above).
+    bool describeEverything = false;
 };
 
 class WalkReceiver {
@@ -73,6 +80,15 @@ public:
         (void)id;
         unreadable(parent, name);
     }
+    // Only with WalkOptions::describeEverything:
+    virtual void folderAttributes(FolderId id, const FileAttributes &attributes) {
+        (void)id, (void)attributes;
+    }
+    virtual void other(FolderId folder, std::string_view name, const FileAttributes &attributes) {
+        (void)folder, (void)name, (void)attributes;
+    }
+    virtual void folderUnreadable(FolderId id) { (void)id; }
+    virtual void folderExcluded(FolderId id) { (void)id; }
     // Called by a worker after it has reported all it found in one folder listing batch; a
     // receiver that counts can publish its count here instead of on every file.
     virtual void batchDone() {}

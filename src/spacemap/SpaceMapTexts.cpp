@@ -79,4 +79,16 @@ QString folderTrashConfirmation(std::int64_t size, std::int64_t files, const QLo
            QStringLiteral(". Moravik nunca borra archivos sin esta confirmación.");
 }
 
+QString importedSubtitle(const QString &rootPath, bool reading) {
+    if (reading)
+        return QStringLiteral("Abriendo el an\u00e1lisis ") + rootPath + QStringLiteral("\u2026");
+    return rootPath + QStringLiteral(" \u00b7 an\u00e1lisis importado");
+}
+
+QString importStatus(std::int64_t entriesRead, const QLocale &locale) {
+    return QStringLiteral("Leyendo el an\u00e1lisis\u2026 ") +
+           Formatters::count(entriesRead, locale) + Formatters::kNumberSpace +
+           QStringLiteral("elementos");
+}
+
 } // namespace moravik::SpaceMapTexts

@@ -42,4 +42,11 @@ QString folderDetail(std::int64_t files, bool unreadableBelow, const QLocale &lo
 QString folderTrashConfirmation(std::int64_t size, std::int64_t files,
                                 const QLocale &locale = QLocale());
 
+// The same for a result read from an exported analysis: it names the exported folder (a path on
+// the machine that wrote it) and says the result is imported; while it is read, the file.
+QString importedSubtitle(const QString &rootPath, bool reading);
+
+// The status line while an exported analysis is read.
+QString importStatus(std::int64_t entriesRead, const QLocale &locale = QLocale());
+
 } // namespace moravik::SpaceMapTexts

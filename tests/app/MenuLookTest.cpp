@@ -166,6 +166,8 @@ TEST_F(MenuLookTest, TheMenuShowsEachShortcutAndFadesWhatCannotRunInBothAppearan
         ASSERT_TRUE(rows.contains(QStringLiteral("Analizar")));
         EXPECT_EQ(shortcutOf(rows[QStringLiteral("Elegir carpeta…")]), QStringLiteral("Ctrl+O"));
         EXPECT_EQ(shortcutOf(rows[QStringLiteral("Analizar")]), QStringLiteral("Ctrl+R"));
+        EXPECT_EQ(shortcutOf(rows[QStringLiteral("Abrir an\u00e1lisis\u2026")]),
+                  QStringLiteral("Ctrl+Shift+O"));
         EXPECT_EQ(shortcutOf(rows[QStringLiteral("Salir")]), QStringLiteral("Ctrl+Q"));
         available[dark] =
             rows[QStringLiteral("Elegir carpeta…")]->property("color").value<QColor>();

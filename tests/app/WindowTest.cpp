@@ -117,6 +117,33 @@ TEST_F(WindowTest, ControlOOpensTheChooserFromAnyScreenWithoutSwitching) {
     }
 }
 
+TEST_F(WindowTest, ControlShiftOOpensAnAnalysisWhoseForeignFilesCannotBeActedOn) {
+    const std::string exported = tree.path("servidor.json");
+    FILE *file = std::fopen(exported.c_str(), "w");
+    std::fputs(R"([1,2,{"progname":"ncdu"},[{"name":"/srv/no-existe-aqui"},
+        {"name":"copia.tar","asize":100,"dsize":4096}]])",
+               file);
+    std::fclose(file);
+    services.nextFile = exported;
+    settle();
+    QTest::keyClick(app.window(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] { return store().isImported() && !store().isScanning(); }));
+    EXPECT_EQ(shell().mode(), ShellStore::Mode::Space);
+    settle();
+    EXPECT_TRUE(find<QQuickItem>("dashboard")->isVisible());
+    EXPECT_EQ(text(find("subtitle")),
+              QStringLiteral("/srv/no-existe-aqui \u00b7 an\u00e1lisis importado"));
+    store().select(0);
+    ASSERT_TRUE(waitUntil([&] {
+        return !store().selectedActionsBlocked().isEmpty() &&
+               !store().selectedActionsBlocked().startsWith(QStringLiteral("Comprobando"));
+    }));
+    settle();
+    EXPECT_FALSE(find("reveal")->property("enabled").toBool());
+    EXPECT_FALSE(find("trash")->property("enabled").toBool());
+    EXPECT_EQ(text(find("actionsBlockedTip")), store().selectedActionsBlocked());
+}
+
 TEST_F(WindowTest, WelcomePanelUntilAFolderIsChosen) {
     makeFiles(2);
     shell().setMode(ShellStore::Mode::Space);

@@ -52,6 +52,11 @@ public:
     std::map<FileSystem::FolderId, std::pair<FileSystem::FolderId, std::string>> folders;
     std::vector<std::pair<FileSystem::FolderId, std::string>> files;
     std::vector<std::pair<FileSystem::FolderId, std::string>> unreadable;
+    // Only with describeEverything:
+    std::map<FileSystem::FolderId, FileSystem::FileAttributes> folderAttributes;
+    std::vector<std::pair<FileSystem::FolderId, std::string>> others;
+    std::set<FileSystem::FolderId> unreadableFolders;
+    std::vector<FileSystem::FileAttributes> fileAttributes;
 
 private:
     struct Receiver : FileSystem::WalkReceiver {
@@ -62,9 +67,24 @@ private:
             EXPECT_TRUE(r.folders.emplace(id, std::pair{parent, std::string(name)}).second);
         }
         void file(FileSystem::FolderId folder, std::string_view name,
-                  const FileSystem::FileAttributes &) override {
+                  const FileSystem::FileAttributes &a) override {
             std::lock_guard lock(r.mutex_);
             r.files.emplace_back(folder, name);
+            r.fileAttributes.push_back(a);
+        }
+        void folderAttributes(FileSystem::FolderId id,
+                              const FileSystem::FileAttributes &a) override {
+            std::lock_guard lock(r.mutex_);
+            EXPECT_TRUE(r.folderAttributes.emplace(id, a).second);
+        }
+        void other(FileSystem::FolderId folder, std::string_view name,
+                   const FileSystem::FileAttributes &) override {
+            std::lock_guard lock(r.mutex_);
+            r.others.emplace_back(folder, name);
+        }
+        void folderUnreadable(FileSystem::FolderId id) override {
+            std::lock_guard lock(r.mutex_);
+            r.unreadableFolders.insert(id);
         }
         void unreadable(FileSystem::FolderId folder, std::string_view name) override {
             std::lock_guard lock(r.mutex_);
@@ -102,6 +122,52 @@ TEST(FolderWalker, ReportsRegularFilesOnlyAndNeverFollowsLinks) {
     all.walk(t.root(), showHidden);
     EXPECT_EQ(all.filePaths(),
               (std::set<std::string>{"a.txt", "sub/b.txt", ".hidden", ".hiddendir/c.txt"}));
+}
+
+// An export's walk: every folder's own attributes, links and special files, identities and
+// link counts, and the folder that could not be opened, named.
+TEST(FolderWalker, DescribesEverythingWhenAsked) {
+    TestSupport::TempTree t;
+    const std::string a = t.file("a.bin", 10);
+    t.hardLink("sub/b.bin", a);
+    t.symlink("enlace", a);
+    t.fifo("tuberia");
+    t.file(".oculto", 1);
+    t.file("cerrada/x", 1);
+    t.setMode("cerrada", 0700);
+    const std::string out = TestSupport::runUnprivileged([&] {
+        Recorder r(4);
+        FileSystem::WalkOptions options;
+        options.skipHidden = false;
+        options.describeEverything = true;
+        r.walk(t.root(), options);
+        std::set<std::string> others, unreadable;
+        for (const auto &[folder, name] : r.others)
+            others.insert(r.pathOf(folder, name));
+        for (auto id : r.unreadableFolders)
+            unreadable.insert(r.pathOf(r.folders.at(id).first, r.folders.at(id).second));
+        std::string text;
+        for (const auto &p : r.filePaths())
+            text += p + " ";
+        text += "| ";
+        for (const auto &p : others)
+            text += p + " ";
+        text += "| ";
+        for (const auto &p : unreadable)
+            text += p + " ";
+        // Every folder described, the root too, with its device.
+        text += "| " + std::to_string(r.folderAttributes.size()) + "/" +
+                std::to_string(r.folders.size() + 1);
+        text += r.folderAttributes.count(FileSystem::kRootFolder) &&
+                        r.folderAttributes.at(FileSystem::kRootFolder).device
+                    ? " dev"
+                    : " no-dev";
+        for (const auto &fa : r.fileAttributes)
+            if (fa.linkCount == 2u && fa.inode)
+                text += " linked";
+        return text;
+    });
+    EXPECT_EQ(out, ".oculto a.bin sub/b.bin | enlace tuberia | cerrada | 3/3 dev linked linked");
 }
 
 TEST(FolderWalker, DoesNotStartOnWhatIsNotAFolder) {

@@ -55,5 +55,14 @@ TEST(HeaderTexts, SubtitleIsThePathOrTheInvitation) {
     EXPECT_EQ(SpaceMapTexts::subtitle(QStringLiteral("/home/ana")), QStringLiteral("/home/ana"));
 }
 
+TEST(HeaderTexts, AnImportedAnalysisSaysSoWhileReadAndAfter) {
+    EXPECT_EQ(SpaceMapTexts::importedSubtitle(QStringLiteral("/tmp/srv.json"), true),
+              QStringLiteral("Abriendo el an\u00e1lisis /tmp/srv.json\u2026"));
+    EXPECT_EQ(SpaceMapTexts::importedSubtitle(QStringLiteral("/srv"), false),
+              QStringLiteral("/srv \u00b7 an\u00e1lisis importado"));
+    EXPECT_EQ(SpaceMapTexts::importStatus(12345, QLocale(QLocale::Spanish, QLocale::Spain)),
+              QStringLiteral("Leyendo el an\u00e1lisis\u2026 12.345\u00a0elementos"));
+}
+
 } // namespace
 } // namespace moravik

@@ -17,6 +17,10 @@ public:
         chooserTitles.push_back(confirmTitle);
         return nextFolder;
     }
+    std::optional<std::string> chooseFile(const QString &title) override {
+        chooserTitles.push_back(title);
+        return nextFile;
+    }
     bool confirm(const AlertRequest &request) override {
         alerts.push_back(request);
         if (answers.empty())
@@ -38,6 +42,7 @@ public:
 
     // Script.
     std::optional<std::string> nextFolder;
+    std::optional<std::string> nextFile;
     std::deque<bool> answers;                // confirm() answers in order; false when empty
     std::map<std::string, QString> failures; // paths whose move fails, with the error text
     Gate *holdMoves = nullptr;               // when set, every move waits until it opens

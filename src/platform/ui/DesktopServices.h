@@ -33,6 +33,12 @@ public:
     // (its device may not answer): the scan finds out whether it can be read.
     virtual std::optional<std::string> chooseFolder(const QString &confirmTitle) = 0;
 
+    // Modal chooser for one existing file, titled `title`; its bytes, or nothing on cancel.
+    virtual std::optional<std::string> chooseFile(const QString &title) {
+        (void)title;
+        return std::nullopt;
+    }
+
     // Modal warning alert; true only when the first button was pressed (Escape or closing the
     // alert count as not).
     virtual bool confirm(const AlertRequest &request) = 0;

@@ -76,6 +76,26 @@ std::optional<std::string> LinuxDesktopServices::chooseFolder(const QString &con
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
+std::optional<std::string> LinuxDesktopServices::chooseFile(const QString &title) {
+    // The folder chooser's dialog (Spanish, nothing kept, no renaming or deleting) for a file.
+    FolderChooser dialog(QStringLiteral("Abrir"));
+    dialog.setWindowTitle(title);
+    dialog.setOption(QFileDialog::ShowDirsOnly, false);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({QStringLiteral("An\u00e1lisis exportados (*.json *.json.zst *.zst)"),
+                           QStringLiteral("Todos los archivos (*)")});
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QList<QUrl> urls = dialog.selectedUrls();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return std::nullopt;
+    const QByteArray bytes = QFile::encodeName(urls.front().toLocalFile());
+    // Not looked at here (its device may not answer): the reader finds out, in the background.
+    if (bytes.isEmpty())
+        return std::nullopt;
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
 std::vector<QPushButton *> LinuxDesktopServices::prepareAlert(QMessageBox &box,
                                                               const AlertRequest &request) {
     box.setIcon(QMessageBox::Warning);

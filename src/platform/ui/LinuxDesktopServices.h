@@ -26,6 +26,7 @@ public:
     explicit LinuxDesktopServices(FolderOpener opener);
 
     std::optional<std::string> chooseFolder(const QString &confirmTitle) override;
+    std::optional<std::string> chooseFile(const QString &title) override;
     bool confirm(const AlertRequest &request) override;
     // Asynchronous: returns at once; the file manager (or the fallback) follows.
     void reveal(const std::string &path) override;

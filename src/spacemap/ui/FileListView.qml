@@ -313,25 +313,49 @@ Card {
                 color: card.hasFolderSelection ? Theme.primary : Theme.secondary
                 font.pixelSize: Theme.caption
             }
-            PushButton {
-                id: revealButton
-                objectName: "reveal"
+            // An imported file may not be this machine's: the actions wait for the check and
+            // say why they cannot act.
+            Item {
+                id: actions
+                readonly property string blocked: card.showsFolders ? "" : card.store.selectedActionsBlocked
                 visible: card.showsFolders ? card.hasFolderSelection : card.store.hasSelection
-                text: "Mostrar"
-                font.pixelSize: Theme.caption
-                onClicked: card.showsFolders ? card.store.revealFolderEntry(card.folders.selectedRow)
-                                             : card.store.revealSelected()
-            }
-            PushButton {
-                objectName: "trash"
-                visible: card.showsFolders ? card.hasFolderSelection : card.store.hasSelection
-                enabled: !card.store.isMoving
-                text: "A la papelera"
-                textColor: Theme.red
-                font.pixelSize: Theme.caption
-                onClicked: card.showsFolders
-                           ? card.store.moveFolderEntryToTrash(card.folders.selectedRow)
-                           : card.store.moveSelectedToTrash()
+                implicitWidth: actionRow.implicitWidth
+                implicitHeight: actionRow.implicitHeight
+
+                HoverHandler {
+                    id: actionsHover
+                }
+                PlainToolTip {
+                    objectName: "actionsBlockedTip"
+                    visible: actionsHover.hovered && actions.blocked !== ""
+                    text: actions.blocked
+                }
+                RowLayout {
+                    id: actionRow
+                    anchors.fill: parent
+                    spacing: Theme.spacing
+                    PushButton {
+                        id: revealButton
+                        objectName: "reveal"
+                        text: "Mostrar"
+                        enabled: actions.blocked === ""
+                        Accessible.description: actions.blocked
+                        font.pixelSize: Theme.caption
+                        onClicked: card.showsFolders ? card.store.revealFolderEntry(card.folders.selectedRow)
+                                                     : card.store.revealSelected()
+                    }
+                    PushButton {
+                        objectName: "trash"
+                        text: "A la papelera"
+                        enabled: actions.blocked === "" && !card.store.isMoving
+                        Accessible.description: actions.blocked
+                        textColor: Theme.red
+                        font.pixelSize: Theme.caption
+                        onClicked: card.showsFolders
+                                   ? card.store.moveFolderEntryToTrash(card.folders.selectedRow)
+                                   : card.store.moveSelectedToTrash()
+                    }
+                }
             }
         }
     }

@@ -9,6 +9,9 @@
 #include "spacemap/ui/FileListModel.h"
 #include "spacemap/FileScanner.h"
 #include "spacemap/SpaceMapTexts.h"
+#include "spacemap/NcduImport.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <mutex>
@@ -63,10 +66,11 @@ QString ScanStore::rootURLText() const {
     return rootPath_ ? displayText(*rootPath_) : QString();
 }
 
-void ScanStore::setRootPath(std::string path) {
-    if (rootPath_ == path)
+void ScanStore::setRootPath(std::optional<std::string> path, bool imported) {
+    if (rootPath_ == path && imported_ == imported)
         return;
     rootPath_ = std::move(path);
+    imported_ = imported;
     Q_EMIT rootURLChanged();
 }
 
@@ -91,6 +95,7 @@ void ScanStore::setSelected(std::optional<FileItem> item) {
         return;
     selected_ = std::move(item);
     selectedIndex_ = selected_ ? files_->indexOf(selected_->path) : std::nullopt;
+    checkSelectedHere();
     Q_EMIT selectedChanged();
     updateSelectedRow();
 }
@@ -104,8 +109,43 @@ void ScanStore::select(int filteredIndex) {
         return;
     selected_ = std::move(item);
     selectedIndex_ = i;
+    checkSelectedHere();
     Q_EMIT selectedChanged();
     updateSelectedRow();
+}
+
+// An imported file is acted on only where this machine has a regular file at its path that
+// takes the space the analysis says; the check reads the disk, so it runs off the main thread
+// (a mount may not answer).
+void ScanStore::checkSelectedHere() {
+    if (!imported_ || !selected_) {
+        ++selectedCheck_;
+        selectedBlocked_.clear();
+        return;
+    }
+    selectedBlocked_ = QStringLiteral("Comprobando si el archivo est\u00e1 en este equipo\u2026");
+    const FileItem item = *selected_;
+    const std::uint64_t check = ++selectedCheck_; // an older check's answer comes too late
+    const bool started = checks_.start([store = this, item, check](const BackgroundWork::Job &job) {
+        struct stat st {};
+        QString blocked;
+        // A relative root names no place on this machine.
+        if (item.path.empty() || item.path[0] != '/' || ::lstat(item.path.c_str(), &st) != 0)
+            blocked = QStringLiteral("El archivo no est\u00e1 en este equipo: el an\u00e1lisis "
+                                     "importado se hizo en otro o el archivo ya no existe.");
+        else if (!S_ISREG(st.st_mode) || std::int64_t(st.st_blocks) * 512 != item.size)
+            blocked = QStringLiteral("En este equipo hay otro archivo en esa ruta: no es el "
+                                     "del an\u00e1lisis importado.");
+        job.post([store, check, blocked] {
+            if (store->selectedCheck_ != check || !store->imported_)
+                return;
+            store->selectedBlocked_ = blocked;
+            Q_EMIT store->selectedChanged();
+        });
+    });
+    if (!started)
+        selectedBlocked_ = QStringLiteral("No se pudo comprobar si el archivo est\u00e1 en este "
+                                          "equipo: el sistema no tiene recursos libres.");
 }
 
 QVariantMap ScanStore::selectedData() const {
@@ -227,11 +267,87 @@ void ScanStore::chooseFolder() {
     start();
 }
 
+void ScanStore::abandonRunningScan() {
+    if (!isScanning_)
+        return;
+    // The running work's result must not land as the next one's.
+    scans_.stop();
+    setIsScanning(false);
+}
+
+void ScanStore::scanFolder(std::string path) {
+    if (isScanning_ && rootPath_ == path && !imported_)
+        return;
+    setRootPath(std::move(path));
+    start();
+}
+
+bool ScanStore::chooseAnalysis() {
+    std::optional<std::string> file = services_.chooseFile(QStringLiteral("Abrir an\u00e1lisis"));
+    if (!file || file->empty())
+        return false;
+    openAnalysis(std::move(*file));
+    return true;
+}
+
+void ScanStore::openAnalysis(std::string path) {
+    abandonRunningScan();
+    // While it is read, the subtitle names the file.
+    setRootPath(path == "-" ? std::string("(entrada est\u00e1ndar)") : path, true);
+    setIsScanning(true);
+    setFiles(FileTable());
+    setSelected(std::nullopt);
+    setScannedCount(0);
+    setSkippedCount(0);
+    setErrorMessage({});
+
+    const bool started = scans_.start([store = this, path](const BackgroundWork::Job &job) {
+        const NcduImport::Progress progress = [&job, store](std::int64_t entries, std::int64_t) {
+            job.post([store, entries] { store->setScannedCount(entries); });
+        };
+        auto result = std::make_shared<NcduImport::Result>();
+        std::shared_ptr<FolderIndex> index;
+        try {
+            *result = NcduImport::readPath(path, progress, job.stopToken());
+            if (!result->error) {
+                result->scan.files = std::move(result->scan.files)
+                                         .withNamesInRecordOrder(FileSystem::defaultWorkerCount());
+                index = std::make_shared<FolderIndex>(result->scan.files);
+            }
+        } catch (const std::bad_alloc &) {
+            result = std::make_shared<NcduImport::Result>();
+            result->error = "No hay memoria suficiente para abrir este an\u00e1lisis.";
+        }
+        job.post([store, result, index] {
+            if (result->error) {
+                // Nothing of it is shown: back to the choice of a folder, with the reason.
+                store->setRootPath(std::nullopt);
+                store->setErrorMessage(QString::fromStdString(*result->error));
+                store->endScan(true);
+                return;
+            }
+            const auto count = static_cast<qint64>(result->scan.files.size());
+            store->setRootPath(result->root, true);
+            store->setFiles(std::move(result->scan.files), std::move(*index));
+            store->setScannedCount(count);
+            store->setSkippedCount(result->scan.skipped);
+            store->endScan(false);
+        });
+    });
+    if (!started) {
+        setRootPath(std::nullopt);
+        setErrorMessage(QStringLiteral(
+            "No se pudo abrir el an\u00e1lisis: el sistema no tiene recursos libres."));
+        setIsScanning(false);
+    }
+}
+
 void ScanStore::start() {
     if (!rootPath_)
         return;
     scanFailed_ = false;
-    setIsScanning(true); // stays true when a running scan is replaced
+    setRootPath(rootPath_, false); // a scan of this machine, also after an import
+    setIsScanning(true);           // stays true when a running scan is replaced
     setFiles(FileTable());
     setSelected(std::nullopt);
     setScannedCount(0);
@@ -298,11 +414,13 @@ void ScanStore::revealSelected() {
 }
 
 void ScanStore::reveal(const FileItem &item) {
+    if (imported_ && (selected_ != item || !selectedBlocked_.isEmpty()))
+        return; // not known to be this machine's file
     services_.reveal(item.path);
 }
 
 void ScanStore::moveSelectedToTrash() {
-    if (!selected_ || moving_)
+    if (!selected_ || moving_ || !selectedBlocked_.isEmpty())
         return;
     const FileItem item = *selected_;
     // Said before asking: the confirmation would promise a move that cannot happen.

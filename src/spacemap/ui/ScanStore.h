@@ -65,6 +65,11 @@ class ScanStore : public QObject {
 
     Q_PROPERTY(QString rootURL READ rootURLText NOTIFY rootURLChanged)
     Q_PROPERTY(bool hasRootURL READ hasRootURL NOTIFY rootURLChanged)
+    // The result was read from an exported analysis (maybe another machine's), not scanned here.
+    Q_PROPERTY(bool isImported READ isImported NOTIFY rootURLChanged)
+    // Why "Mostrar" and "A la papelera" cannot act on the selected file ("" when they can): an
+    // imported file must exist here, and be the same file, first.
+    Q_PROPERTY(QString selectedActionsBlocked READ selectedActionsBlocked NOTIFY selectedChanged)
     Q_PROPERTY(Category category READ categoryValue WRITE setCategoryValue NOTIFY categoryChanged)
     Q_PROPERTY(QString search READ search WRITE setSearch NOTIFY searchChanged)
     Q_PROPERTY(QVariantMap selected READ selectedData NOTIFY selectedChanged)
@@ -118,6 +123,8 @@ public:
     const std::optional<std::string> &rootPath() const { return rootPath_; }
     QString rootURLText() const;
     bool hasRootURL() const { return rootPath_.has_value(); }
+    bool isImported() const { return imported_; }
+    const QString &selectedActionsBlocked() const { return selectedBlocked_; }
 
     FileCategory category() const { return category_; }
     void setCategory(FileCategory category);
@@ -159,9 +166,17 @@ public:
 
     // Folder chooser ("Elegir"), then start().
     Q_INVOKABLE void chooseFolder();
+    // File chooser ("Abrir análisis"), then openAnalysis(); false when nothing was chosen.
+    Q_INVOKABLE bool chooseAnalysis();
     // A background scan of the chosen folder; nothing without a folder. A scan still running is
     // stopped and its result never shown: the list always belongs to `rootURL`.
     Q_INVOKABLE void start();
+    // Scans `path` (the command line's folder, or one handed over by a second start); a scan
+    // already running is stopped first.
+    void scanFolder(std::string path);
+    // Reads an analysis exported in ncdu's format from `path` ("-": standard input) in the
+    // background; its result replaces the shown one only when it is whole.
+    void openAnalysis(std::string path);
     // Shows a file of the filtered list, or the selected one, in the file manager.
     Q_INVOKABLE void reveal(int filteredIndex);
     Q_INVOKABLE void revealSelected();
@@ -193,7 +208,9 @@ Q_SIGNALS:
     void filteredFilesChanged();
 
 private:
-    void setRootPath(std::string path);
+    void setRootPath(std::optional<std::string> path, bool imported = false);
+    void abandonRunningScan();
+    void checkSelectedHere();
     void setIsScanning(bool value);
     void setScannedCount(qint64 value);
     void setSkippedCount(qint64 value);
@@ -216,6 +233,9 @@ private:
     Scanner scanner_;
 
     std::optional<std::string> rootPath_;
+    bool imported_ = false;
+    QString selectedBlocked_;
+    std::uint64_t selectedCheck_ = 0; // the latest check of an imported selection
     FileCategory category_ = FileCategory::all;
     QString search_;
     std::optional<FileItem> selected_;
@@ -245,6 +265,7 @@ private:
     // Last: they go first, so nothing they post reaches a half-destroyed store.
     BackgroundWork scans_{this};
     BackgroundWork moves_{this};
+    BackgroundWork checks_{this}; // whether an imported file is this machine's
 };
 
 // Category mirrors FileCategory case for case; Other is the last of both.

@@ -27,6 +27,8 @@ void SpaceMapCaptions::setStore(ScanStore *store) {
 QString SpaceMapCaptions::status() const {
     if (!store_)
         return {};
+    if (store_->isImported() && store_->isScanning())
+        return SpaceMapTexts::importStatus(store_->scannedCount());
     if (!store_->isScanning() && store_->scanFailed())
         return SpaceMapTexts::failedStatus();
     return SpaceMapTexts::status(store_->isScanning(), store_->scannedCount(),
@@ -36,6 +38,8 @@ QString SpaceMapCaptions::status() const {
 QString SpaceMapCaptions::subtitle() const {
     if (!store_ || !store_->hasRootURL())
         return SpaceMapTexts::subtitle(std::nullopt);
+    if (store_->isImported())
+        return SpaceMapTexts::importedSubtitle(store_->rootURLText(), store_->isScanning());
     return SpaceMapTexts::subtitle(store_->rootURLText());
 }
 

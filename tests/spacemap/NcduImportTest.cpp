@@ -1,0 +1,307 @@
+// Analyses exported in ncdu's JSON format: round trips with the real ncdu (its export opens with
+// the tree's files and totals; ncdu reads Moravik's export back), the variants other writers
+// produce, and bad files, which end with a message that says where, never a partial result.
+
+#include "TempTree.h"
+#include "Unprivileged.h"
+#include "spacemap/NcduImport.h"
+#include "spacemap/TreeExport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <set>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char **environ;
+
+namespace moravik {
+namespace {
+
+using TestSupport::TempTree;
+
+NcduImport::Result readText(const std::string &text) {
+    std::FILE *in = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+    if (text.empty())
+        in = std::tmpfile();
+    NcduImport::Result r = NcduImport::read(in);
+    std::fclose(in);
+    return r;
+}
+
+// The program's exit status, or -1 when it could not run; started with an argument list.
+int runProgram(const std::vector<std::string> &argv) {
+    std::vector<char *> args;
+    for (const auto &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+bool haveNcdu() {
+    return runProgram({"sh", "-c", "command -v ncdu >/dev/null"}) == 0;
+}
+
+struct Totals {
+    std::set<std::string> paths;
+    std::int64_t bytes = 0;
+    std::int64_t skipped = 0;
+    friend bool operator==(const Totals &, const Totals &) = default;
+};
+
+Totals totalsOf(const NcduImport::Result &r) {
+    Totals t;
+    for (std::size_t i = 0; i < r.scan.files.size(); ++i) {
+        t.paths.insert(r.scan.files.pathAt(i));
+        t.bytes += r.scan.files.sizeAt(i);
+    }
+    t.skipped = r.scan.skipped;
+    return t;
+}
+
+std::ostream &operator<<(std::ostream &os, const Totals &t) {
+    os << t.paths.size() << " files, " << t.bytes << " bytes, " << t.skipped << " skipped:";
+    for (const auto &p : t.paths)
+        os << " [" << p << "]";
+    return os;
+}
+
+// A tree with what trips exports up: a file with two links, names that are not UTF-8 or hold
+// a newline and quotes, a link, a FIFO and a folder its reader may not open.
+struct Fixture {
+    TempTree tree;
+    TempTree out;
+    Totals expected;
+
+    Fixture() {
+        const std::string a = tree.file("a.bin", 10000);
+        tree.hardLink("sub/otro-enlace.bin", a);
+        tree.file("\xff\xfe nombre.txt", 500);
+        tree.file("nueva\nl\xc3\xadnea \"entre comillas\\\".txt", 700);
+        tree.file("ok/b.txt", 3000);
+        tree.file("control\x01\x1f\x7f\t.txt", 200);
+        tree.file("cerrada/secreto.txt", 100);
+        tree.symlink("enlace", a);
+        tree.fifo("tuberia");
+        tree.setMode("cerrada", 0700);
+        ::chmod(out.root().c_str(), 0777);
+        for (const char *p :
+             {"a.bin", "\xff\xfe nombre.txt", "nueva\nl\xc3\xadnea \"entre comillas\\\".txt",
+              "ok/b.txt", "control\x01\x1f\x7f\t.txt"}) {
+            expected.paths.insert(tree.path(p));
+            expected.bytes += TestSupport::allocatedBytes(tree.path(p));
+        }
+    }
+};
+
+TEST(NcduImport, NcdusExportOfATreeOpensWithItsFilesAndTotals) {
+    if (!haveNcdu())
+        GTEST_SKIP() << "ncdu is missing (scripts/install-deps.sh test installs it)";
+    Fixture f;
+    const std::string exported = f.out.path("ncdu.json");
+    // As nobody, so that the locked folder is one ncdu cannot read.
+    const std::string status = TestSupport::runUnprivileged([&] {
+        return std::to_string(runProgram({"ncdu", "-0", "-o", exported, f.tree.root()}));
+    });
+    ASSERT_EQ(status, "0");
+    const NcduImport::Result r = NcduImport::readPath(exported);
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_EQ(r.program, "ncdu");
+    EXPECT_EQ(r.root, f.tree.root());
+    Totals expected = f.expected;
+    expected.skipped = 1; // the locked folder
+    EXPECT_EQ(totalsOf(r), expected);
+    EXPECT_EQ(r.sharedLinks, 1);
+    EXPECT_EQ(r.others, 2);
+}
+
+TEST(NcduImport, MoraviksExportReadsBackHereAndInNcdu) {
+    Fixture f;
+    const std::string exported = f.out.path("moravik.json");
+    const std::string status = TestSupport::runUnprivileged([&] {
+        std::FILE *out = std::fopen(exported.c_str(), "w");
+        const TreeExport::Summary s = TreeExport::run(f.tree.root(), out, {});
+        const bool closed = std::fclose(out) == 0;
+        return std::to_string(s.files) + " " + std::to_string(s.unreadable) + " " +
+               std::to_string(s.writeFailed || !closed);
+    });
+    ASSERT_EQ(status, "6 1 0"); // every link of a file listed; the locked folder unread
+    Totals expected = f.expected;
+    expected.skipped = 1;
+    const NcduImport::Result mine = NcduImport::readPath(exported);
+    ASSERT_FALSE(mine.error) << *mine.error;
+    EXPECT_EQ(totalsOf(mine), expected);
+
+    if (!haveNcdu())
+        GTEST_SKIP() << "ncdu is missing (scripts/install-deps.sh test installs it)";
+    const std::string again = f.out.path("again.json");
+    ASSERT_EQ(runProgram({"ncdu", "-0", "-f", exported, "-o", again}), 0);
+    const NcduImport::Result theirs = NcduImport::readPath(again);
+    ASSERT_FALSE(theirs.error) << *theirs.error;
+    EXPECT_EQ(totalsOf(theirs), expected);
+    EXPECT_EQ(theirs.root, f.tree.root());
+}
+
+TEST(NcduImport, ReadsAnExportCompressedWithZstdAsNcdu2Writes) {
+    if (runProgram({"sh", "-c", "command -v zstd >/dev/null"}) != 0)
+        GTEST_SKIP() << "zstd is missing";
+    TempTree t;
+    t.file("a.bin", 3000);
+    const std::string plain = t.path("export.json");
+    std::FILE *out = std::fopen(plain.c_str(), "w");
+    TreeExport::run(t.root(), out, {});
+    std::fclose(out);
+    ASSERT_EQ(runProgram({"zstd", "-q", "-19", plain, "-o", plain + ".zst"}), 0);
+    const NcduImport::Result r = NcduImport::readPath(plain + ".zst");
+    ASSERT_FALSE(r.error) << *r.error;
+    ASSERT_EQ(r.scan.files.size(), 2u); // a.bin and the export itself, written inside
+    // Cut short: a message, not a partial result.
+    ASSERT_EQ(runProgram({"sh", "-c", "head -c 40 \"$0\" > \"$0.cut\"", plain + ".zst"}), 0);
+    const NcduImport::Result cut = NcduImport::readPath(plain + ".zst.cut");
+    ASSERT_TRUE(cut.error);
+    EXPECT_NE(cut.error->find("comprimido"), std::string::npos) << *cut.error;
+    EXPECT_TRUE(cut.scan.files.empty());
+}
+
+TEST(NcduImport, ReadsWhatOtherWritersWrite) {
+    struct Case {
+        const char *what;
+        std::string text;
+        std::int64_t files, bytes, skipped;
+    };
+    const Case cases[] = {
+        {"ncdu 1.9: minor 0, no metadata keys, extended fields",
+         R"([1,0,{},[{"name":"/r","asize":1,"dsize":4096,"dev":5},
+            {"name":"a","asize":10,"dsize":512,"uid":0,"gid":0,"mode":33188,"mtime":1.5}]])",
+         1, 512, 0},
+        {"ncdu 2: excluded items, otherfs folders and unknown keys skipped",
+         R"([1,2,{"progname":"ncdu","progver":"2.3","timestamp":1,"x":{"y":[1,{}]}},
+            [{"name":"/r","dev":1,"future":[1,2,{"a":null}]},
+             {"name":"p","excluded":"pattern"},
+             [{"name":"m","excluded":"othfs"}],
+             [{"name":"k","excluded":"kernfs"}],
+             {"name":"e","read_error":true},
+             [{"name":"d","read_error":true},{"name":"f","dsize":1024}]],
+            "trailing",{"elements":true}])",
+         1, 1024, 2},
+        {"gdu: cumulative folder sizes and items are not counted again",
+         R"([1,2,{"progname":"gdu","progver":"v5"},
+            [{"name":"/r","asize":99999,"dsize":999424,"items":3},
+             {"name":"a","asize":10,"dsize":4096,"mtime":1},
+             [{"name":"d","asize":8000,"dsize":8192,"items":1},
+              {"name":"b","asize":5,"dsize":4096,"ino":7,"hlnkc":true}],
+             {"name":"c","asize":5,"dsize":4096,"ino":7,"hlnkc":true}]])",
+         2, 8192, 0},
+        {"hard links on two devices are two files",
+         R"([1,2,{},[{"name":"/r","dev":1},{"name":"a","dsize":512,"ino":3,"nlink":2},
+            [{"name":"m","dev":2},{"name":"b","dsize":512,"ino":3,"nlink":2}]]])",
+         2, 1024, 0},
+        {"escapes and raw bytes in names",
+         "[1,2,{},[{\"name\":\"/r\"},{\"name\":\"a\\u00e9\\ud83d\\ude00\\n\\\"\",\"dsize\":512},"
+         "{\"name\":\"\xff\xfe\",\"dsize\":512}]]\n",
+         2, 1024, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const NcduImport::Result r = readText(c.text);
+        ASSERT_FALSE(r.error) << *r.error;
+        EXPECT_EQ(static_cast<std::int64_t>(r.scan.files.size()), c.files);
+        std::int64_t bytes = 0;
+        for (const auto &rec : r.scan.files.records())
+            bytes += rec.size;
+        EXPECT_EQ(bytes, c.bytes);
+        EXPECT_EQ(r.scan.skipped, c.skipped);
+    }
+    const NcduImport::Result named = readText(cases[4].text);
+    std::set<std::string> paths;
+    for (std::size_t i = 0; i < named.scan.files.size(); ++i)
+        paths.insert(named.scan.files.pathAt(i));
+    EXPECT_EQ(paths, (std::set<std::string>{"/r/a\xc3\xa9\xf0\x9f\x98\x80\n\"", "/r/\xff\xfe"}));
+}
+
+TEST(NcduImport, BadFilesSayWhereAndGiveNothing) {
+    std::string deep = "[1,2,{},[{\"name\":\"/r\"}";
+    for (int i = 0; i < 100000; ++i)
+        deep += ",[{\"name\":\"d\"}";
+    std::string deepTruncated = deep;
+    deep += ",{\"name\":\"f\",\"dsize\":512}";
+    for (int i = 0; i < 100000; ++i)
+        deep += "]";
+    deep += "]]";
+    const std::string head = "[1,2,{},[{\"name\":\"/r\"},";
+    struct Case {
+        std::string text;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"", "vac\u00edo"},
+        {"no es json", "no es JSON"},
+        {"{\"a\":1}", "no empieza por"},
+        {"[2,0,{},[{\"name\":\"/r\"}]]", "versi\u00f3n 2"},
+        {"[\"1\",2,{},[{\"name\":\"/r\"}]]", "n\u00famero de versi\u00f3n"},
+        {"[1,2,{}]", "falta la carpeta"},
+        {"[1,2,{},{\"name\":\"/r\"}]", "no es una lista"},
+        {"[1,2,{},[]]", "sin su descripci\u00f3n"},
+        {"[1,2,{},[{\"name\":\"/r\",\"excluded\":\"otherfs\"}]]", "excluida"},
+        {"[1,2,{},[[{\"name\":\"x\"}]]]", "no empieza por su descripci\u00f3n"},
+        {head + "{\"name\":\"a\",\"dsize\":512", "termina antes de tiempo"},
+        {head + "{\"name\":\"a\",\"dsize\":-1}]]", "negativo"},
+        {head + "{\"name\":\"a\",\"dsize\":1e3}]]", "no es entero"},
+        {head + "{\"name\":\"a\",\"dsize\":99999999999999999999}]]", "no es entero"},
+        {head + "{\"name\":\"a\",\"dsize\":9223372036854775808}]]", "demasiado grande"},
+        {head + "{\"name\":\"a\",\"nlink\":4294967296}]]", "demasiado grande"},
+        {head + "{\"name\":\"a\",\"name\":\"b\"}]]", "repetida"},
+        {head + "{\"name\":\"a\",\"dsize\":1,\"dsize\":2}]]", "repetida"},
+        {head + "{\"dsize\":1}]]", "sin nombre"},
+        {head + "{\"name\":\"\"}]]", "vac\u00edo"},
+        {head + "{\"name\":\"a/b\"}]]", "no es el de un elemento"},
+        {head + "{\"name\":\"..\"}]]", "no es el de un elemento"},
+        {head + "{\"name\":\"a\\u0000b\"}]]", "nulo"},
+        {head + "{\"name\":\"a\nb\"}]]", "car\u00e1cter de control"},
+        {head + "{\"name\":\"\\ud800\"}]]", "escape"},
+        {head + "{\"name\":5}]]", "no es un texto"},
+        {head + "{\"name\":\"a\",\"hlnkc\":1}]]", "true o false"},
+        {head + "{\"name\":\"a\",\"asize\":{}}]]", "valor simple"},
+        {head + "[{\"name\":\"x\",\"excluded\":\"otherfs\"},{\"name\":\"y\"}]]]", "excluida"},
+        {head + "5]]", "valor suelto"},
+        {head + "{\"name\":\"a\"}]] x", "despu\u00e9s del final"},
+        {head + "{\"name\":\"" + std::string(70000, 'n') + "\"}]]", "65.535"},
+        {deepTruncated, "termina antes de tiempo"},
+        {std::string("\x28\xb5\x2f\xfd\0\0", 6), "comprimido"},
+        {std::string("\xbf"
+                     "ncduEX1"),
+         "binaria"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 120));
+        const NcduImport::Result r = readText(c.text);
+        ASSERT_TRUE(r.error);
+        EXPECT_NE(r.error->find(c.says), std::string::npos) << *r.error;
+        EXPECT_TRUE(r.scan.files.empty());
+    }
+    // Where: the line and byte of the fault.
+    const NcduImport::Result r =
+        readText("[1,2,{},\n[{\"name\":\"/r\"},\n{\"name\":\"a\",\"asize\":-4}]]");
+    ASSERT_TRUE(r.error);
+    EXPECT_NE(r.error->find("l\u00ednea 3"), std::string::npos) << *r.error;
+
+    // 100,000 levels deep is a tree like any other.
+    const NcduImport::Result d = readText(deep);
+    ASSERT_FALSE(d.error) << *d.error;
+    ASSERT_EQ(d.scan.files.size(), 1u);
+    EXPECT_EQ(d.folders, 100001);
+    EXPECT_EQ(d.scan.files.pathAt(0).size(), std::string("/r").size() + 100000 * 2 + 2);
+}
+
+} // namespace
+} // namespace moravik
