@@ -152,6 +152,8 @@ private:
     NameArena::Cursor cursor_;
     std::vector<FileTable::Folder> folders_;
     std::vector<FileTable::Record> records_;
+    std::vector<std::uint32_t> unreadableFolders_; // a read error on the folder itself
+    std::vector<std::uint32_t> troubledFolders_;   // a folder holding an entry not read
     std::unordered_set<Identity, IdentityHash> links_;
     std::vector<Level> levels_;
     int skipping_ = 0;    // depth of a value being passed over
@@ -438,8 +440,10 @@ bool Handler::addFolder(const Info &info) {
     if (root)
         result_.root = info.name;
     ++result_.folders;
-    if (info.readError)
+    if (info.readError) {
         ++result_.scan.skipped;
+        unreadableFolders_.push_back(id);
+    }
     return count();
 }
 
@@ -453,6 +457,7 @@ bool Handler::addItem(const Info &info) {
     }
     if (info.readError) {
         ++result_.scan.skipped;
+        troubledFolders_.push_back(level.index);
         return count();
     }
     if (info.notreg) {
@@ -475,8 +480,13 @@ bool Handler::addItem(const Info &info) {
 }
 
 Result Handler::take() {
-    FileTable::sortBySizeDescending(records_, FileSystem::defaultWorkerCount());
-    result_.scan.files = FileTable(std::move(names_), std::move(folders_), std::move(records_));
+    // Later names of a file were left out above, so each file counts once in every folder's
+    // total as well.
+    const unsigned threads = FileSystem::defaultWorkerCount();
+    FileTable table(std::move(names_), std::move(folders_), std::move(records_));
+    table.computeFolderTotals(unreadableFolders_, troubledFolders_, threads);
+    table.sortBySizeDescending(threads);
+    result_.scan.files = std::move(table);
     return std::move(result_);
 }
 

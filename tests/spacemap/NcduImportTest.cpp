@@ -229,6 +229,32 @@ TEST(NcduImport, ReadsWhatOtherWritersWrite) {
     EXPECT_EQ(paths, (std::set<std::string>{"/r/a\xc3\xa9\xf0\x9f\x98\x80\n\"", "/r/\xff\xfe"}));
 }
 
+TEST(NcduImport, FoldersGetTheirTotalsAndTheirReadErrors) {
+    // gdu's cumulative folder sizes count nothing; a file's later link counts once, under the
+    // first folder it was met in.
+    const NcduImport::Result r = readText(
+        R"([1,2,{"progname":"gdu"},
+           [{"name":"/r","dsize":999424,"items":4},
+            {"name":"a","dsize":4096},
+            [{"name":"d","dsize":8192,"items":2},
+             {"name":"b","dsize":4096,"ino":7,"hlnkc":true},
+             {"name":"x","read_error":true}],
+            [{"name":"e","read_error":true}],
+            {"name":"c","dsize":4096,"ino":7,"hlnkc":true}]])");
+    ASSERT_FALSE(r.error) << *r.error;
+    const FileTable &t = r.scan.files;
+    const auto root = t.folderOf("/r");
+    const auto d = t.folderOf("/r/d");
+    const auto e = t.folderOf("/r/e");
+    ASSERT_TRUE(root && d && e);
+    EXPECT_EQ(t.folderTotal(*root).size, 8192);
+    EXPECT_EQ(t.folderTotal(*root).files, 2u);
+    EXPECT_EQ(t.folderTotal(*d).size, 4096);
+    EXPECT_NE(t.folderTotal(*d).flags & FileTable::kUnreadableBelow, 0u);
+    EXPECT_NE(t.folderTotal(*e).flags & FileTable::kUnreadableItself, 0u);
+    EXPECT_NE(t.folderTotal(*root).flags & FileTable::kUnreadableBelow, 0u);
+}
+
 TEST(NcduImport, BadFilesSayWhereAndGiveNothing) {
     std::string deep = "[1,2,{},[{\"name\":\"/r\"}";
     for (int i = 0; i < 100000; ++i)
