@@ -45,6 +45,21 @@ TrashOutcome outcomeOf(FileSystem::TrashMoveResult result, const std::string &pa
                             true};
     return TrashOutcome{result.moved, std::move(result.error)};
 }
+// Runs the dialog; the one path chosen, or nothing. The dialog speaks QString, so this is the one
+// place a path comes from text: encoded with the file-name encoding. It is not looked at here
+// (its device may not answer): a name that did not survive the round trip is found missing by
+// the scan or the reader, in the background.
+std::optional<std::string> chosenPath(QFileDialog &dialog) {
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QList<QUrl> urls = dialog.selectedUrls();
+    if (urls.size() != 1 || !urls.front().isLocalFile())
+        return std::nullopt;
+    const QByteArray bytes = QFile::encodeName(urls.front().toLocalFile());
+    if (bytes.isEmpty())
+        return std::nullopt;
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
 } // namespace
 
 LinuxDesktopServices::LinuxDesktopServices() : opener_(&LinuxDesktopServices::openWithDefaultApp) {}
@@ -62,18 +77,7 @@ std::optional<std::string> LinuxDesktopServices::chooseFolder(const QString &con
         return std::nullopt;
     // Else Qt's own, in the window's language and look.
     FolderChooser dialog(confirmTitle);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    const QList<QUrl> urls = dialog.selectedUrls();
-    if (urls.size() != 1 || !urls.front().isLocalFile())
-        return std::nullopt;
-    // The dialog speaks QString, so this is the one place a path comes from text: encode it
-    // with the file-name encoding. It is not looked at here (its device may not answer): a name
-    // that did not survive the round trip is found missing by the scan, in the background.
-    const QByteArray bytes = QFile::encodeName(urls.front().toLocalFile());
-    if (bytes.isEmpty())
-        return std::nullopt;
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return chosenPath(dialog);
 }
 
 std::optional<std::string> LinuxDesktopServices::chooseFile(const QString &title) {
@@ -84,16 +88,7 @@ std::optional<std::string> LinuxDesktopServices::chooseFile(const QString &title
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters({QStringLiteral("An\u00e1lisis exportados (*.json *.json.zst *.zst)"),
                            QStringLiteral("Todos los archivos (*)")});
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    const QList<QUrl> urls = dialog.selectedUrls();
-    if (urls.size() != 1 || !urls.front().isLocalFile())
-        return std::nullopt;
-    const QByteArray bytes = QFile::encodeName(urls.front().toLocalFile());
-    // Not looked at here (its device may not answer): the reader finds out, in the background.
-    if (bytes.isEmpty())
-        return std::nullopt;
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    return chosenPath(dialog);
 }
 
 std::vector<QPushButton *> LinuxDesktopServices::prepareAlert(QMessageBox &box,
