@@ -3,7 +3,6 @@
 // (GNOME, KDE and others serve it) on the session bus. The first read is asynchronous, so
 // start-up never waits on the portal; later changes follow while the program runs.
 
-#include <QDBusVariant>
 #include <QObject>
 
 namespace moravik {
@@ -21,13 +20,6 @@ public:
 Q_SIGNALS:
     // The answer to the first read, then each change the desktop announces.
     void preferenceChanged(moravik::DesktopColorScheme::Preference preference);
-
-private Q_SLOTS:
-    void onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
-
-private:
-    // Once a change has come, a late answer to the first read is older than it.
-    bool m_changed = false;
 };
 
 } // namespace moravik

@@ -3,7 +3,6 @@
 // of its accessibility settings), read through the freedesktop settings portal on the session
 // bus. As for the colour scheme, the first read is asynchronous and later changes follow.
 
-#include <QDBusVariant>
 #include <QObject>
 
 namespace moravik {
@@ -18,13 +17,6 @@ public:
 
 Q_SIGNALS:
     void animationsChanged(bool enabled);
-
-private Q_SLOTS:
-    void onSettingChanged(const QString &group, const QString &key, const QDBusVariant &value);
-
-private:
-    // Once a change has come, a late answer to the first read is older than it.
-    bool m_changed = false;
 };
 
 } // namespace moravik
