@@ -5,9 +5,10 @@
 //   moravik-bare-walk [--workers N] [--buffer KIB] [--no-split] [--files-first]
 //                     [--sort-inode] [--mask scan|least] ROOT...
 // Each worker keeps its own stack and gives the older half away when another is idle. A
-// listing's child folders are opened and offered before its files are read, so that a deep
-// chain is descended while the files of each level are read; and while a worker is idle, the
-// batches of a long listing are handed out as they come, so that a wide folder is read by all.
+// listing's child folders are opened before its files are read. While a worker is idle, each
+// batch of a listing goes to it as it comes, files only: the lister keeps the batch's folders
+// and goes on down, so a wide folder is read by all and a deep chain is descended with no
+// wake-up between its levels while others read each level's files.
 // The options switch these off one by one to measure them (bench/scan-vs-peers.sh runs the
 // defaults, the fastest measured: docs/performance.md).
 
@@ -67,6 +68,7 @@ struct Item {
     Dir *dir = nullptr;
     char *entries = nullptr;
     std::size_t size = 0;
+    bool dirsDone = false; // the batch's child folders were opened by its lister
 };
 
 struct Linked {
@@ -132,7 +134,7 @@ private:
                 shared_.pop_back();
             }
             if (item.entries) {
-                entries(item.dir->fd, item.entries, item.size, l);
+                entries(item.dir->fd, item.entries, item.size, item.dirsDone, l);
                 delete[] item.entries;
                 release(item.dir);
             } else {
@@ -187,9 +189,12 @@ private:
             if (n <= 0)
                 break;
             if (o_.split && idle_.load(std::memory_order_relaxed) > 0) {
-                // Someone is idle: this batch is theirs, the listing goes on.
+                // Someone is idle: this batch's files are theirs. Its folders stay here, so a
+                // deep chain is descended with no wake-up between its levels.
+                if (o_.dirsFirst)
+                    openChildren(dir->fd, buffer.get(), std::size_t(n), l);
                 dir->refs.fetch_add(1, std::memory_order_relaxed);
-                Item part{dir, buffer.release(), std::size_t(n)};
+                Item part{dir, buffer.release(), std::size_t(n), o_.dirsFirst};
                 buffer.reset(new char[o_.buffer]);
                 ++l.found;
                 publish(l);
@@ -198,22 +203,27 @@ private:
                 cv_.notify_one();
                 continue;
             }
-            entries(dir->fd, buffer.get(), std::size_t(n), l);
+            entries(dir->fd, buffer.get(), std::size_t(n), false, l);
         }
         release(dir);
     }
 
-    void entries(int fd, const char *buffer, std::size_t size, Local &l) {
-        if (o_.dirsFirst) {
-            // Child folders first: offered to idle workers before this one reads the files.
-            for (std::size_t off = 0; off < size;) {
-                const auto *e = reinterpret_cast<const linux_dirent64 *>(buffer + off);
-                off += e->d_reclen;
-                if (e->d_type == DT_DIR && e->d_name[0] != '.')
-                    openChild(fd, e->d_name, l);
-            }
-            if (!l.stack.empty() && idle_.load(std::memory_order_relaxed) > 0)
-                share(l, l.stack.size());
+    void openChildren(int fd, const char *buffer, std::size_t size, Local &l) {
+        for (std::size_t off = 0; off < size;) {
+            const auto *e = reinterpret_cast<const linux_dirent64 *>(buffer + off);
+            off += e->d_reclen;
+            if (e->d_type == DT_DIR && e->d_name[0] != '.')
+                openChild(fd, e->d_name, l);
+        }
+    }
+
+    void entries(int fd, const char *buffer, std::size_t size, bool dirsDone, Local &l) {
+        if (o_.dirsFirst && !dirsDone) {
+            // Child folders first: offered to idle workers before this one reads the files;
+            // the last one stays, to go on down.
+            openChildren(fd, buffer, size, l);
+            if (l.stack.size() > 1 && idle_.load(std::memory_order_relaxed) > 0)
+                share(l, l.stack.size() - 1);
         }
         for (std::size_t off = 0; off < size;) {
             const auto *e = reinterpret_cast<const linux_dirent64 *>(buffer + off);
@@ -222,7 +232,7 @@ private:
                 continue;
             const unsigned char type = e->d_type;
             if (type == DT_DIR) {
-                if (!o_.dirsFirst)
+                if (!o_.dirsFirst && !dirsDone)
                     openChild(fd, e->d_name, l);
             } else if (type == DT_REG || type == DT_UNKNOWN) {
                 if (o_.sortInode)
