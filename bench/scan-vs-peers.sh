@@ -73,7 +73,8 @@ for walker in "$bare" "$shared"; do
     [ "$f" = "$files" ] && [ "$b" = "$bytes" ] ||
         die "$(basename "$walker") counts $f files, $b bytes; moravik-scan $files files, $bytes bytes"
 done
-startup=$(/usr/bin/time -f '%M' "$scan" --json /nonexistent 2>&1 >/dev/null | tail -1)
+# The size of a run that finds nothing to scan (it fails, as it should).
+startup=$({ /usr/bin/time -f '%M' "$scan" --json /nonexistent 2>&1 >/dev/null || true; } | tail -1)
 startup=${startup##* }
 
 declare -A cmd=(
