@@ -15,7 +15,7 @@
 # with the reason, and a run that read less than COLD_FLOOR bytes a file from the disk (its
 # getrusage inblock count, as /usr/bin/time's %I gives it) was served from memory: its figure is
 # refused, said on stderr, and the script ends with status 1.
-# Environment: RUNS (default 5), TOOLS (default "bare shared8 shared16 moravik gdu du ncdu"; the
+# Environment: RUNS (default 5; 0 skips the warm runs), TOOLS (default "bare shared8 shared16 moravik gdu du ncdu"; the
 # ratios are to the first of them), COLD_RUNS (3; 0 skips the cold runs),
 # MEM_WORKERS (worker counts for the bytes-per-file line, default "2 8 16"), PIN_CPUS (the two
 # CPUs of the pinned runs, default 0,1; on a shared machine pick two that others leave idle),
@@ -107,68 +107,94 @@ spread() { sort -g | awk '{a[NR]=$1} END {printf "%s–%s", a[1], a[NR]}'; }
 
 printf '%d files, %d bytes allocated (%s); moravik-scan start-up RSS %d KB; %d runs, tools rotated each round; load average %s\n\n' \
     "$files" "$bytes" "$size" "$startup" "$runs" "$(cut -d' ' -f1-3 /proc/loadavg)"
-for pin in all 2; do
-    declare -A times=() mems=() ratios=() cpus_=()
-    for t in "${tools[@]}"; do
-        # shellcheck disable=SC2086
-        measure "$pin" ${cmd[$t]} >/dev/null # warm the cache
-    done
-    for round in $(seq "$runs"); do
-        declare -A this=()
-        # Rotated: each tool runs first once in a while, so that drift is shared out.
-        n=${#tools[@]}
-        for k in $(seq 0 $((n - 1))); do
-            t=${tools[$(((k + round) % n))]}
-            # shellcheck disable=SC2086
-            read -r s m _ y u < <(measure "$pin" ${cmd[$t]})
-            this[$t]=$s
-            times[$t]+="$s "
-            mems[$t]+="$m "
-            cpus_[$t]+="$(awk -v y="$y" -v u="$u" 'BEGIN { print y + u }') "
-        done
+if [ "$runs" -gt 0 ]; then # RUNS=0: the cold runs alone
+    for pin in all 2; do
+        declare -A times=() mems=() ratios=() cpus_=()
         for t in "${tools[@]}"; do
-            ratios[$t]+="$(awk -v a="${this[$t]}" -v b="${this[$limit]}" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }') "
+            # shellcheck disable=SC2086
+            measure "$pin" ${cmd[$t]} >/dev/null # warm the cache
         done
+        for round in $(seq "$runs"); do
+            declare -A this=()
+            # Rotated: each tool runs first once in a while, so that drift is shared out.
+            n=${#tools[@]}
+            for k in $(seq 0 $((n - 1))); do
+                t=${tools[$(((k + round) % n))]}
+                # shellcheck disable=SC2086
+                read -r s m _ y u < <(measure "$pin" ${cmd[$t]})
+                this[$t]=$s
+                times[$t]+="$s "
+                mems[$t]+="$m "
+                cpus_[$t]+="$(awk -v y="$y" -v u="$u" 'BEGIN { print y + u }') "
+            done
+            for t in "${tools[@]}"; do
+                ratios[$t]+="$(awk -v a="${this[$t]}" -v b="${this[$limit]}" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }') "
+            done
+        done
+        label=$([ "$pin" = all ] && echo "all $(nproc) cores" || echo "taskset -c $cpus")
+        printf '%s, warm cache; load average %s at the end\n' "$label" "$(cut -d' ' -f1-3 /proc/loadavg)"
+        printf '| tool | wall s (median) | range | files/s | CPU s (user+system) | peak RSS MB | tool / %s (median of paired rounds) |\n|---|---|---|---|---|---|---|\n' "$limit"
+        for t in "${tools[@]}"; do
+            # shellcheck disable=SC2086
+            med=$(printf '%s\n' ${times[$t]} | median)
+            # shellcheck disable=SC2086
+            rng=$(printf '%s\n' ${times[$t]} | spread)
+            # shellcheck disable=SC2086
+            mem=$(printf '%s\n' ${mems[$t]} | median)
+            # shellcheck disable=SC2086
+            rat=$(printf '%s\n' ${ratios[$t]} | median)
+            # shellcheck disable=SC2086
+            cpu=$(printf '%s\n' ${cpus_[$t]} | median)
+            awk -v t="$t" -v s="$med" -v r="$rng" -v m="$mem" -v n="$files" -v q="$rat" -v c="$cpu" \
+                'BEGIN { printf "| %s | %.2f | %s | %.0f | %.2f | %.1f | %.2f |\n", t, s, r, (s > 0 ? n / s : 0), c, m / 1024, q }'
+        done
+        echo
     done
-    label=$([ "$pin" = all ] && echo "all $(nproc) cores" || echo "taskset -c $cpus")
-    printf '%s, warm cache; load average %s at the end\n' "$label" "$(cut -d' ' -f1-3 /proc/loadavg)"
-    printf '| tool | wall s (median) | range | files/s | CPU s (user+system) | peak RSS MB | tool / %s (median of paired rounds) |\n|---|---|---|---|---|---|---|\n' "$limit"
-    for t in "${tools[@]}"; do
-        # shellcheck disable=SC2086
-        med=$(printf '%s\n' ${times[$t]} | median)
-        # shellcheck disable=SC2086
-        rng=$(printf '%s\n' ${times[$t]} | spread)
-        # shellcheck disable=SC2086
-        mem=$(printf '%s\n' ${mems[$t]} | median)
-        # shellcheck disable=SC2086
-        rat=$(printf '%s\n' ${ratios[$t]} | median)
-        # shellcheck disable=SC2086
-        cpu=$(printf '%s\n' ${cpus_[$t]} | median)
-        awk -v t="$t" -v s="$med" -v r="$rng" -v m="$mem" -v n="$files" -v q="$rat" -v c="$cpu" \
-            'BEGIN { printf "| %s | %.2f | %s | %.0f | %.2f | %.1f | %.2f |\n", t, s, r, (s > 0 ? n / s : 0), c, m / 1024, q }'
+
+    printf 'moravik-scan bytes per file above start-up, by worker count (all cores)\n'
+    for w in "${memWorkers[@]}"; do
+        read -r _ m _ _ _ < <(measure all "$scan" --json --workers "$w" "$tree")
+        awk -v w="$w" -v m="$m" -v st="$startup" -v n="$files" \
+            'BEGIN { printf "  %s workers: %.1f B/file\n", w, (m - st) * 1024 / n }'
     done
     echo
-done
-
-printf 'moravik-scan bytes per file above start-up, by worker count (all cores)\n'
-for w in "${memWorkers[@]}"; do
-    read -r _ m _ _ _ < <(measure all "$scan" --json --workers "$w" "$tree")
-    awk -v w="$w" -v m="$m" -v st="$startup" -v n="$files" \
-        'BEGIN { printf "  %s workers: %.1f B/file\n", w, (m - st) * 1024 / n }'
-done
-echo
+fi # warm runs
 
 # Cold cache: the tree's own loop mount is remounted, or the whole page cache dropped. Either
 # happens or the script stops: a failed umount inside an && list would not stop it, and the
 # "cold" runs after it would be warm.
 mountpoint=$(findmnt -n -o TARGET --target "$tree" || true)
 source=$(findmnt -n -o SOURCE --target "$tree" || true)
+# A process in another mount namespace (a sandbox, a test that unshares its mounts) that copied
+# the mount keeps the file system alive after our umount: mounting it again would then bring
+# back its warm caches. Prints such a process, if any.
+heldElsewhere() {
+    local devno=$1 f
+    for f in /proc/[0-9]*/mountinfo; do
+        if grep -q -- " $devno " "$f" 2>/dev/null; then
+            f=${f#/proc/}
+            printf '%s (%s)' "${f%/mountinfo}" "$(tr '\0' ' ' <"/proc/${f%/mountinfo}/cmdline" 2>/dev/null | cut -c1-80)"
+            return 0
+        fi
+    done
+    return 1
+}
 drop() {
     sync
     if [[ $source == /dev/loop* ]]; then
-        local why
+        local why devno holder=""
+        devno=$(findmnt -n -o MAJ:MIN --mountpoint "$mountpoint" | tr -d " ")
         why=$(umount "$mountpoint" 2>&1) ||
             die "cold run: cannot unmount $mountpoint ($why); something holds it (fuser -vm $mountpoint), so no cold figure"
+        # Such copies are mostly short-lived: wait for them a while.
+        for _ in $(seq 50); do
+            holder=$(heldElsewhere "$devno") || break
+            sleep 0.2
+        done
+        if [ -n "$holder" ]; then
+            mount "$source" "$mountpoint" || true
+            die "cold run: $source stays mounted in another mount namespace, process $holder; its cache would survive the remount, so no cold figure"
+        fi
         why=$(mount "$source" "$mountpoint" 2>&1) ||
             die "cold run: $mountpoint was unmounted but $source could not be mounted again ($why)"
         [ "$(findmnt -n -o SOURCE --mountpoint "$mountpoint" || true)" = "$source" ] ||
