@@ -4,7 +4,8 @@
 // scan skips hidden entries), so that its counts equal moravik-scan's.
 //   moravik-bare-walk [--workers N] [--buffer KIB] [--no-split] [--files-first]
 //                     [--sort-inode] [--mask scan|least] ROOT...
-// Each worker keeps its own stack and gives the older half away when another is idle. A
+// At least 16 workers, one per CPU beyond that; each keeps its own stack and gives the older
+// half away when another is idle. A
 // listing's child folders are opened before its files are read. While a worker is idle, each
 // batch of a listing goes to it as it comes, files only: the lister keeps the batch's folders
 // and goes on down, so a wide folder is read by all and a deep chain is descended with no
@@ -320,8 +321,10 @@ int main(int argc, char **argv) {
                              "[--files-first] [--sort-inode] [--mask scan|least] ROOT...\n");
         return 2;
     }
+    // Warm, more workers than CPUs cost nothing measurable; cold, they keep more inode reads in
+    // flight (1M files on 2 cores: 10.6 s with 2 workers, 6.6 s with 8, 5.6 s with 16).
     if (!o.workers)
-        o.workers = cores();
+        o.workers = std::max(16u, cores());
     // Listed folders wait open in the stacks: allow as many descriptors as may be.
     rlimit rl{};
     if (getrlimit(RLIMIT_NOFILE, &rl) == 0) {
