@@ -5,11 +5,10 @@
 //   moravik-bare-walk [--workers N] [--buffer KIB] [--no-split] [--files-first]
 //                     [--sort-inode] [--mask scan|least] ROOT...
 // At least 16 workers, one per CPU beyond that; each keeps its own stack and gives the older
-// half away when another is idle. A
-// listing's child folders are opened before its files are read. While a worker is idle, each
-// batch of a listing goes to it as it comes, files only: the lister keeps the batch's folders
-// and goes on down, so a wide folder is read by all and a deep chain is descended with no
-// wake-up between its levels while others read each level's files.
+// half away when another is idle. A listing's child folders are opened before its files are
+// read. While a worker is idle, each batch of a listing goes to it as it comes, files only: the
+// lister keeps the batch's folders and goes on down, so a wide folder is read by all and a deep
+// chain is descended with no wake-up between its levels while others read each level's files.
 // The options switch these off one by one to measure them (bench/scan-vs-peers.sh runs the
 // defaults, the fastest measured: docs/performance.md).
 
