@@ -41,6 +41,7 @@ constexpr std::size_t kDentsBuffer = 64 * 1024;
 constexpr std::size_t kBatch = 64;             // folders handed to the shared stack at a time
 constexpr unsigned kSampleEvery = 16;          // folders a worker processes for each one it times
 constexpr std::size_t kSharedPart = 16 * 1024; // a listing's bytes worth handing to another worker
+constexpr std::size_t kStartFiles = 16;        // a part's files worth starting a worker for
 constexpr int kReservedFds = 24;               // left for the rest of the process
 constexpr int kFdsPerWorker = 3;               // the folder being read, a re-opened parent, a child
 // How far below the caller's priority such workers run: a thread of the caller's priority that
@@ -526,7 +527,12 @@ private:
                 // announces the part's folders, keeps them and goes on down, so that a deep
                 // chain is descended with no wake-up between its levels and a folder of many
                 // thousand entries is read by all.
-                if (!options_.describeEverything && hasFiles(buffer.get(), size)) {
+                // A worker is started for that only when the part holds some work: a small
+                // tree still costs no thread.
+                const std::size_t files =
+                    options_.describeEverything ? 0 : filesIn(buffer.get(), size, kStartFiles);
+                if (files > 0 &&
+                    (idle_.load(std::memory_order_relaxed) > 0 || files >= kStartFiles)) {
                     folders(node, buffer.get(), size, receiver, batch);
                     if (!handOut(node, buffer.get(), size, true))
                         entries(node, fd, buffer.get(), size, receiver, batch, true);
@@ -561,15 +567,16 @@ private:
         return !options_.skipHidden && name[1] != '\0' && (name[1] != '.' || name[2] != '\0');
     }
 
-    // Whether a part holds an entry that needs its attributes read.
-    bool hasFiles(const char *buffer, std::size_t size) const {
-        for (std::size_t off = 0; off < size;) {
+    // How many of a part's entries need their attributes read, counted up to `enough`.
+    std::size_t filesIn(const char *buffer, std::size_t size, std::size_t enough) const {
+        std::size_t files = 0;
+        for (std::size_t off = 0; off < size && files < enough;) {
             const auto *e = reinterpret_cast<const linux_dirent64 *>(buffer + off);
             off += e->d_reclen;
             if ((e->d_type == DT_REG || e->d_type == DT_UNKNOWN) && shown(e->d_name))
-                return true;
+                ++files;
         }
-        return false;
+        return files;
     }
 
     void folders(Node *node, const char *buffer, std::size_t size, WalkReceiver &receiver,
