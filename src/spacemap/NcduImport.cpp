@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <rapidjson/error/error.h>
 #include <rapidjson/reader.h>
-#include <unordered_set>
+#include <tuple>
 #include <sys/stat.h>
 #include <vector>
 
@@ -63,16 +63,6 @@ struct Info {
     std::uint64_t nlink = 0;
     bool hlnkc = false, readError = false, notreg = false;
     bool excluded = false;
-};
-
-struct Identity {
-    std::uint64_t device, inode;
-    bool operator==(const Identity &) const = default;
-};
-struct IdentityHash {
-    std::size_t operator()(const Identity &i) const {
-        return std::hash<std::uint64_t>()(i.inode * 0x9E3779B97F4A7C15ull ^ i.device);
-    }
 };
 
 class Handler {
@@ -144,6 +134,7 @@ private:
     bool addItem(const Info &info);
     bool validName(const std::string &name, bool root);
     bool count();
+    void completeLinkCounts();
 
     const NcduInput &stream_;
     const Progress &progress_;
@@ -154,7 +145,8 @@ private:
     std::vector<FileTable::Record> records_;
     std::vector<std::uint32_t> unreadableFolders_; // a read error on the folder itself
     std::vector<std::uint32_t> troubledFolders_;   // a folder holding an entry not read
-    std::unordered_set<Identity, IdentityHash> links_;
+    std::vector<FileTable::Identity> identities_;  // names of files with several; link count 0:
+                                                   // not in the file
     std::vector<Level> levels_;
     int skipping_ = 0;    // depth of a value being passed over
     bool inMeta_ = false; // in the metadata object
@@ -464,12 +456,11 @@ bool Handler::addItem(const Info &info) {
         ++result_.others;
         return count();
     }
-    const bool linked = info.hlnkc || info.nlink > 1;
-    if (linked && (info.seen & bit(Key::Ino)) &&
-        !links_.insert({(info.seen & bit(Key::Dev)) ? info.dev : level.device, info.ino}).second) {
-        ++result_.sharedLinks; // another link of a file already counted
-        return count();
-    }
+    // Every name of a file with several is a row, as in a scan; the table counts it once.
+    if ((info.hlnkc || info.nlink > 1) && (info.seen & bit(Key::Ino)))
+        identities_.push_back({records_.size(),
+                               (info.seen & bit(Key::Dev)) ? info.dev : level.device, info.ino,
+                               static_cast<std::uint32_t>(info.nlink)});
     const std::uint32_t name = cursor_.append(info.name);
     if (name == NameArena::kInvalid)
         return fail("los nombres suman m\u00e1s de 4 GiB");
@@ -479,11 +470,33 @@ bool Handler::addItem(const Info &info) {
     return count();
 }
 
+void Handler::completeLinkCounts() {
+    // Where the writer gave no link count (ncdu 1.x before minor 2, gdu), the names in the file
+    // are those known; and every name after a file's first is a shared link.
+    std::sort(identities_.begin(), identities_.end(),
+              [](const FileTable::Identity &a, const FileTable::Identity &b) {
+                  return std::tie(a.device, a.inode) < std::tie(b.device, b.inode);
+              });
+    for (std::size_t begin = 0; begin < identities_.size();) {
+        std::size_t end = begin + 1;
+        while (end < identities_.size() && identities_[end].device == identities_[begin].device &&
+               identities_[end].inode == identities_[begin].inode)
+            ++end;
+        result_.sharedLinks += static_cast<std::int64_t>(end - begin - 1);
+        for (std::size_t k = begin; k < end; ++k)
+            if (identities_[k].linkCount < 2)
+                identities_[k].linkCount =
+                    static_cast<std::uint32_t>(std::max<std::size_t>(2, end - begin));
+        begin = end;
+    }
+}
+
 Result Handler::take() {
-    // Later names of a file were left out above, so each file counts once in every folder's
-    // total as well.
     const unsigned threads = FileSystem::defaultWorkerCount();
+    completeLinkCounts();
     FileTable table(std::move(names_), std::move(folders_), std::move(records_));
+    table.identify(identities_);
+    identities_ = {};
     table.computeFolderTotals(unreadableFolders_, troubledFolders_, threads);
     table.sortBySizeDescending(threads);
     result_.scan.files = std::move(table);
