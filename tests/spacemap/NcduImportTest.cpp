@@ -270,6 +270,66 @@ TEST(NcduImport, FoldersGetTheirTotalsAndTheirReadErrors) {
     EXPECT_NE(t.folderTotal(*root).flags & FileTable::kUnreadableBelow, 0u);
 }
 
+TEST(NcduImport, LargeFilesReadTheSameWhateverTheirLineBreaks) {
+    // Several of the reader's blocks, laid out as ncdu does, on one line as gdu writes it, and
+    // with line breaks inside items; every name holds escapes.
+    const auto exportText = [](const std::string &between, const std::string &inside) {
+        std::string t = "[1,2,{}," + between + "[{\"name\":\"/r\"}";
+        for (int i = 0; i < 60000; ++i) {
+            if (i % 1000 == 0)
+                t += "," + between + "[{\"name\":\"d" + std::to_string(i) + "\"}";
+            t += "," + between + "{\"name\":" + inside + "\"f\\u00e9\\n" + std::to_string(i) +
+                 std::string(40, 'x') + "\"," + inside + "\"dsize\":512}";
+            if (i % 1000 == 999)
+                t += "]";
+        }
+        return t + "]]\n";
+    };
+    const std::string layouts[] = {exportText("\n", ""), exportText("", ""),
+                                   exportText("\r\n", "\n  ")};
+    std::set<std::string> first;
+    for (const std::string &text : layouts) {
+        SCOPED_TRACE(text.substr(0, 60));
+        ASSERT_GT(text.size(), 4u << 20);
+        const NcduImport::Result r = readText(text);
+        ASSERT_FALSE(r.error) << *r.error;
+        ASSERT_EQ(r.scan.files.size(), 60000u);
+        EXPECT_EQ(r.scan.files.countedSize(), 60000 * 512);
+        EXPECT_EQ(r.folders, 61);
+        std::set<std::string> paths;
+        for (std::size_t i = 0; i < r.scan.files.size(); ++i)
+            paths.insert(r.scan.files.pathAt(i));
+        if (first.empty())
+            first = paths;
+        EXPECT_EQ(paths, first);
+    }
+    EXPECT_EQ(first.count("/r/d59000/f\xc3\xa9\n59999" + std::string(40, 'x')), 1u);
+
+    // Compressed, as ncdu 2 writes it: the same, decompressed block by block.
+    if (runProgram({"sh", "-c", "command -v zstd >/dev/null"}) == 0) {
+        TempTree t;
+        const std::string plain = t.path("export.json");
+        std::FILE *out = std::fopen(plain.c_str(), "w");
+        std::fwrite(layouts[2].data(), 1, layouts[2].size(), out);
+        std::fclose(out);
+        ASSERT_EQ(runProgram({"zstd", "-q", plain, "-o", plain + ".zst"}), 0);
+        const NcduImport::Result r = NcduImport::readPath(plain + ".zst");
+        ASSERT_FALSE(r.error) << *r.error;
+        EXPECT_EQ(r.scan.files.size(), 60000u);
+    }
+
+    // A fault far into the file names its line.
+    std::string bad = layouts[0];
+    const std::size_t at = bad.rfind("512");
+    bad.replace(at, 3, "-1");
+    const auto line =
+        1 + std::count(bad.begin(), bad.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+    const NcduImport::Result r = readText(bad);
+    ASSERT_TRUE(r.error);
+    EXPECT_NE(r.error->find("l\u00ednea " + std::to_string(line) + " "), std::string::npos)
+        << *r.error;
+}
+
 TEST(NcduImport, BadFilesSayWhereAndGiveNothing) {
     std::string deep = "[1,2,{},[{\"name\":\"/r\"}";
     for (int i = 0; i < 100000; ++i)
