@@ -14,7 +14,9 @@
 #include <set>
 #include <spawn.h>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -159,6 +161,53 @@ TEST(NcduImport, MoraviksExportReadsBackHereAndInNcdu) {
     ASSERT_FALSE(theirs.error) << *theirs.error;
     EXPECT_EQ(shownOf(theirs), scanned);
     EXPECT_EQ(theirs.root, f.tree.root());
+}
+
+TEST(NcduImport, ALargeTreeExportedInPiecesReadsBackWhole) {
+    // The export is formatted in pieces on several threads: folders too large for one piece,
+    // one inside another, and a chain of them 300 deep, with a file linked across pieces.
+    TempTree t;
+    for (int i = 0; i < 5000; ++i) {
+        t.file("grande/" + TestSupport::numbered("a", i), 1);
+        t.file("grande/dentro/" + TestSupport::numbered("b", i), 1);
+    }
+    std::string chain = "cadena";
+    for (int level = 0; level < 300; ++level) {
+        t.file(chain + "/hoja.txt", 1);
+        chain += "/c";
+    }
+    // Made from the folder itself: 4,200 lookups of a path 300 deep would take long.
+    const int folder = ::open(t.folder(chain).c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    for (int i = 0; i < 4200; ++i) {
+        const int f = ::openat(folder, TestSupport::numbered("f", i).c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(f, 0);
+        ASSERT_EQ(::write(f, "x", 1), 1);
+        ::close(f);
+    }
+    ::close(folder);
+    t.hardLink(chain + "/otro-nombre", t.path("grande/dentro/b0"));
+    TempTree out;
+    const std::string exported = out.path("export.json");
+    std::FILE *file = std::fopen(exported.c_str(), "w");
+    TreeExport::Options options;
+    options.workers = 4;
+    const TreeExport::Summary s = TreeExport::run(t.root(), file, options);
+    ASSERT_EQ(std::fclose(file), 0);
+    EXPECT_EQ(s.files, 14501);
+    EXPECT_EQ(s.folders, 1 + 2 + 301);
+    const NcduImport::Result r = NcduImport::readPath(exported);
+    ASSERT_FALSE(r.error) << *r.error;
+    const ScanResult scanned = FileScanner::scan(t.root());
+    EXPECT_EQ(shownOf(r), shownOf(scanned.files, scanned.skipped));
+    if (!haveNcdu())
+        GTEST_SKIP() << "ncdu is missing (scripts/install-deps.sh test installs it)";
+    const std::string again = out.path("again.json");
+    ASSERT_EQ(runProgram({"ncdu", "-0", "-f", exported, "-o", again}), 0);
+    const NcduImport::Result theirs = NcduImport::readPath(again);
+    ASSERT_FALSE(theirs.error) << *theirs.error;
+    EXPECT_EQ(shownOf(theirs), shownOf(r));
 }
 
 TEST(NcduImport, ReadsAnExportCompressedWithZstdAsNcdu2Writes) {
