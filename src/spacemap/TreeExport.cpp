@@ -25,26 +25,31 @@ constexpr std::size_t kChunk = 16 * 1024;
 enum Kind : std::uint8_t { kFile, kOther, kUnreadable, kFolder };
 enum FolderFlag : std::uint8_t { kReadError = 1, kExcluded = 2 };
 
+// 40 bytes: what the export writes of a folder and of anything else overlaps.
 struct Entry {
-    std::uint32_t parent;
-    std::uint32_t name;   // offset in the arena
-    std::uint32_t folder; // its id, or kNotFolder
-    std::uint32_t linkCount;
     std::int64_t asize;
     std::int64_t dsize;
-    std::uint64_t inode;
-    std::uint64_t device;
+    std::uint64_t identity; // a folder's device; anything else's inode
+    std::uint32_t parent;
+    std::uint32_t name; // offset in the arena
+    std::uint32_t id;   // a folder's id; anything else's link count
     Kind kind;
-    bool hasDevice;
+    bool hasDevice; // a folder's device was read
+
+    FileSystem::FolderId folder() const { return id; }
+    std::uint32_t linkCount() const { return kind == kFolder ? 1 : id; }
 };
 
 void describe(Entry &e, const FileSystem::FileAttributes &a) {
     e.asize = a.fileSize.value_or(0);
     e.dsize = a.allocatedSize.value_or(0);
-    e.inode = a.inode;
-    e.device = a.device;
-    e.hasDevice = a.inode != 0; // read together with the inode
-    e.linkCount = a.linkCount;
+    if (e.kind == kFolder) {
+        e.identity = a.device;
+        e.hasDevice = a.inode != 0; // read together with the inode
+    } else {
+        e.identity = a.inode;
+        e.id = a.linkCount;
+    }
 }
 
 // One worker's share of the tree.
@@ -55,16 +60,17 @@ public:
 
     void folder(FileSystem::FolderId id, FileSystem::FolderId parent,
                 std::string_view name) override {
-        add(parent, name, kFolder).folder = id;
+        add(parent, name, kFolder).id = id;
     }
     void folderAttributes(FileSystem::FolderId id,
                           const FileSystem::FileAttributes &attributes) override {
         if (id == FileSystem::kRootFolder) {
             root = Entry{};
+            root.kind = kFolder;
             describe(root, attributes);
             return;
         }
-        if (last_ && last_->folder == id)
+        if (last_ && last_->kind == kFolder && last_->id == id)
             describe(*last_, attributes);
     }
     void file(FileSystem::FolderId folder, std::string_view name,
@@ -107,7 +113,8 @@ private:
             chunks.emplace_back();
             chunks.back().reserve(kChunk);
         }
-        chunks.back().push_back(Entry{parent, offset, kNotFolder, 1, 0, 0, 0, 0, kind, false});
+        chunks.back().push_back(
+            Entry{0, 0, 0, parent, offset, kind == kFolder ? kNotFolder : 1, kind, false});
         last_ = &chunks.back().back();
         ++unreported_;
         return *last_;
@@ -131,8 +138,8 @@ struct Tally {
     std::vector<Linked> linked;
 
     void count(const Entry &e, std::uint64_t device) {
-        if (e.linkCount > 1 && e.kind != kFolder) {
-            linked.push_back({device, e.inode, e.dsize, e.asize});
+        if (e.linkCount() > 1) {
+            linked.push_back({device, e.identity, e.dsize, e.asize});
             return;
         }
         diskBytes = saturatingAdd(diskBytes, e.dsize);
@@ -219,8 +226,8 @@ void writeLeaf(const Tree &t, const Entry &e, std::uint64_t device, NcduWriter &
         ++tally.files;
         item.asize = e.asize;
         item.dsize = e.dsize;
-        item.inode = e.inode;
-        item.linkCount = e.linkCount;
+        item.inode = e.identity;
+        item.linkCount = e.linkCount();
         tally.count(e, device);
     }
     writer.item(item);
@@ -249,8 +256,8 @@ void writeSubtree(const Tree &t, FileSystem::FolderId id, const Entry &e,
             writeLeaf(t, child, device, writer, tally);
             continue;
         }
-        if (openFolder(t, child.folder, child, t.names->at(child.name), device, writer, tally))
-            stack.push_back({child.folder, t.start[child.folder]}); // no frame ref after this
+        if (openFolder(t, child.folder(), child, t.names->at(child.name), device, writer, tally))
+            stack.push_back({child.folder(), t.start[child.folder()]}); // no frame ref after this
     }
 }
 
@@ -268,7 +275,7 @@ void writePiece(const Tree &t, const Piece &p, std::string *out, Tally &tally) {
     for (std::uint32_t i = p.from; i < p.to; ++i) {
         const Entry &child = *t.children[i];
         if (child.kind == kFolder)
-            writeSubtree(t, child.folder, child, device, writer, tally);
+            writeSubtree(t, child.folder(), child, device, writer, tally);
         else
             writeLeaf(t, child, device, writer, tally);
     }
@@ -300,18 +307,18 @@ std::vector<Piece> cutIntoPieces(const Tree &t) {
             continue;
         }
         const Entry &child = *t.children[f.next];
-        if (child.kind == kFolder && t.weight[child.folder] > kPieceEntries &&
-            !(t.flags[child.folder] & kExcluded)) {
+        if (child.kind == kFolder && t.weight[child.folder()] > kPieceEntries &&
+            !(t.flags[child.folder()] & kExcluded)) {
             if (f.open || f.from < f.next)
                 pieces.push_back({f.id, f.entry, f.from, f.next, f.open, false, f.weight + f.open});
             f.open = false;
             f.from = ++f.next;
             f.weight = 0;
-            const FileSystem::FolderId id = child.folder;
+            const FileSystem::FolderId id = child.folder();
             stack.push_back({id, &child, t.start[id], t.start[id], 0, true}); // f is stale now
             continue;
         }
-        f.weight += child.kind == kFolder ? t.weight[child.folder] : 1;
+        f.weight += child.kind == kFolder ? t.weight[child.folder()] : 1;
         ++f.next;
         if (f.weight >= kPieceEntries) {
             pieces.push_back({f.id, f.entry, f.from, f.next, f.open, false, f.weight + f.open});
@@ -502,7 +509,7 @@ Summary runOrThrow(const std::string &root, std::FILE *out, const Options &optio
             for (const Entry &e : chunk) {
                 ++tree.start[e.parent + 1];
                 if (e.kind == kFolder)
-                    folderEntry[e.folder] = &e;
+                    folderEntry[e.folder()] = &e;
             }
             total += chunk.size();
         }
@@ -524,12 +531,12 @@ Summary runOrThrow(const std::string &root, std::FILE *out, const Options &optio
     // A folder's id is above its parent's: parents first for the devices, children first for
     // the weights.
     tree.device.assign(folders, 0);
-    tree.device[FileSystem::kRootFolder] = tree.rootEntry.hasDevice ? tree.rootEntry.device : 0;
+    tree.device[FileSystem::kRootFolder] = tree.rootEntry.hasDevice ? tree.rootEntry.identity : 0;
     for (std::size_t f = 1; f < folders; ++f) {
         const Entry *e = folderEntry[f];
         if (!e)
             continue;
-        tree.device[f] = e->hasDevice ? e->device : tree.device[e->parent];
+        tree.device[f] = e->hasDevice ? e->identity : tree.device[e->parent];
     }
     tree.weight.assign(folders, 1);
     for (std::size_t f = 0; f < folders; ++f)

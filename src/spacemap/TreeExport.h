@@ -1,8 +1,9 @@
 #pragma once
 // A whole tree as ncdu's JSON export: walked on all cores with every entry described (folders'
 // own sizes, links and devices, identities of files with several links, folders that could
-// not be read, kernel file systems left out), then written depth first. The walk keeps one
-// compact copy of the tree (about 56 bytes an entry plus its name) and nothing more.
+// not be read, kernel file systems left out), then formatted on all cores in pieces written
+// depth first, in order, a few pieces ahead of the output. The walk keeps one compact copy of
+// the tree (40 bytes an entry plus its name, and its index by folder) and nothing more.
 
 #include <atomic>
 #include <cstdint>
