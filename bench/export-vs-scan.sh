@@ -3,7 +3,7 @@
 # rotated every round; prints each run's wall seconds, CPU seconds (user + system) and peak RSS
 # (docs/performance.md). With BEFORE=DIR, the moravik-scan and bench-import of another build
 # (DIR/cli, DIR/bench) run alongside, for a before/after in one run.
-#   [RUNS=5] [BEFORE=DIR] bench/export-vs-scan.sh TREE [BUILD_DIR] [WORK_DIR]
+#   [RUNS=5] [BEFORE=DIR] [TOOLS="scan export ..."] bench/export-vs-scan.sh TREE [BUILD_DIR] [WORK_DIR]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 tree=$1
@@ -30,6 +30,10 @@ if [[ -n ${BEFORE:-} ]]; then
     cmd[export-before]="$BEFORE/cli/moravik-scan --json -o $work/out-before.json $tree"
     cmd[import-before]="$BEFORE/bench/bench-import $work/moravik.json"
     order+=(export-before import-before)
+fi
+# TOOLS="scan export ...": only these, in this order (the scan is always among them).
+if [[ -n ${TOOLS:-} ]]; then
+    read -r -a order <<<"$TOOLS"
 fi
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 declare -A wall cpu rss

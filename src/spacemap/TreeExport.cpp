@@ -546,6 +546,8 @@ Summary runOrThrow(const std::string &root, std::FILE *out, const Options &optio
             tree.weight[e->parent] += tree.weight[f] - 1;
     folderEntry = {};
 
+    if (out && options.beforeWriting)
+        options.beforeWriting();
     std::string head;
     NcduWriter writer(&head);
     writer.begin(static_cast<std::int64_t>(std::time(nullptr)), "moravik-scan", options.version);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace moravik::TreeExport {
@@ -17,6 +18,9 @@ struct Options {
     unsigned workers = 0;      // 0: the walk's default
     std::atomic<std::int64_t> *entriesSoFar = nullptr; // raised while the walk goes
     const char *version = "";                          // the writer's, as the file names it
+    // Called once the walk is done, before the first byte is written: the caller may have
+    // been readying the output meanwhile. Not called when nothing is written.
+    std::function<void()> beforeWriting;
 };
 
 struct Summary {
