@@ -184,6 +184,24 @@ void NcduInput::nextBlock() {
     startBlock();
 }
 
+NcduInput::Ch *NcduInput::plainRunEnd(Ch *p) const {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i control = _mm_set1_epi8(0x1F);
+    // Only whole runs of 16 before the block's NUL: the bytes after it were never read.
+    for (; limit_ - p >= 15; p += 16) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        const __m128i special =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(s, quote), _mm_cmpeq_epi8(s, backslash)),
+                         _mm_cmpeq_epi8(_mm_max_epu8(s, control), control)); // s <= 0x1F
+        if (const int mask = _mm_movemask_epi8(special))
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+    }
+#endif
+    return p;
+}
+
 NcduInput::Ch NcduInput::atNul() {
     // A NUL in the file itself, or the end of a string not closed within the block (only in a
     // file that is not JSON): the reader stops there.

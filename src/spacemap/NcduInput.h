@@ -93,6 +93,7 @@ public:
         };
         Ch *p = src_;
         if (dst_ == p) {
+            p = plainRunEnd(p);
             while (plain(*p))
                 ++p;
             src_ = dst_ = p;
@@ -111,6 +112,9 @@ public:
     std::int64_t line() const;
 
 private:
+    // The first byte from `p` on that is a quote, a backslash or a control byte, or a place
+    // before it less than 16 bytes from the block's end; 16 bytes at a time.
+    Ch *plainRunEnd(Ch *p) const;
     Ch atNul();
     void startBlock();
     void nextBlock();
