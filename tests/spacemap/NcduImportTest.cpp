@@ -426,6 +426,7 @@ TEST(NcduImport, BadFilesSayWhereAndGiveNothing) {
         {head + "5]]", "valor suelto"},
         {head + "{\"name\":\"a\"}]] x", "despu\u00e9s del final"},
         {head + "{\"name\":\"" + std::string(70000, 'n') + "\"}]]", "65.535"},
+        {head + "{\"name\":\"" + std::string(65 << 20, 'n'), "64 MiB"},
         {deepTruncated, "termina antes de tiempo"},
         {std::string("\x28\xb5\x2f\xfd\0\0", 6), "comprimido"},
         {std::string("\xbf"
