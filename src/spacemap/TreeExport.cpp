@@ -468,6 +468,66 @@ Tally writeInOrder(const Tree &t, const std::vector<Piece> &pieces, std::FILE *o
     return sum;
 }
 
+// Lists every entry under its folder in the order the chunks hold them (a counting sort), on up
+// to `threads` threads, each over a run of chunks with counts of its own: as many as fit in
+// the room the list itself takes, so a tree of many small folders gets fewer.
+void indexByFolder(const std::vector<const std::vector<Entry> *> &chunks, Tree &tree,
+                   std::vector<const Entry *> &folderEntry, unsigned threads) {
+    const std::size_t folders = folderEntry.size();
+    std::size_t total = 0;
+    for (const auto *chunk : chunks)
+        total += chunk->size();
+    const std::size_t parts = std::max<std::size_t>(
+        1,
+        std::min<std::size_t>({threads, chunks.size(), total / std::max<std::size_t>(folders, 1)}));
+    std::vector<std::vector<std::uint32_t>> counts(parts, std::vector<std::uint32_t>(folders, 0));
+    const auto onParts = [&](const auto &work) {
+        std::vector<std::thread> helpers;
+        std::size_t k = 1;
+        for (; k < parts; ++k) {
+            try {
+                helpers.emplace_back(work, k);
+            } catch (const std::exception &) {
+                break; // fewer threads: this one does the rest
+            }
+        }
+        work(0);
+        for (; k < parts; ++k)
+            work(k);
+        for (auto &h : helpers)
+            h.join();
+    };
+    const auto firstChunk = [&](std::size_t k) { return chunks.size() * k / parts; };
+    onParts([&](std::size_t k) noexcept {
+        std::vector<std::uint32_t> &count = counts[k];
+        for (std::size_t c = firstChunk(k); c < firstChunk(k + 1); ++c)
+            for (const Entry &e : *chunks[c]) {
+                ++count[e.parent];
+                if (e.kind == kFolder)
+                    folderEntry[e.folder()] = &e; // each folder is one entry: one writer
+            }
+    });
+    // Each part's counts become where its entries of each folder go.
+    tree.start.assign(folders + 1, 0);
+    std::uint32_t at = 0;
+    for (std::size_t f = 0; f < folders; ++f) {
+        tree.start[f] = at;
+        for (auto &count : counts) {
+            const std::uint32_t n = count[f];
+            count[f] = at;
+            at += n;
+        }
+    }
+    tree.start[folders] = at;
+    tree.children.resize(total);
+    onParts([&](std::size_t k) noexcept {
+        std::vector<std::uint32_t> &next = counts[k];
+        for (std::size_t c = firstChunk(k); c < firstChunk(k + 1); ++c)
+            for (const Entry &e : *chunks[c])
+                tree.children[next[e.parent]++] = &e;
+    });
+}
+
 Summary runOrThrow(const std::string &root, std::FILE *out, const Options &options) {
     Summary summary;
     auto names = std::make_shared<NameArena>();
@@ -501,33 +561,17 @@ Summary runOrThrow(const std::string &root, std::FILE *out, const Options &optio
     tree.rootName = root;
     tree.rootEntry = collectors.front()->root;
     tree.flags.assign(folders, 0);
-    tree.start.assign(folders + 1, 0);
     std::vector<const Entry *> folderEntry(folders, nullptr);
-    std::size_t total = 0;
+    std::vector<const std::vector<Entry> *> chunks;
     for (const auto &c : collectors) {
-        for (const auto &chunk : c->chunks) {
-            for (const Entry &e : chunk) {
-                ++tree.start[e.parent + 1];
-                if (e.kind == kFolder)
-                    folderEntry[e.folder()] = &e;
-            }
-            total += chunk.size();
-        }
+        for (const auto &chunk : c->chunks)
+            chunks.push_back(&chunk);
         for (auto id : c->unreadableFolders)
             tree.flags[id] |= kReadError;
         for (auto id : c->excludedFolders)
             tree.flags[id] |= kExcluded;
     }
-    for (std::size_t k = 0; k < folders; ++k)
-        tree.start[k + 1] += tree.start[k];
-    tree.children.resize(total);
-    {
-        std::vector<std::uint32_t> next(tree.start.begin(), tree.start.end() - 1);
-        for (const auto &c : collectors)
-            for (const auto &chunk : c->chunks)
-                for (const Entry &e : chunk)
-                    tree.children[next[e.parent]++] = &e;
-    }
+    indexByFolder(chunks, tree, folderEntry, FileSystem::defaultWorkerCount());
     // A folder's id is above its parent's: parents first for the devices, children first for
     // the weights.
     tree.device.assign(folders, 0);
