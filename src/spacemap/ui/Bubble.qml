@@ -31,10 +31,16 @@ AbstractButton {
     Accessible.name: bubble.name
     Accessible.description: bubble.model.category + ", " + bubble.sizeText
 
-    PlainToolTip {
-        objectName: "bubbleTip"
-        visible: bubble.hovered && bubble.Window.window !== null
-        text: bubble.model.id
+    // Made on the first hover: a tooltip is a popup, costly to make for every bubble of every
+    // result while the window waits.
+    Loader {
+        active: bubble.hovered
+        sourceComponent: PlainToolTip {
+            objectName: "bubbleTip"
+            parent: bubble
+            visible: bubble.hovered && bubble.Window.window !== null
+            text: bubble.model.id
+        }
     }
 
     // The keyboard's ring, just outside the circle; not on the turned face, where the software
