@@ -157,6 +157,7 @@ struct Round {
     double mainCpuMs = 0;   // the main thread's share of it
     double drawCpuMs = 0;   // the render thread's and the GL driver's threads' share
     long long rssAtClick = 0;
+    long idleFrames = 0; // frames in half a second of the idle window after the result
 };
 
 Round measure(moravik::MoravikApp &app) {
@@ -198,8 +199,15 @@ Round measure(moravik::MoravikApp &app) {
         round.cpuMs = cpuMs(RUSAGE_SELF) - cpuAtClick;
         round.mainCpuMs = cpuMs(RUSAGE_THREAD) - mainCpuAtClick;
         round.drawCpuMs = drawingCpuMs() - drawCpuAtClick;
-        // Half a second more: the result's rebuild and the frames that draw it.
-        QTimer::singleShot(500, &loop, &QEventLoop::quit);
+        // Half a second more: the result's rebuild and the frames that draw it; then half a
+        // second of the idle window, which should draw nothing.
+        QTimer::singleShot(500, &loop, [&] {
+            const long before = frames.load();
+            QTimer::singleShot(500, &loop, [&, before] {
+                round.idleFrames = frames.load() - before;
+                loop.quit();
+            });
+        });
     });
     clock.start();
     probe.start();
@@ -218,7 +226,12 @@ Round measure(moravik::MoravikApp &app) {
     probe.stop();
     QObject::disconnect(swapped);
 
-    // Only what follows the click counts.
+    // Only what follows the click, up to half a second after the result, counts.
+    const auto end = std::find_if(ticks.begin(), ticks.end(),
+                                  [&](qint64 t) { return t > resultAt + 500'000'000; }) -
+                     ticks.begin();
+    gaps.erase(gaps.begin() + end, gaps.end());
+    ticks.erase(ticks.begin() + end, ticks.end());
     const auto firstAfterClick =
         std::find_if(ticks.begin(), ticks.end(), [&](qint64 t) { return t > clickAt; }) -
         ticks.begin();
@@ -274,11 +287,12 @@ int main(int argc, char *argv[]) {
     }
 
     std::printf(
-        "| round | files found | scan | CLI | ratio | frames | CPU | main thread CPU | drawing CPU "
+        "| round | files found | scan | CLI | ratio | frames | idle frames | CPU | main thread CPU "
+        "| drawing CPU "
         "| "
         "timer ticks | longest gap | 99th percentile gap | gaps over 50 ms | "
         "gap holding the result | longest gap ended at | peak RSS per file |\n"
-        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
     std::vector<double> windowMs;
     std::vector<double> cliMs;
     std::vector<double> ratios;
@@ -305,10 +319,11 @@ int main(int argc, char *argv[]) {
             ratios.push_back(ratio);
         }
         std::printf(
-            "| %d | %lld | %.0f ms | %.0f ms | %.2f | %ld | %.0f ms | %.0f ms | %.0f ms | %ld | "
+            "| %d | %lld | %.0f ms | %.0f ms | %.2f | %ld | %ld | %.0f ms | %.0f ms | %.0f ms | "
+            "%ld | "
             "%.1f ms | %.1f ms | %ld | %.1f ms | %.0f ms | %.1f B |\n",
-            r, found, m.scanMs, cliRun, ratio, m.frames, m.cpuMs, m.mainCpuMs, m.drawCpuMs, m.ticks,
-            m.maxGapMs, m.p99GapMs, m.over50, m.resultGapMs, m.longestAtMs,
+            r, found, m.scanMs, cliRun, ratio, m.frames, m.idleFrames, m.cpuMs, m.mainCpuMs,
+            m.drawCpuMs, m.ticks, m.maxGapMs, m.p99GapMs, m.over50, m.resultGapMs, m.longestAtMs,
             found ? static_cast<double>(peakRssBytes() - m.rssAtClick) / double(found) : 0.0);
         std::fflush(stdout);
     }
