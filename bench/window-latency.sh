@@ -8,10 +8,10 @@
 # build/bench/bench-window-latency; give the previous code's binary too to compare) runs in
 # PROCESSES processes (default 3) of 3 rounds each, the binaries taking turns process by process;
 # every round times build/cli/moravik-scan on TREE beside the window's scan, before it or after it
-# in turn. Every run is under `nice -n -10`. Prints each process's table, then per binary and CPU
-# set the medians of the rounds: click to result, the CLI, the per-round ratio, frames and drawing
-# CPU during the scan; the longest gaps; peak RSS per file (first round of each process only: the
-# peak carries over).
+# in turn. Every run is under `nice -n -10`; CPUS="all 0,1" (the default) names the CPU sets.
+# Prints each process's table, then per binary and CPU set the medians of the rounds: click to
+# result, the CLI, the per-round ratio, frames and drawing CPU during the scan; the longest gaps;
+# peak RSS per file (first round of each process only: the peak carries over).
 set -eu
 
 tree=${1:?usage: window-latency.sh TREE [PROCESSES] [BENCH...]}
@@ -30,7 +30,7 @@ run() { # LABEL CPUS BENCH
         sed "s|^|$1 $2 |"
 }
 
-for cpus in all 0,1; do
+for cpus in ${CPUS:-all 0,1}; do
     p=1
     while [ "$p" -le "$processes" ]; do
         for bench in "$@"; do
