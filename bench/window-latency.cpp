@@ -3,6 +3,7 @@
 // "Elegir carpeta" until the result is on screen (the last list and bubble rebuild included).
 //
 //   bench-window-latency [--files N] [--tree FOLDER] [--rounds R] [--cli MORAVIK_SCAN]
+//                        [--cli-nice N]
 //
 // The tree (N files in folders of 1000, one in 50 with 4-16 KB allocated) is made once in FOLDER
 // and reused; without --tree it goes to a temporary folder and is removed afterwards. With
@@ -11,8 +12,8 @@
 // also reports the frames drawn and the CPU time the process used from the click to the result,
 // and the peak RSS above what the process held at the first click (the window's first frames
 // drawn), per file. With --cli, every round also runs `MORAVIK_SCAN FOLDER` (output thrown away)
-// before or after the window's scan, in turn, and the ratio of the two times is printed; the
-// last line gives the medians.
+// before or after the window's scan, in turn (under `nice -n N` with --cli-nice), and the ratio
+// of the two times and the CLI's CPU time are printed; the last line gives the medians.
 
 #include "BenchSupport.h"
 #include "app/MoravikApp.h"
@@ -95,25 +96,43 @@ double drawingCpuMs() {
     return total;
 }
 
-// `program folder`, its output thrown away: the wall time in ms, or -1 when it failed.
-double runCli(const std::string &program, const std::string &folder) {
-    std::string a0 = program;
-    std::string a1 = folder;
-    char *argv[] = {a0.data(), a1.data(), nullptr};
+struct CliRun {
+    double ms = -1; // wall time; -1 when it failed
+    double cpuMs = 0;
+};
+
+// `program folder`, its output thrown away; under `nice -n NICENESS` unless that is 0 (the
+// window's walk runs 10 levels below the window: 10 compares the same work at the same level).
+CliRun runCli(const std::string &program, const std::string &folder, int niceness) {
+    std::vector<std::string> args;
+    if (niceness != 0)
+        args = {"nice", "-n", std::to_string(niceness)};
+    args.push_back(program);
+    args.push_back(folder);
+    std::vector<char *> argv;
+    for (auto &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
-        return -1;
+        return {};
     int status = 0;
-    ::waitpid(pid, &status, 0);
-    const double ms =
-        moravik::BenchSupport::seconds(std::chrono::steady_clock::now() - start) * 1e3;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    CliRun run;
+    const auto ms = [](const timeval &t) {
+        return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
+    };
+    run.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        run.ms = moravik::BenchSupport::seconds(std::chrono::steady_clock::now() - start) * 1e3;
+    return run;
 }
 
 bool makeTree(const std::string &root, long files) {
@@ -267,6 +286,7 @@ int main(int argc, char *argv[]) {
     int rounds = 3;
     std::string treeArg;
     std::string cli;
+    int cliNice = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--files") == 0)
             files = std::atol(argv[i + 1]);
@@ -276,6 +296,8 @@ int main(int argc, char *argv[]) {
             rounds = std::atoi(argv[i + 1]);
         else if (std::strcmp(argv[i], "--cli") == 0)
             cli = argv[i + 1];
+        else if (std::strcmp(argv[i], "--cli-nice") == 0)
+            cliNice = std::atoi(argv[i + 1]);
     }
     QTemporaryDir temp;
     const std::string tree =
@@ -291,16 +313,17 @@ int main(int argc, char *argv[]) {
         "| drawing CPU "
         "| "
         "timer ticks | longest gap | 99th percentile gap | gaps over 50 ms | "
-        "gap holding the result | longest gap ended at | peak RSS per file |\n"
-        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
+        "gap holding the result | longest gap ended at | peak RSS per file | CLI CPU |\n"
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+        "\n");
     std::vector<double> windowMs;
     std::vector<double> cliMs;
     std::vector<double> ratios;
     for (int r = 1; r <= rounds; ++r) {
         // Rotated: the CLI first in odd rounds, second in even ones.
-        double cliRun = 0;
+        CliRun cliRun;
         if (!cli.empty() && r % 2 == 1)
-            cliRun = runCli(cli, tree);
+            cliRun = runCli(cli, tree, cliNice);
         ChooserOnly desktop(tree);
         moravik::MoravikApp app(moravik::Services::ofThisComputer(desktop));
         if (!app.load())
@@ -310,21 +333,23 @@ int main(int argc, char *argv[]) {
         app.screens().shell().setMode(moravik::ShellStore::Mode::Space);
         const Round m = measure(app);
         if (!cli.empty() && r % 2 == 0)
-            cliRun = runCli(cli, tree);
+            cliRun = runCli(cli, tree, cliNice);
         const auto found = static_cast<long long>(app.screens().scanStore().fileCount());
-        const double ratio = cliRun > 0 ? m.scanMs / cliRun : 0;
+        const double ratio = cliRun.ms > 0 ? m.scanMs / cliRun.ms : 0;
         windowMs.push_back(m.scanMs);
-        if (cliRun > 0) {
-            cliMs.push_back(cliRun);
+        if (cliRun.ms > 0) {
+            cliMs.push_back(cliRun.ms);
             ratios.push_back(ratio);
         }
         std::printf(
             "| %d | %lld | %.0f ms | %.0f ms | %.2f | %ld | %ld | %.0f ms | %.0f ms | %.0f ms | "
             "%ld | "
-            "%.1f ms | %.1f ms | %ld | %.1f ms | %.0f ms | %.1f B |\n",
-            r, found, m.scanMs, cliRun, ratio, m.frames, m.idleFrames, m.cpuMs, m.mainCpuMs,
-            m.drawCpuMs, m.ticks, m.maxGapMs, m.p99GapMs, m.over50, m.resultGapMs, m.longestAtMs,
-            found ? static_cast<double>(peakRssBytes() - m.rssAtClick) / double(found) : 0.0);
+            "%.1f ms | %.1f ms | %ld | %.1f ms | %.0f ms | %.1f B | %.0f ms |\n",
+            r, found, m.scanMs, std::max(cliRun.ms, 0.0), ratio, m.frames, m.idleFrames, m.cpuMs,
+            m.mainCpuMs, m.drawCpuMs, m.ticks, m.maxGapMs, m.p99GapMs, m.over50, m.resultGapMs,
+            m.longestAtMs,
+            found ? static_cast<double>(peakRssBytes() - m.rssAtClick) / double(found) : 0.0,
+            cliRun.cpuMs);
         std::fflush(stdout);
     }
     using moravik::BenchSupport::median;
