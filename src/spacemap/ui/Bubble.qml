@@ -31,10 +31,15 @@ AbstractButton {
     Accessible.name: bubble.name
     Accessible.description: bubble.model.category + ", " + bubble.sizeText
 
-    // Made on the first hover: a tooltip is a popup, costly to make for every bubble of every
-    // result while the window waits.
+    // Made on the first hover and kept: a tooltip is a popup, costly to make for every bubble of
+    // every result while the window waits.
+    onHoveredChanged: {
+        if (bubble.hovered)
+            tip.active = true
+    }
     Loader {
-        active: bubble.hovered
+        id: tip
+        active: false
         sourceComponent: PlainToolTip {
             objectName: "bubbleTip"
             parent: bubble
