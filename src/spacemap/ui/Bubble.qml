@@ -40,11 +40,12 @@ AbstractButton {
     Loader {
         id: tip
         active: false
+        // Unbound (Qt 6.4's Loader rejects bound components), so the linter cannot see `bubble`.
         sourceComponent: PlainToolTip {
             objectName: "bubbleTip"
-            parent: bubble
-            visible: bubble.hovered && bubble.Window.window !== null
-            text: bubble.model.id
+            parent: bubble // qmllint disable unqualified
+            visible: bubble.hovered && bubble.Window.window !== null // qmllint disable unqualified
+            text: bubble.model.id // qmllint disable unqualified
         }
     }
 
