@@ -1,0 +1,268 @@
+#include "spacemap/FoldedNames.h"
+
+#include "common/DisplayText.h"
+
+#include <QChar>
+#include <QList>
+#include <QString>
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <system_error>
+#include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace moravik {
+
+char32_t foldedCodePoint(char32_t cp, bool turkic) {
+    if (turkic) {
+        if (cp == U'I')
+            return U'\u0131';
+        if (cp == U'\u0130')
+            return U'i';
+    }
+    return QChar::toCaseFolded(cp);
+}
+
+namespace {
+
+// Below this every sequence of code points is already in NFC.
+constexpr char32_t kFirstCombining = 0x300;
+
+} // namespace
+
+void appendUtf8(char32_t cp, std::string &out) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+namespace {
+
+bool isPrintableAscii(std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c >= 0x20 && c < 0x7F;
+    });
+}
+
+// A separator byte: what precedes a row, naming its category; 0 after the last row.
+char separatorOf(FileCategory category) {
+    return static_cast<char>(1 + static_cast<unsigned>(category));
+}
+
+#if defined(__SSE2__)
+// Bit k set when p[k] is below 0x20.
+unsigned separators16(const char *p) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i low = _mm_set1_epi8(0x1F);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, low), v)));
+}
+unsigned equal16(const char *p, __m128i c) {
+    return static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), c)));
+}
+#else
+unsigned separators16(const char *p) {
+    unsigned m = 0;
+    for (unsigned k = 0; k < 16; ++k)
+        m |= (static_cast<unsigned char>(p[k]) < 0x20 ? 1u : 0u) << k;
+    return m;
+}
+#endif
+
+// The first separator at or after `from`; there is one at the text's end.
+std::size_t nextSeparator(const char *text, std::size_t from) {
+    for (;; from += 16)
+        if (const unsigned m = separators16(text + from))
+            return from + static_cast<std::size_t>(__builtin_ctz(m));
+}
+
+// Counts separators along a chunk's text, remembering where the last one seen stands.
+struct RowCounter {
+    const char *text;
+    std::size_t counted = 0; // separators in [0, counted) are counted
+    std::size_t count = 0;
+    std::size_t lastSeparator = 0;
+
+    void countUpTo(std::size_t to) {
+        for (std::size_t at = counted; at < to; at += 16) {
+            unsigned m = separators16(text + at);
+            if (to - at < 16)
+                m &= (1u << (to - at)) - 1;
+            if (m) {
+                count += static_cast<std::size_t>(__builtin_popcount(m));
+                lastSeparator = at + 31 - static_cast<std::size_t>(__builtin_clz(m));
+            }
+        }
+        counted = std::max(counted, to);
+    }
+};
+
+} // namespace
+
+void appendFoldedName(std::string_view name, bool turkic, std::string &out) {
+    if (!turkic && isPrintableAscii(name)) {
+        const std::size_t at = out.size();
+        out.resize(at + name.size());
+        char *p = out.data() + at;
+        for (const char c : name)
+            *p++ = (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c;
+        return;
+    }
+    const std::size_t start = out.size();
+    for (std::size_t i = 0; i < name.size();) {
+        char32_t cp = 0;
+        i += shownCodePointAt(name, i, cp);
+        if (cp >= kFirstCombining) {
+            out.resize(start);
+            const QList<uint> ucs4 =
+                displayText(name).normalized(QString::NormalizationForm_C).toUcs4();
+            for (const uint c : ucs4)
+                appendUtf8(foldedCodePoint(static_cast<char32_t>(c), turkic), out);
+            return;
+        }
+        appendUtf8(foldedCodePoint(cp, turkic), out);
+    }
+}
+
+std::optional<FoldedNames> FoldedNames::build(const FileTable &files, bool turkic, unsigned threads,
+                                              std::stop_token stop) {
+    FoldedNames folded;
+    folded.rows_ = files.size();
+    folded.turkic_ = turkic;
+    folded.chunks_.resize((files.size() + kChunkRows - 1) / kChunkRows);
+    folded.rowOffsets_.resize((files.size() + kStride - 1) / kStride);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    // Runs on helper threads too: nothing may escape it.
+    const auto work = [&]() noexcept {
+        try {
+            std::string text;
+            for (std::size_t c;
+                 !failed && !stop.stop_requested() &&
+                 (c = next.fetch_add(1, std::memory_order_relaxed)) < folded.chunks_.size();) {
+                text.clear();
+                const std::size_t begin = c * kChunkRows;
+                const std::size_t end = std::min(files.size(), begin + kChunkRows);
+                for (std::size_t i = begin; i < end; ++i) {
+                    if (i % kStride == 0)
+                        folded.rowOffsets_[i / kStride] = static_cast<std::uint32_t>(text.size());
+                    text.push_back(separatorOf(files.categoryAt(i)));
+                    appendFoldedName(files.nameAt(i), turkic, text);
+                }
+                Chunk &chunk = folded.chunks_[c];
+                chunk.size = static_cast<std::uint32_t>(text.size());
+                chunk.text = std::make_unique_for_overwrite<char[]>(text.size() + kPadding);
+                std::memcpy(chunk.text.get(), text.data(), text.size());
+                std::memset(chunk.text.get() + text.size(), 0, kPadding);
+            }
+        } catch (const std::bad_alloc &) {
+            failed = true;
+        }
+    };
+    const unsigned helpers = static_cast<unsigned>(
+        std::min<std::size_t>(std::max(1u, threads),
+                              std::max<std::size_t>(1, folded.chunks_.size())) -
+        1);
+    std::vector<std::thread> pool;
+    try {
+        pool.reserve(helpers);
+        for (unsigned t = 0; t < helpers; ++t)
+            pool.emplace_back(work);
+    } catch (const std::system_error &) {
+        // No more threads: chunks come from a shared counter, so this one covers the rest.
+    }
+    work();
+    for (auto &t : pool)
+        t.join();
+    if (failed)
+        throw std::bad_alloc();
+    if (stop.stop_requested())
+        return std::nullopt;
+    return folded;
+}
+
+std::size_t FoldedNames::memoryBytes() const {
+    std::size_t bytes =
+        chunks_.capacity() * sizeof(Chunk) + rowOffsets_.capacity() * sizeof(std::uint32_t);
+    for (const Chunk &chunk : chunks_)
+        bytes += chunk.size + kPadding;
+    return bytes;
+}
+
+void FoldedNames::find(std::size_t c, std::string_view needle, FileCategory category,
+                       std::vector<std::uint32_t> &kept) const {
+    const Chunk &chunk = chunks_[c];
+    const char *text = chunk.text.get();
+    const std::size_t size = chunk.size;
+    const std::size_t m = needle.size();
+    const auto firstRow = static_cast<std::uint32_t>(c * kChunkRows);
+    const bool anyCategory = category == FileCategory::all;
+    const char wanted = separatorOf(category);
+    RowCounter rows{text};
+    const auto keepRowAt = [&](std::size_t at) {
+        rows.countUpTo(at);
+        if (anyCategory || text[rows.lastSeparator] == wanted)
+            kept.push_back(firstRow + static_cast<std::uint32_t>(rows.count - 1));
+        // The rest of this row need not be searched; no separator lies before its end.
+        const std::size_t end = nextSeparator(text, at + m);
+        rows.counted = end;
+        return end;
+    };
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(needle.front());
+    const __m128i last = _mm_set1_epi8(needle.back());
+    const char *middle = needle.data() + 1;
+    const std::size_t middleSize = m < 2 ? 0 : m - 2;
+    // Loads stay within the padding: a candidate's last byte lies before the text's end.
+    for (std::size_t i = 0; i + m <= size;) {
+        unsigned candidates = equal16(text + i, first) & equal16(text + i + m - 1, last);
+        std::size_t resume = i + 16;
+        while (candidates) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(candidates));
+            if (std::memcmp(text + at + 1, middle, middleSize) == 0) {
+                resume = keepRowAt(at);
+                break;
+            }
+            candidates &= candidates - 1;
+        }
+        i = resume;
+    }
+#else
+    const std::string_view all(text, size);
+    for (std::size_t at = all.find(needle); at != std::string_view::npos;
+         at = all.find(needle, keepRowAt(at)))
+        ;
+#endif
+}
+
+bool FoldedNames::holds(std::size_t row, std::string_view needle, FileCategory category) const {
+    const Chunk &chunk = chunks_[row / kChunkRows];
+    const char *text = chunk.text.get();
+    std::size_t at = rowOffsets_[row / kStride];
+    for (std::size_t k = row % kStride; k > 0; --k)
+        at = nextSeparator(text, at + 1);
+    if (category != FileCategory::all && text[at] != separatorOf(category))
+        return false;
+    const std::size_t end = nextSeparator(text, at + 1);
+    return std::string_view(text + at + 1, end - at - 1).find(needle) != std::string_view::npos;
+}
+
+} // namespace moravik
