@@ -335,8 +335,12 @@ FilteredFiles FileFilter::run(const FileTable &files, const FilterQuery &query,
         if (needle.empty())
             return {};
         std::vector<std::vector<std::uint32_t>> kept(folded->chunkCount());
-        onThreads(kept.size(), threads_,
-                  [&](std::size_t c) { folded->find(c, needle, query.category, kept[c]); });
+        onThreads(kept.size(), threads_, [&](std::size_t c) {
+            thread_local std::vector<std::uint32_t> found;
+            found.resize(FoldedNames::kChunkRows);
+            const std::size_t n = folded->find(c, needle, query.category, found.data());
+            kept[c].assign(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(n));
+        });
         return FilteredFiles(joined(kept, threads_));
     }
     return keepInOrder(

@@ -74,9 +74,19 @@ unsigned separators16(const char *p) {
     const __m128i low = _mm_set1_epi8(0x1F);
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, low), v)));
 }
-unsigned equal16(const char *p, __m128i c) {
+std::uint64_t separators64(const char *p) {
+    return std::uint64_t{separators16(p)} | std::uint64_t{separators16(p + 16)} << 16 |
+           std::uint64_t{separators16(p + 32)} << 32 | std::uint64_t{separators16(p + 48)} << 48;
+}
+// Bit k set when p[k] is c.
+inline unsigned equal16(const char *p, __m128i v) {
     return static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), c)));
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), v)));
+}
+inline std::uint64_t equal64(const char *p, char c) {
+    const __m128i v = _mm_set1_epi8(c);
+    return std::uint64_t{equal16(p, v)} | std::uint64_t{equal16(p + 16, v)} << 16 |
+           std::uint64_t{equal16(p + 32, v)} << 32 | std::uint64_t{equal16(p + 48, v)} << 48;
 }
 #else
 unsigned separators16(const char *p) {
@@ -85,7 +95,28 @@ unsigned separators16(const char *p) {
         m |= (static_cast<unsigned char>(p[k]) < 0x20 ? 1u : 0u) << k;
     return m;
 }
+std::uint64_t separators64(const char *p) {
+    std::uint64_t m = 0;
+    for (unsigned k = 0; k < 64; ++k)
+        m |= std::uint64_t{static_cast<unsigned char>(p[k]) < 0x20} << k;
+    return m;
+}
+std::uint64_t equal64(const char *p, char c) {
+    std::uint64_t m = 0;
+    for (unsigned k = 0; k < 64; ++k)
+        m |= std::uint64_t{p[k] == c} << k;
+    return m;
+}
 #endif
+
+// Set bits, inline: x86-64's baseline has no popcnt instruction, and the library call it would
+// take instead costs more than this.
+unsigned bitCount(std::uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<unsigned>((x * 0x0101010101010101ull) >> 56);
+}
 
 // The first separator at or after `from`; there is one at the text's end.
 std::size_t nextSeparator(const char *text, std::size_t from) {
@@ -93,27 +124,6 @@ std::size_t nextSeparator(const char *text, std::size_t from) {
         if (const unsigned m = separators16(text + from))
             return from + static_cast<std::size_t>(__builtin_ctz(m));
 }
-
-// Counts separators along a chunk's text, remembering where the last one seen stands.
-struct RowCounter {
-    const char *text;
-    std::size_t counted = 0; // separators in [0, counted) are counted
-    std::size_t count = 0;
-    std::size_t lastSeparator = 0;
-
-    void countUpTo(std::size_t to) {
-        for (std::size_t at = counted; at < to; at += 16) {
-            unsigned m = separators16(text + at);
-            if (to - at < 16)
-                m &= (1u << (to - at)) - 1;
-            if (m) {
-                count += static_cast<std::size_t>(__builtin_popcount(m));
-                lastSeparator = at + 31 - static_cast<std::size_t>(__builtin_clz(m));
-            }
-        }
-        counted = std::max(counted, to);
-    }
-};
 
 } // namespace
 
@@ -207,50 +217,60 @@ std::size_t FoldedNames::memoryBytes() const {
     return bytes;
 }
 
-void FoldedNames::find(std::size_t c, std::string_view needle, FileCategory category,
-                       std::vector<std::uint32_t> &kept) const {
+// Sixty-four positions at a time: where the needle's first and last bytes both fit, and where
+// separators stand. Each kept row is found from the bits alone: its number from the separators
+// before the match, its category from the last of them; what follows in the row is skipped.
+std::size_t FoldedNames::find(std::size_t c, std::string_view needle, FileCategory category,
+                              std::uint32_t *kept) const {
     const Chunk &chunk = chunks_[c];
     const char *text = chunk.text.get();
     const std::size_t size = chunk.size;
     const std::size_t m = needle.size();
+    const char *middle = needle.data() + 1;
+    const std::size_t middleSize = m < 2 ? 0 : m - 2;
     const auto firstRow = static_cast<std::uint32_t>(c * kChunkRows);
     const bool anyCategory = category == FileCategory::all;
     const char wanted = separatorOf(category);
-    RowCounter rows{text};
-    const auto keepRowAt = [&](std::size_t at) {
-        rows.countUpTo(at);
-        if (anyCategory || text[rows.lastSeparator] == wanted)
-            kept.push_back(firstRow + static_cast<std::uint32_t>(rows.count - 1));
-        // The rest of this row need not be searched; no separator lies before its end.
-        const std::size_t end = nextSeparator(text, at + m);
-        rows.counted = end;
-        return end;
-    };
-#if defined(__SSE2__)
-    const __m128i first = _mm_set1_epi8(needle.front());
-    const __m128i last = _mm_set1_epi8(needle.back());
-    const char *middle = needle.data() + 1;
-    const std::size_t middleSize = m < 2 ? 0 : m - 2;
-    // Loads stay within the padding: a candidate's last byte lies before the text's end.
-    for (std::size_t i = 0; i + m <= size;) {
-        unsigned candidates = equal16(text + i, first) & equal16(text + i + m - 1, last);
-        std::size_t resume = i + 16;
-        while (candidates) {
-            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(candidates));
-            if (std::memcmp(text + at + 1, middle, middleSize) == 0) {
-                resume = keepRowAt(at);
-                break;
-            }
-            candidates &= candidates - 1;
+    std::size_t separatorsBefore = 0; // in the blocks before this one
+    std::size_t lastSeparator = 0;    // the last of them
+    bool rowDone = false;             // the row still open at the block's start was kept
+    std::size_t count = 0;
+    // A match's last byte lies before the text's end, so every load stays within the padding.
+    for (std::size_t i = 0; i + m <= size; i += 64) {
+        const std::uint64_t separators = separators64(text + i);
+        std::uint64_t candidates =
+            equal64(text + i, needle.front()) & equal64(text + i + m - 1, needle.back());
+        if (rowDone && candidates) {
+            candidates = separators ? candidates & ~((separators & -separators) - 1) : 0;
         }
-        i = resume;
+        rowDone = rowDone && !separators;
+        while (candidates) {
+            const unsigned bit = static_cast<unsigned>(__builtin_ctzll(candidates));
+            if (middleSize && std::memcmp(text + i + bit + 1, middle, middleSize) != 0) {
+                candidates &= candidates - 1;
+                continue;
+            }
+            const std::uint64_t before = separators & ((std::uint64_t{1} << bit) - 1);
+            const std::size_t row = separatorsBefore + bitCount(before) - 1;
+            const std::size_t separator =
+                before ? i + 63 - static_cast<std::size_t>(__builtin_clzll(before)) : lastSeparator;
+            if (anyCategory || text[separator] == wanted)
+                kept[count++] = firstRow + static_cast<std::uint32_t>(row);
+            // Whether kept or not, the row is done: on to the next separator.
+            const std::uint64_t after = separators & ~((std::uint64_t{2} << bit) - 1);
+            if (after) {
+                candidates &= ~((after & -after) - 1);
+            } else {
+                candidates = 0;
+                rowDone = true;
+            }
+        }
+        if (separators) {
+            separatorsBefore += bitCount(separators);
+            lastSeparator = i + 63 - static_cast<std::size_t>(__builtin_clzll(separators));
+        }
     }
-#else
-    const std::string_view all(text, size);
-    for (std::size_t at = all.find(needle); at != std::string_view::npos;
-         at = all.find(needle, keepRowAt(at)))
-        ;
-#endif
+    return count;
 }
 
 bool FoldedNames::holds(std::size_t row, std::string_view needle, FileCategory category) const {

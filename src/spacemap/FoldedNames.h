@@ -48,17 +48,17 @@ public:
     // What it holds, in bytes: the folded text and its bookkeeping.
     std::size_t memoryBytes() const;
 
-    // `needle` is folded UTF-8 without a byte below 0x20. Appends to `kept`, in order, the table
-    // index of every row of chunk `chunk` whose name holds `needle` and whose category is
-    // `category` (any for all).
-    void find(std::size_t chunk, std::string_view needle, FileCategory category,
-              std::vector<std::uint32_t> &kept) const;
+    // `needle` is folded UTF-8 without a byte below 0x20. Writes to `kept` (room for kChunkRows),
+    // in order, the table index of every row of chunk `chunk` whose name holds `needle` and
+    // whose category is `category` (any for all); returns how many.
+    std::size_t find(std::size_t chunk, std::string_view needle, FileCategory category,
+                     std::uint32_t *kept) const;
     // The same test for the single row `row`.
     bool holds(std::size_t row, std::string_view needle, FileCategory category) const;
 
 private:
     static constexpr std::size_t kStride = 32;  // rows between two remembered row offsets
-    static constexpr std::size_t kPadding = 32; // zero bytes after each chunk's text
+    static constexpr std::size_t kPadding = 64; // zero bytes after each chunk's text
 
     struct Chunk {
         std::unique_ptr<char[]> text; // size bytes, then kPadding zero bytes
