@@ -259,7 +259,9 @@ template <typename Work> void onThreads(std::size_t parts, unsigned threads, con
 
 // Every part's kept indices, in part order, in one list: its size summed first, then each part
 // copied to its place on several threads, which also share the list's first-touch page faults.
-FilteredFiles::Indices joined(std::vector<std::vector<std::uint32_t>> &parts, unsigned threads) {
+using Parts = std::vector<FilteredFiles::Indices>;
+
+FilteredFiles::Indices joined(Parts &parts, unsigned threads) {
     std::vector<std::size_t> at(parts.size() + 1, 0);
     for (std::size_t p = 0; p < parts.size(); ++p)
         at[p + 1] = at[p] + parts[p].size();
@@ -270,7 +272,7 @@ FilteredFiles::Indices joined(std::vector<std::vector<std::uint32_t>> &parts, un
         if (!parts[p].empty())
             std::memcpy(out.data() + at[p], parts[p].data(),
                         parts[p].size() * sizeof(std::uint32_t));
-        std::vector<std::uint32_t>().swap(parts[p]);
+        FilteredFiles::Indices().swap(parts[p]);
     });
     return out;
 }
@@ -283,7 +285,7 @@ FilteredFiles keepInOrder(std::size_t count, Candidate candidate, Keep keep, uns
     const std::size_t chunkCount =
         std::max<std::size_t>(1, std::min<std::size_t>(threads * 8, count / kMinChunk));
     const std::size_t chunkSize = (count + chunkCount - 1) / chunkCount;
-    std::vector<std::vector<std::uint32_t>> kept(chunkCount);
+    Parts kept(chunkCount);
     onThreads(chunkCount, threads, [&](std::size_t c) {
         const std::size_t begin = c * chunkSize;
         const std::size_t end = std::min(count, begin + chunkSize);
@@ -305,7 +307,8 @@ auto passes(const FileTable &files, FileCategory category, const NameMatcher &ma
         if (!anyCategory &&
             (files.records()[i].folderAndCategory >> FileTable::kCategoryShift) != wanted)
             return false;
-        return matcher.matches(files.nameAt(i));
+        // A category alone never reads the name.
+        return matcher.matchesEverything() || matcher.matches(files.nameAt(i));
     };
 }
 
@@ -334,12 +337,12 @@ FilteredFiles FileFilter::run(const FileTable &files, const FilterQuery &query,
         const std::string &needle = matcher.foldedUtf8();
         if (needle.empty())
             return {};
-        std::vector<std::vector<std::uint32_t>> kept(folded->chunkCount());
+        Parts kept(folded->chunkCount());
         onThreads(kept.size(), threads_, [&](std::size_t c) {
-            thread_local std::vector<std::uint32_t> found;
-            found.resize(FoldedNames::kChunkRows);
-            const std::size_t n = folded->find(c, needle, query.category, found.data());
-            kept[c].assign(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(n));
+            // Room for every row, written without being cleared first; unused pages stay
+            // untouched until the list is dropped after the join.
+            kept[c].resize(FoldedNames::kChunkRows);
+            kept[c].resize(folded->find(c, needle, query.category, kept[c].data()));
         });
         return FilteredFiles(joined(kept, threads_));
     }

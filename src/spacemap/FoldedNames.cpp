@@ -217,9 +217,15 @@ std::size_t FoldedNames::memoryBytes() const {
     return bytes;
 }
 
-// Sixty-four positions at a time: where the needle's first and last bytes both fit, and where
-// separators stand. Each kept row is found from the bits alone: its number from the separators
-// before the match, its category from the last of them; what follows in the row is skipped.
+// Bits [0, n) of a mask, n up to 64.
+std::uint64_t lowBits(unsigned n) {
+    return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+}
+
+// Sixty-four positions at a time: where the needle's first and last bytes both fit (checked in
+// full where it is longer), and where separators stand. A block without a match only counts its
+// separators; in one with a match each row is kept when a match lies between its separator and
+// the next, without a branch per row.
 std::size_t FoldedNames::find(std::size_t c, std::string_view needle, FileCategory category,
                               std::uint32_t *kept) const {
     const Chunk &chunk = chunks_[c];
@@ -231,43 +237,52 @@ std::size_t FoldedNames::find(std::size_t c, std::string_view needle, FileCatego
     const auto firstRow = static_cast<std::uint32_t>(c * kChunkRows);
     const bool anyCategory = category == FileCategory::all;
     const char wanted = separatorOf(category);
-    std::size_t separatorsBefore = 0; // in the blocks before this one
-    std::size_t lastSeparator = 0;    // the last of them
-    bool rowDone = false;             // the row still open at the block's start was kept
+    const auto rowIsWanted = [&](std::size_t separator) {
+        return anyCategory || text[separator] == wanted;
+    };
+    // The row open at the block's start: its number (one less than the separators seen),
+    // whether its category is wanted, whether it was kept already.
+    std::uint32_t row = firstRow - 1;
+    bool rowWanted = false;
+    bool rowKept = false;
     std::size_t count = 0;
     // A match's last byte lies before the text's end, so every load stays within the padding.
     for (std::size_t i = 0; i + m <= size; i += 64) {
-        const std::uint64_t separators = separators64(text + i);
-        std::uint64_t candidates =
-            equal64(text + i, needle.front()) & equal64(text + i + m - 1, needle.back());
-        if (rowDone && candidates) {
-            candidates = separators ? candidates & ~((separators & -separators) - 1) : 0;
+        std::uint64_t separators = separators64(text + i);
+        std::uint64_t matches = equal64(text + i, needle.front());
+        if (m > 1)
+            matches &= equal64(text + i + m - 1, needle.back());
+        for (std::uint64_t unsure = middleSize ? matches : 0; unsure; unsure &= unsure - 1) {
+            const char *at = text + i + static_cast<std::size_t>(__builtin_ctzll(unsure)) + 1;
+            std::size_t k = 0;
+            while (k < middleSize && at[k] == middle[k])
+                ++k;
+            if (k < middleSize)
+                matches &= ~(unsure & -unsure);
         }
-        rowDone = rowDone && !separators;
-        while (candidates) {
-            const unsigned bit = static_cast<unsigned>(__builtin_ctzll(candidates));
-            if (middleSize && std::memcmp(text + i + bit + 1, middle, middleSize) != 0) {
-                candidates &= candidates - 1;
-                continue;
+        if (!matches) {
+            if (separators) {
+                row += bitCount(separators);
+                rowWanted =
+                    rowIsWanted(i + 63 - static_cast<std::size_t>(__builtin_clzll(separators)));
+                rowKept = false;
             }
-            const std::uint64_t before = separators & ((std::uint64_t{1} << bit) - 1);
-            const std::size_t row = separatorsBefore + bitCount(before) - 1;
-            const std::size_t separator =
-                before ? i + 63 - static_cast<std::size_t>(__builtin_clzll(before)) : lastSeparator;
-            if (anyCategory || text[separator] == wanted)
-                kept[count++] = firstRow + static_cast<std::uint32_t>(row);
-            // Whether kept or not, the row is done: on to the next separator.
-            const std::uint64_t after = separators & ~((std::uint64_t{2} << bit) - 1);
-            if (after) {
-                candidates &= ~((after & -after) - 1);
-            } else {
-                candidates = 0;
-                rowDone = true;
-            }
+            continue;
         }
-        if (separators) {
-            separatorsBefore += bitCount(separators);
-            lastSeparator = i + 63 - static_cast<std::size_t>(__builtin_clzll(separators));
+        unsigned next = separators ? static_cast<unsigned>(__builtin_ctzll(separators)) : 64;
+        if (rowWanted && !rowKept && (matches & lowBits(next))) {
+            kept[count++] = row;
+            rowKept = true;
+        }
+        while (separators) {
+            const unsigned at = next;
+            separators &= separators - 1;
+            next = separators ? static_cast<unsigned>(__builtin_ctzll(separators)) : 64;
+            ++row;
+            rowWanted = rowIsWanted(i + at);
+            rowKept = rowWanted && ((matches >> at) & lowBits(next - at)) != 0;
+            kept[count] = row;
+            count += rowKept;
         }
     }
     return count;
