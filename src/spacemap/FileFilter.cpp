@@ -280,8 +280,8 @@ FilteredFiles::Indices joined(Parts &parts, unsigned threads) {
 // Tests entries [0, count) of `candidates` (table indices) in chunks on `threads` threads and
 // returns the kept ones in order.
 template <typename Candidate, typename Keep>
-FilteredFiles keepInOrder(std::size_t count, Candidate candidate, Keep keep, unsigned threads) {
-    constexpr std::size_t kMinChunk = 16 * 1024;
+FilteredFiles keepInOrder(std::size_t count, Candidate candidate, Keep keep, unsigned threads,
+                          std::size_t kMinChunk = 16 * 1024) {
     const std::size_t chunkCount =
         std::max<std::size_t>(1, std::min<std::size_t>(threads * 8, count / kMinChunk));
     const std::size_t chunkSize = (count + chunkCount - 1) / chunkCount;
@@ -321,6 +321,8 @@ bool canSearch(const FoldedNames *folded, const FileTable &files, const NameMatc
 // Below one kept file in this many, testing the previous result's rows one by one beats a scan
 // of every folded name.
 constexpr std::size_t kSparse = 16;
+// Each row tested alone there costs a cache miss or two: a thread is worth it for fewer of them.
+constexpr std::size_t kRowsWorthAThread = 2048;
 
 } // namespace
 
@@ -368,7 +370,8 @@ FilteredFiles FileFilter::run(const FileTable &files, const FilterQuery &query,
             return run(files, query, folded);
         return keepInOrder(
             previous.size(), candidate,
-            [&](std::uint32_t i) { return folded->holds(i, needle, query.category); }, threads_);
+            [&](std::uint32_t i) { return folded->holds(i, needle, query.category); }, threads_,
+            kRowsWorthAThread);
     }
     return keepInOrder(previous.size(), candidate, passes(files, query.category, matcher),
                        threads_);

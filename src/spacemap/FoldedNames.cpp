@@ -288,12 +288,29 @@ std::size_t FoldedNames::find(std::size_t c, std::string_view needle, FileCatego
     return count;
 }
 
+namespace {
+// The separator of the row `skip` rows after the one whose separator is at `from`, in the same
+// chunk: sixty-four bytes at a time.
+std::size_t separatorAfter(const char *text, std::size_t from, std::size_t skip) {
+    if (skip == 0)
+        return from;
+    for (std::size_t at = from + 1;; at += 64) {
+        std::uint64_t separators = separators64(text + at);
+        const unsigned n = bitCount(separators);
+        if (skip <= n) {
+            for (; skip > 1; --skip)
+                separators &= separators - 1;
+            return at + static_cast<std::size_t>(__builtin_ctzll(separators));
+        }
+        skip -= n;
+    }
+}
+} // namespace
+
 bool FoldedNames::holds(std::size_t row, std::string_view needle, FileCategory category) const {
     const Chunk &chunk = chunks_[row / kChunkRows];
     const char *text = chunk.text.get();
-    std::size_t at = rowOffsets_[row / kStride];
-    for (std::size_t k = row % kStride; k > 0; --k)
-        at = nextSeparator(text, at + 1);
+    const std::size_t at = separatorAfter(text, rowOffsets_[row / kStride], row % kStride);
     if (category != FileCategory::all && text[at] != separatorOf(category))
         return false;
     const std::size_t end = nextSeparator(text, at + 1);
