@@ -69,39 +69,39 @@ char separatorOf(FileCategory category) {
 
 #if defined(__SSE2__)
 // Bit k set when p[k] is below 0x20.
-unsigned separators16(const char *p) {
+[[gnu::always_inline]] inline unsigned separators16(const char *p) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
     const __m128i low = _mm_set1_epi8(0x1F);
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, low), v)));
 }
-std::uint64_t separators64(const char *p) {
+[[gnu::always_inline]] inline std::uint64_t separators64(const char *p) {
     return std::uint64_t{separators16(p)} | std::uint64_t{separators16(p + 16)} << 16 |
            std::uint64_t{separators16(p + 32)} << 32 | std::uint64_t{separators16(p + 48)} << 48;
 }
 // Bit k set when p[k] is c.
-inline unsigned equal16(const char *p, __m128i v) {
+[[gnu::always_inline]] inline unsigned equal16(const char *p, __m128i v) {
     return static_cast<unsigned>(_mm_movemask_epi8(
         _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), v)));
 }
-inline std::uint64_t equal64(const char *p, char c) {
+[[gnu::always_inline]] inline std::uint64_t equal64(const char *p, char c) {
     const __m128i v = _mm_set1_epi8(c);
     return std::uint64_t{equal16(p, v)} | std::uint64_t{equal16(p + 16, v)} << 16 |
            std::uint64_t{equal16(p + 32, v)} << 32 | std::uint64_t{equal16(p + 48, v)} << 48;
 }
 #else
-unsigned separators16(const char *p) {
+[[gnu::always_inline]] inline unsigned separators16(const char *p) {
     unsigned m = 0;
     for (unsigned k = 0; k < 16; ++k)
         m |= (static_cast<unsigned char>(p[k]) < 0x20 ? 1u : 0u) << k;
     return m;
 }
-std::uint64_t separators64(const char *p) {
+[[gnu::always_inline]] inline std::uint64_t separators64(const char *p) {
     std::uint64_t m = 0;
     for (unsigned k = 0; k < 64; ++k)
         m |= std::uint64_t{static_cast<unsigned char>(p[k]) < 0x20} << k;
     return m;
 }
-std::uint64_t equal64(const char *p, char c) {
+[[gnu::always_inline]] inline std::uint64_t equal64(const char *p, char c) {
     std::uint64_t m = 0;
     for (unsigned k = 0; k < 64; ++k)
         m |= std::uint64_t{p[k] == c} << k;
@@ -111,7 +111,7 @@ std::uint64_t equal64(const char *p, char c) {
 
 // Set bits, inline: x86-64's baseline has no popcnt instruction, and the library call it would
 // take instead costs more than this.
-unsigned bitCount(std::uint64_t x) {
+[[gnu::always_inline]] inline unsigned bitCount(std::uint64_t x) {
     x = x - ((x >> 1) & 0x5555555555555555ull);
     x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
     x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
@@ -218,7 +218,7 @@ std::size_t FoldedNames::memoryBytes() const {
 }
 
 // Bits [0, n) of a mask, n up to 64.
-std::uint64_t lowBits(unsigned n) {
+[[gnu::always_inline]] inline std::uint64_t lowBits(unsigned n) {
     return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
 }
 
