@@ -148,7 +148,10 @@ void appendFoldedName(std::string_view name, bool turkic, std::string &out) {
                 appendUtf8(foldedCodePoint(static_cast<char32_t>(c), turkic), out);
             return;
         }
-        appendUtf8(foldedCodePoint(cp, turkic), out);
+        if (cp < 0x80 && !turkic)
+            out.push_back(static_cast<char>(cp >= 'A' && cp <= 'Z' ? cp | 0x20 : cp));
+        else
+            appendUtf8(foldedCodePoint(cp, turkic), out);
     }
 }
 
