@@ -15,6 +15,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace moravik {
 
@@ -67,6 +70,7 @@ char separatorOf(FileCategory category) {
     return static_cast<char>(1 + static_cast<unsigned>(category));
 }
 
+namespace baseline {
 #if defined(__SSE2__)
 // Bit k set when p[k] is below 0x20.
 [[gnu::always_inline]] inline unsigned separators16(const char *p) {
@@ -117,6 +121,68 @@ char separatorOf(FileCategory category) {
     x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
     return static_cast<unsigned>((x * 0x0101010101010101ull) >> 56);
 }
+
+// Bits [0, n) of a mask, n up to 64.
+[[gnu::always_inline]] inline std::uint64_t lowBits(unsigned n) {
+    return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+}
+
+#include "spacemap/FoldedNamesScan.inc"
+} // namespace baseline
+using baseline::bitCount;
+using baseline::separators16;
+using baseline::separators64;
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same scan with 32-byte registers and a popcnt instruction, where the CPU has them.
+#pragma GCC push_options
+#pragma GCC target("avx2,popcnt,bmi,bmi2")
+namespace wide {
+[[gnu::always_inline]] inline std::uint32_t mask32(__m256i bytes) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
+}
+[[gnu::always_inline]] inline __m256i load32(const char *p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+}
+[[gnu::always_inline]] inline std::uint64_t separators64(const char *p) {
+    const __m256i low = _mm256_set1_epi8(0x1F);
+    const __m256i a = load32(p), b = load32(p + 32);
+    return std::uint64_t{mask32(_mm256_cmpeq_epi8(_mm256_min_epu8(a, low), a))} |
+           std::uint64_t{mask32(_mm256_cmpeq_epi8(_mm256_min_epu8(b, low), b))} << 32;
+}
+[[gnu::always_inline]] inline std::uint64_t equal64(const char *p, char c) {
+    const __m256i v = _mm256_set1_epi8(c);
+    return std::uint64_t{mask32(_mm256_cmpeq_epi8(load32(p), v))} |
+           std::uint64_t{mask32(_mm256_cmpeq_epi8(load32(p + 32), v))} << 32;
+}
+[[gnu::always_inline]] inline unsigned bitCount(std::uint64_t x) {
+    return static_cast<unsigned>(__builtin_popcountll(x));
+}
+[[gnu::always_inline]] inline std::uint64_t lowBits(unsigned n) {
+    return _bzhi_u64(~std::uint64_t{0}, n);
+}
+
+#include "spacemap/FoldedNamesScan.inc"
+} // namespace wide
+#pragma GCC pop_options
+
+std::atomic<bool> wideScanAllowed{true};
+
+bool wideScan() {
+    static const bool available = __builtin_cpu_supports("avx2") &&
+                                  __builtin_cpu_supports("popcnt") &&
+                                  __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    return available && wideScanAllowed.load(std::memory_order_relaxed);
+}
+#else
+namespace wide {
+using baseline::scanChunk;
+}
+std::atomic<bool> wideScanAllowed{false};
+bool wideScan() {
+    return false;
+}
+#endif
 
 // The first separator at or after `from`; there is one at the text's end.
 std::size_t nextSeparator(const char *text, std::size_t from) {
@@ -212,6 +278,11 @@ std::optional<FoldedNames> FoldedNames::build(const FileTable &files, bool turki
     return folded;
 }
 
+bool FoldedNames::allowWideScan(bool allowed) {
+    wideScanAllowed = allowed;
+    return wideScan();
+}
+
 std::size_t FoldedNames::memoryBytes() const {
     std::size_t bytes =
         chunks_.capacity() * sizeof(Chunk) + rowOffsets_.capacity() * sizeof(std::uint32_t);
@@ -220,75 +291,12 @@ std::size_t FoldedNames::memoryBytes() const {
     return bytes;
 }
 
-// Bits [0, n) of a mask, n up to 64.
-[[gnu::always_inline]] inline std::uint64_t lowBits(unsigned n) {
-    return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
-}
-
-// Sixty-four positions at a time: where the needle's first and last bytes both fit (checked in
-// full where it is longer), and where separators stand. A block without a match only counts its
-// separators; in one with a match each row is kept when a match lies between its separator and
-// the next, without a branch per row.
 std::size_t FoldedNames::find(std::size_t c, std::string_view needle, FileCategory category,
                               std::uint32_t *kept) const {
     const Chunk &chunk = chunks_[c];
-    const char *text = chunk.text.get();
-    const std::size_t size = chunk.size;
-    const std::size_t m = needle.size();
-    const char *middle = needle.data() + 1;
-    const std::size_t middleSize = m < 2 ? 0 : m - 2;
-    const auto firstRow = static_cast<std::uint32_t>(c * kChunkRows);
-    const bool anyCategory = category == FileCategory::all;
-    const char wanted = separatorOf(category);
-    const auto rowIsWanted = [&](std::size_t separator) {
-        return anyCategory || text[separator] == wanted;
-    };
-    // The row open at the block's start: its number (one less than the separators seen),
-    // whether its category is wanted, whether it was kept already.
-    std::uint32_t row = firstRow - 1;
-    bool rowWanted = false;
-    bool rowKept = false;
-    std::size_t count = 0;
-    // A match's last byte lies before the text's end, so every load stays within the padding.
-    for (std::size_t i = 0; i + m <= size; i += 64) {
-        std::uint64_t separators = separators64(text + i);
-        std::uint64_t matches = equal64(text + i, needle.front());
-        if (m > 1)
-            matches &= equal64(text + i + m - 1, needle.back());
-        for (std::uint64_t unsure = middleSize ? matches : 0; unsure; unsure &= unsure - 1) {
-            const char *at = text + i + static_cast<std::size_t>(__builtin_ctzll(unsure)) + 1;
-            std::size_t k = 0;
-            while (k < middleSize && at[k] == middle[k])
-                ++k;
-            if (k < middleSize)
-                matches &= ~(unsure & -unsure);
-        }
-        if (!matches) {
-            if (separators) {
-                row += bitCount(separators);
-                rowWanted =
-                    rowIsWanted(i + 63 - static_cast<std::size_t>(__builtin_clzll(separators)));
-                rowKept = false;
-            }
-            continue;
-        }
-        unsigned next = separators ? static_cast<unsigned>(__builtin_ctzll(separators)) : 64;
-        if (rowWanted && !rowKept && (matches & lowBits(next))) {
-            kept[count++] = row;
-            rowKept = true;
-        }
-        while (separators) {
-            const unsigned at = next;
-            separators &= separators - 1;
-            next = separators ? static_cast<unsigned>(__builtin_ctzll(separators)) : 64;
-            ++row;
-            rowWanted = rowIsWanted(i + at);
-            rowKept = rowWanted && ((matches >> at) & lowBits(next - at)) != 0;
-            kept[count] = row;
-            count += rowKept;
-        }
-    }
-    return count;
+    const auto scan = wideScan() ? wide::scanChunk : baseline::scanChunk;
+    return scan(chunk.text.get(), chunk.size, needle, static_cast<std::uint32_t>(c * kChunkRows),
+                category == FileCategory::all, separatorOf(category), kept);
 }
 
 namespace {

@@ -53,6 +53,9 @@ public:
     // whose category is `category` (any for all); returns how many.
     std::size_t find(std::size_t chunk, std::string_view needle, FileCategory category,
                      std::uint32_t *kept) const;
+    // Whether find() may use AVX2 where the CPU has it (it does by default), so that tests cover
+    // both scans; true when it now does.
+    static bool allowWideScan(bool allowed);
     // The same test for the single row `row`.
     bool holds(std::size_t row, std::string_view needle, FileCategory category) const;
 

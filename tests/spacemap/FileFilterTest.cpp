@@ -314,10 +314,13 @@ TEST_P(FoldedNamesTest, KeepWhatTheNameByNameSearchKeeps) {
     ASSERT_EQ(folded->rows(), t.size());
     const FilterQuery query{c.category, QString::fromUtf8(c.search)};
     const FilteredFiles byName = filter.run(t, query);
-    const FilteredFiles byFolded = filter.run(t, query, &*folded);
-    EXPECT_EQ(names(t, byFolded), c.kept) << c.search;
     EXPECT_EQ(names(t, byName), c.kept) << c.search;
-    EXPECT_EQ(byFolded.isEverything(), byName.isEverything());
+    for (const bool wide : {false, true}) { // with AVX2 where the CPU has it
+        FoldedNames::allowWideScan(wide);
+        const FilteredFiles byFolded = filter.run(t, query, &*folded);
+        EXPECT_EQ(names(t, byFolded), c.kept) << c.search << (wide ? " (wide)" : "");
+        EXPECT_EQ(byFolded.isEverything(), byName.isEverything());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -413,22 +416,25 @@ TEST(FoldedNames, ParallelNarrowedRunsGiveTheNameByNameAnswer) {
         {FileCategory::all, "canci\xc3\xb3n42\xe2\x90\x8a"},
         {FileCategory::all, ""},
     };
-    FilteredFiles previous = many.run(t, {});
-    FilterQuery previousQuery;
-    std::size_t large = 0, small = 0;
-    for (const FilterQuery &q : steps) {
-        const FilteredFiles expected = one.run(t, q);
-        const FilteredFiles narrowed = many.run(t, q, previous, previousQuery, &*folded);
-        ASSERT_EQ(narrowed.size(), expected.size()) << q.search.toStdString();
-        for (std::size_t k = 0; k < expected.size(); ++k)
-            ASSERT_EQ(narrowed[k], expected[k]) << q.search.toStdString();
-        large += expected.size() > 4 * FoldedNames::kChunkRows;
-        small += expected.size() > 0 && expected.size() < 1000;
-        previous = narrowed;
-        previousQuery = q;
+    for (const bool wide : {false, true}) { // with AVX2 where the CPU has it
+        FoldedNames::allowWideScan(wide);
+        FilteredFiles previous = many.run(t, {});
+        FilterQuery previousQuery;
+        std::size_t large = 0, small = 0;
+        for (const FilterQuery &q : steps) {
+            const FilteredFiles expected = one.run(t, q);
+            const FilteredFiles narrowed = many.run(t, q, previous, previousQuery, &*folded);
+            ASSERT_EQ(narrowed.size(), expected.size()) << q.search.toStdString() << wide;
+            for (std::size_t k = 0; k < expected.size(); ++k)
+                ASSERT_EQ(narrowed[k], expected[k]) << q.search.toStdString() << wide;
+            large += expected.size() > 4 * FoldedNames::kChunkRows;
+            small += expected.size() > 0 && expected.size() < 1000;
+            previous = narrowed;
+            previousQuery = q;
+        }
+        EXPECT_GE(large, 3u);
+        EXPECT_GE(small, 3u);
     }
-    EXPECT_GE(large, 3u);
-    EXPECT_GE(small, 3u);
 }
 
 } // namespace
