@@ -4,6 +4,7 @@
 #include "spacemap/FileTable.h"
 
 #include <gtest/gtest.h>
+#include <cctype>
 #include <random>
 
 namespace moravik {
@@ -48,6 +49,45 @@ INSTANTIATE_TEST_SUITE_P(Table, Classifier,
                                            ClassifyCase{"/o/a.mp4x", FileCategory::other},
                                            ClassifyCase{"/o/a.jpg.part", FileCategory::other},
                                            ClassifyCase{"/o/a.\xc3\x8dMG", FileCategory::other}));
+
+// Every listed extension, in any letter case, and the names one byte away from it.
+TEST(FileClassifierTable, EveryListedExtensionInAnyCase) {
+    const std::vector<std::pair<FileCategory, std::vector<std::string>>> lists = {
+        {FileCategory::videos, {"mp4", "mov", "mkv", "avi", "m4v", "webm"}},
+        {FileCategory::images, {"jpg", "jpeg", "png", "gif", "heic", "tiff", "webp", "svg", "raw"}},
+        {FileCategory::documents,
+         {"pdf", "doc", "docx", "txt", "rtf", "pages", "xls", "xlsx", "csv", "ppt", "pptx", "key"}},
+        {FileCategory::archives, {"zip", "rar", "7z", "tar", "gz", "bz2", "xz", "dmg", "pkg"}},
+    };
+    const auto listed = [&](const std::string &ext) {
+        for (const auto &[category, extensions] : lists)
+            for (const auto &e : extensions)
+                if (e == ext)
+                    return category;
+        return FileCategory::other;
+    };
+    for (const auto &[category, extensions] : lists) {
+        for (const std::string &e : extensions) {
+            std::string upper = e, mixed = e;
+            for (std::size_t i = 0; i < e.size(); ++i) {
+                upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(e[i])));
+                if (i % 2 == 0)
+                    mixed[i] = upper[i];
+            }
+            EXPECT_EQ(FileClassifier::category("a." + e), category) << e;
+            EXPECT_EQ(FileClassifier::category("/home/u/File." + upper), category) << upper;
+            EXPECT_EQ(FileClassifier::category("x.tar." + mixed), category) << mixed;
+            EXPECT_EQ(FileClassifier::category("." + e), FileCategory::other) << e;
+            EXPECT_EQ(FileClassifier::category("/d/." + e), FileCategory::other) << e;
+            EXPECT_EQ(FileClassifier::category("a." + e + "x"), listed(e + "x")) << e;
+            EXPECT_EQ(FileClassifier::category("a.x" + e), listed("x" + e)) << e;
+            EXPECT_EQ(FileClassifier::category("a." + e.substr(1)), listed(e.substr(1))) << e;
+            EXPECT_EQ(FileClassifier::category("a" + e), FileCategory::other) << e;
+            EXPECT_EQ(FileClassifier::category("a." + e + "/"), category) << e;
+            EXPECT_EQ(FileClassifier::category(e + ".d/a"), FileCategory::other) << e;
+        }
+    }
+}
 
 TEST(FileCategoryModel, RawValuesIconsAndOrder) {
     const std::vector<std::pair<std::string_view, std::string_view>> expected = {
