@@ -62,7 +62,7 @@ FileTable::FileTable()
     : names_(std::make_shared<NameArena>()), folders_(std::make_shared<std::vector<Folder>>()) {}
 
 FileTable::FileTable(std::shared_ptr<const NameArena> names, std::vector<Folder> folders,
-                     std::vector<Record> records)
+                     PageVector<Record> records)
     : names_(std::move(names)), folders_(std::make_shared<std::vector<Folder>>(std::move(folders))),
       records_(std::move(records)) {}
 
@@ -132,7 +132,7 @@ using LinkedName = FileTable::LinkedName;
 
 // The records of files with several names, with their names' offsets before a new layout.
 std::vector<std::pair<std::size_t, std::uint32_t>>
-linkedRecords(const std::vector<FileTable::Record> &records, bool any) {
+linkedRecords(const PageVector<FileTable::Record> &records, bool any) {
     std::vector<std::pair<std::size_t, std::uint32_t>> out;
     if (!any)
         return out;
@@ -149,7 +149,7 @@ bool byName(const LinkedName &a, const LinkedName &b) {
 // The side table keyed by the records' new name offsets.
 std::vector<LinkedName> remapped(std::vector<LinkedName> linked,
                                  const std::vector<std::pair<std::size_t, std::uint32_t>> &before,
-                                 const std::vector<FileTable::Record> &after) {
+                                 const PageVector<FileTable::Record> &after) {
     std::vector<std::uint32_t> names(linked.size());
     for (const auto &[i, old] : before) {
         const auto it =
@@ -238,7 +238,7 @@ FileTable FileTable::withNamesInRecordOrder(unsigned threads) && {
 FileTable FileTable::withNamesInRecordOrder() const & {
     auto names = std::make_shared<NameArena>();
     NameArena::Cursor cursor(*names);
-    std::vector<Record> records = records_;
+    PageVector<Record> records = records_;
     std::vector<Folder> folders = *folders_;
     // One writer packs at least as tightly as the walk's many, so this cannot run out of
     // room; should it ever, the table stays as it was.
@@ -384,7 +384,7 @@ std::vector<std::size_t> FileTable::removeFolder(std::uint32_t folder) {
         else
             records_[kept++] = records_[i];
     }
-    records_.resize(kept);
+    records_.shrink(kept);
     std::sort(goneNames.begin(), goneNames.end());
     std::erase_if(linked_, [&](const LinkedName &l) {
         return std::binary_search(goneNames.begin(), goneNames.end(), l.name);
@@ -525,11 +525,11 @@ void sortRange(Record *begin, Record *end, int depth) {
 }
 } // namespace
 
-void FileTable::sortBySizeDescending(std::vector<Record> &records, unsigned threads) {
+void FileTable::sortBySizeDescending(Record *begin, Record *end, unsigned threads) {
     int depth = 0;
     while ((1u << depth) < threads)
         ++depth;
-    sortRange(records.data(), records.data() + records.size(), depth + 1);
+    sortRange(begin, end, depth + 1);
 }
 
 } // namespace moravik

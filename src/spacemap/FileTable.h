@@ -5,6 +5,7 @@
 #include "spacemap/FileCategory.h"
 #include "spacemap/FileItem.h"
 #include "platform/PageBlock.h"
+#include "spacemap/PageVector.h"
 
 #include <atomic>
 #include <cstdint>
@@ -116,7 +117,7 @@ public:
 
     FileTable();
     FileTable(std::shared_ptr<const NameArena> names, std::vector<Folder> folders,
-              std::vector<Record> records);
+              PageVector<Record> records);
     static FileTable fromItems(const std::vector<FileItem> &items);
 
     // Marks the files with several names and chooses, among each file's names in the table,
@@ -129,7 +130,9 @@ public:
     void computeFolderTotals(const std::vector<std::uint32_t> &unreadable,
                              const std::vector<std::uint32_t> &troubled, unsigned threads);
     // Largest first, on up to `threads` threads.
-    void sortBySizeDescending(unsigned threads) { sortBySizeDescending(records_, threads); }
+    void sortBySizeDescending(unsigned threads) {
+        sortBySizeDescending(records_.begin(), records_.end(), threads);
+    }
 
     // Does the record count in totals (it is not a further name of a file counted elsewhere)?
     bool countsAt(std::size_t i) const {
@@ -172,7 +175,7 @@ public:
     // The folder whose full path is `path`, if the table has it.
     std::optional<std::uint32_t> folderOf(std::string_view path) const;
 
-    const std::vector<Record> &records() const { return records_; }
+    const PageVector<Record> &records() const { return records_; }
 
     // The same table with its names rewritten in record order, so that a pass over every name
     // (the search) reads memory front to back instead of jumping across the walk's blocks.
@@ -182,7 +185,10 @@ public:
     FileTable withNamesInRecordOrder(unsigned threads) &&;
 
     // Largest first, on up to `threads` threads. The order among equal sizes is not fixed.
-    static void sortBySizeDescending(std::vector<Record> &records, unsigned threads);
+    static void sortBySizeDescending(std::vector<Record> &records, unsigned threads) {
+        sortBySizeDescending(records.data(), records.data() + records.size(), threads);
+    }
+    static void sortBySizeDescending(Record *begin, Record *end, unsigned threads);
 
 private:
     std::string folderPath(std::uint32_t folder) const;
@@ -194,7 +200,7 @@ private:
 
     std::shared_ptr<const NameArena> names_;
     std::shared_ptr<const std::vector<Folder>> folders_;
-    std::vector<Record> records_;
+    PageVector<Record> records_;
     std::vector<LinkedName> linked_;  // by name offset
     std::vector<FolderTotal> totals_; // one for each folder, or none
 };

@@ -4,6 +4,7 @@
 #include "spacemap/FileTable.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cctype>
 #include <random>
 
@@ -87,6 +88,44 @@ TEST(FileClassifierTable, EveryListedExtensionInAnyCase) {
             EXPECT_EQ(FileClassifier::category(e + ".d/a"), FileCategory::other) << e;
         }
     }
+}
+
+// Parts of every size around a page's worth (256 records) join in order, each value where
+// join() says it went, whether the part's pages moved or the part was a vector.
+TEST(RecordPages, JoinKeepsEveryValueWhereItSaysItWent) {
+    const std::vector<std::size_t> sizes = {0, 1, 255, 256, 257, 5000, 0, 70000, 3};
+    std::vector<PageVector<FileTable::Record>> parts;
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+        PageVector<FileTable::Record> part =
+            k == 2 ? PageVector<FileTable::Record>(std::vector<FileTable::Record>{})
+                   : PageVector<FileTable::Record>();
+        for (std::size_t i = 0; i < sizes[k]; ++i)
+            part.push_back(FileTable::Record{std::int64_t(k), std::uint32_t(i), 0});
+        parts.push_back(std::move(part));
+    }
+    std::vector<PageVector<FileTable::Record>::Placed> placed;
+    const auto joined = PageVector<FileTable::Record>::join(parts, placed);
+    std::size_t total = 0;
+    for (const std::size_t n : sizes)
+        total += n;
+    ASSERT_EQ(joined.size(), total);
+    std::vector<char> seen(total, 0);
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+        EXPECT_TRUE(parts[k].empty());
+        for (std::size_t i = 0; i < sizes[k]; ++i) {
+            const auto &at = placed[k];
+            const std::size_t j = i < at.whole ? at.wholeAt + i : at.restAt + (i - at.whole);
+            ASSERT_LT(j, total);
+            EXPECT_EQ(joined[j].size, std::int64_t(k));
+            EXPECT_EQ(joined[j].folderAndCategory, i);
+            seen[j] = 1;
+        }
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), std::ptrdiff_t(total));
+    // A copy is a table of its own.
+    auto copy = joined;
+    copy.erase(copy.begin());
+    EXPECT_EQ(copy.size() + 1, joined.size());
 }
 
 TEST(FileCategoryModel, RawValuesIconsAndOrder) {
