@@ -9,6 +9,7 @@
 #include <tuple>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -17,6 +18,7 @@ namespace moravik {
 
 namespace {
 constexpr std::size_t kBlockSize = std::size_t{1} << NameArena::kBlockBits;
+constexpr std::size_t kPopulateStep = 32 * 1024;
 
 // Names are stored with their length first: one byte below 255, else 255 and two more bytes.
 std::size_t headerSize(std::size_t length) {
@@ -43,6 +45,15 @@ std::uint32_t NameArena::Cursor::append(std::string_view bytes) {
         block_ = arena_->blocks_[index].get();
         base_ = static_cast<std::uint32_t>(index << kBlockBits);
         used_ = 0;
+        populated_ = 0;
+    }
+    if (used_ + need > populated_) {
+        // 8 pages in one call; without it (an older kernel) they come fault by fault.
+        const std::size_t from = used_ & ~std::size_t{kPopulateStep - 1};
+        const std::size_t to = std::min(kBlockSize, (used_ + need + kPopulateStep - 1) /
+                                                        kPopulateStep * kPopulateStep);
+        ::madvise(block_ + from, to - from, MADV_POPULATE_WRITE);
+        populated_ = to;
     }
     const auto offset = base_ + static_cast<std::uint32_t>(used_);
     char *p = block_ + used_;
@@ -56,6 +67,13 @@ std::uint32_t NameArena::Cursor::append(std::string_view bytes) {
     std::memcpy(p, bytes.data(), bytes.size());
     used_ += need;
     return offset;
+}
+
+void NameArena::releasePagesFrom(std::size_t b, std::size_t bytes) {
+    constexpr std::size_t kPage = 4096;
+    const std::size_t from = (bytes + kPage - 1) / kPage * kPage;
+    if (blocks_[b] && from < kBlockSize)
+        ::madvise(blocks_[b].get() + from, kBlockSize - from, MADV_DONTNEED);
 }
 
 FileTable::FileTable()
@@ -164,72 +182,143 @@ std::vector<LinkedName> remapped(std::vector<LinkedName> linked,
 }
 } // namespace
 
-FileTable FileTable::withNamesInRecordOrder(unsigned threads) && {
-    const auto linkedBefore = linkedRecords(records_, !linked_.empty());
-    const std::size_t n = records_.size();
-    const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, n / 65536));
-    auto names = std::make_shared<NameArena>();
-    // Every new block but a writer's last is filled to within one name (at most 64 KiB + 3
-    // bytes) of its end, so the new arena needs at most a fifteenth more blocks than the old
-    // one, plus one for each writer. With that much room left it cannot run out, and records
-    // take their new offsets at once; else the offsets wait apart until every name has found
-    // room, so that a full arena leaves the table as it was.
-    const std::size_t oldBlocks = names_->blockCount();
-    const bool roomy = oldBlocks + oldBlocks / 15 + parts + 3 < NameArena::kMaxBlocks;
-    std::vector<std::uint32_t> offsets(roomy ? 0 : n);
-    std::atomic<bool> full{false};
-    std::atomic<bool> outOfMemory{false};
-    // Runs on helper threads too: nothing may escape it.
-    const auto layOut = [&](std::size_t begin, std::size_t end) noexcept {
-        try {
-            NameArena::Cursor cursor(*names);
-            for (std::size_t i = begin; i < end; ++i) {
-                const std::uint32_t offset = cursor.append(names_->at(records_[i].name));
-                if (offset == NameArena::kInvalid)
-                    return full.store(true);
-                (roomy ? records_[i].name : offsets[i]) = offset;
-            }
-        } catch (const std::bad_alloc &) {
-            outOfMemory = true;
-        }
-    };
+namespace {
+// Runs fn(k) for every k below `parts`, on up to `parts` threads; fn must not throw.
+template <typename F> void onThreads(std::size_t parts, const F &fn) {
     std::vector<std::thread> helpers;
-    helpers.reserve(parts);
     std::size_t k = 1;
     for (; k < parts; ++k) {
         try {
-            helpers.emplace_back(layOut, n * k / parts, n * (k + 1) / parts);
-        } catch (const std::system_error &) {
-            break; // no thread to be had: the calling thread lays out the rest
+            helpers.emplace_back(fn, k);
+        } catch (const std::exception &) {
+            break; // no thread (or no memory for one): this one does the rest
         }
     }
-    layOut(0, n / parts);
+    fn(std::size_t{0});
     for (; k < parts; ++k)
-        layOut(n * k / parts, n * (k + 1) / parts);
+        fn(k);
     for (auto &t : helpers)
         t.join();
-    if (outOfMemory)
-        throw std::bad_alloc(); // records may point into the new arena: the table is unusable
-    const std::vector<Folder> &oldFolders = *folders_;
-    std::vector<std::uint32_t> folderOffsets(oldFolders.size());
-    NameArena::Cursor cursor(*names);
-    for (std::size_t j = 0; j < oldFolders.size() && !full; ++j)
-        if ((folderOffsets[j] = cursor.append(names_->at(oldFolders[j].name))) ==
-            NameArena::kInvalid)
-            full = true;
-    if (full) // only without room to spare, so no record was changed yet
-        return std::move(*this);
-    // The folders were made for this table alone unless it was copied.
-    std::vector<Folder> folders = folders_.use_count() == 1
-                                      ? std::move(const_cast<std::vector<Folder> &>(oldFolders))
-                                      : oldFolders;
-    for (std::size_t j = 0; j < folders.size(); ++j)
-        folders[j].name = folderOffsets[j];
-    if (!roomy)
+}
+
+constexpr std::size_t kRelayoutRounds = 4;
+
+// Block `b` of `arena` keeps only the names of records from `keepFrom` on, packed to its front
+// in their order, and gives its free pages back. [first, last) are the block's records in the
+// order of their names; returns how many of them are kept (moved to its front).
+std::size_t closeGaps(NameArena &arena, std::size_t b, FileTable::Record *records,
+                      std::uint32_t *first, std::uint32_t *last, std::size_t keepFrom) {
+    char *base = arena.writableBlock(b);
+    if (!base)
+        return 0;
+    std::size_t w = 0;
+    std::uint32_t *kept = first;
+    for (std::uint32_t *p = first; p != last; ++p) {
+        if (*p < keepFrom)
+            continue;
+        FileTable::Record &r = records[*p];
+        const std::size_t from = r.name & (kBlockSize - 1);
+        const std::string_view name = arena.at(r.name);
+        const std::size_t bytes = headerSize(name.size()) + name.size();
+        std::memmove(base + w, base + from, bytes);
+        r.name = static_cast<std::uint32_t>((b << NameArena::kBlockBits) | w);
+        w += bytes;
+        *kept++ = *p;
+    }
+    arena.releasePagesFrom(b, w);
+    return static_cast<std::size_t>(kept - first);
+}
+} // namespace
+
+FileTable FileTable::withNamesInRecordOrder(unsigned threads) && {
+    // Another table reads these names too: they stay, and this one gets a copy.
+    if (names_.use_count() != 1)
+        return static_cast<const FileTable &>(*this).withNamesInRecordOrder();
+    auto &arena = const_cast<NameArena &>(*names_);
+    const auto linkedBefore = linkedRecords(records_, !linked_.empty());
+    const std::size_t n = records_.size();
+    const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, n / 65536));
+    const std::size_t oldBlocks = arena.blockCount();
+
+    // The records of each old block, in the order of their names in it.
+    std::vector<std::uint32_t> blockStart(oldBlocks + 1, 0);
+    for (const Record &r : records_)
+        ++blockStart[(r.name >> NameArena::kBlockBits) + 1];
+    for (std::size_t b = 0; b < oldBlocks; ++b)
+        blockStart[b + 1] += blockStart[b];
+    std::vector<std::uint32_t> byName(n);
+    {
+        std::vector<std::uint32_t> next(blockStart.begin(), blockStart.end() - 1);
         for (std::size_t i = 0; i < n; ++i)
-            records_[i].name = offsets[i];
-    offsets = {};
-    FileTable out(std::move(names), std::move(folders), std::move(records_));
+            byName[next[records_[i].name >> NameArena::kBlockBits]++] =
+                static_cast<std::uint32_t>(i);
+    }
+    onThreads(parts, [&](std::size_t k) noexcept {
+        for (std::size_t b = oldBlocks * k / parts; b < oldBlocks * (k + 1) / parts; ++b)
+            std::sort(byName.begin() + blockStart[b], byName.begin() + blockStart[b + 1],
+                      [&](std::uint32_t x, std::uint32_t y) {
+                          return records_[x].name < records_[y].name;
+                      });
+    });
+    std::vector<std::uint32_t> blockEnd(blockStart.begin() + 1, blockStart.end());
+
+    // Folders first: their old names are then no longer needed.
+    std::vector<std::uint32_t> folderNames(folders_->size());
+    {
+        NameArena::Cursor cursor(arena);
+        for (std::size_t j = 0; j < folderNames.size(); ++j)
+            if ((folderNames[j] = cursor.append(arena.at((*folders_)[j].name))) ==
+                NameArena::kInvalid)
+                return std::move(*this); // no room for a second layout: it stays as it is
+    }
+    auto folders = folders_.use_count() == 1
+                       ? std::move(const_cast<std::vector<Folder> &>(*folders_))
+                       : *folders_;
+    for (std::size_t j = 0; j < folders.size(); ++j)
+        folders[j].name = folderNames[j];
+    folderNames = {};
+
+    // A quarter of the records at a time: their names are copied to new blocks in record
+    // order, then every old block closes the gaps they left and gives its free pages back. So
+    // at most a quarter of the names exists twice, never all of them.
+    std::atomic<bool> stopped{false};
+    // One writer for each part, through every round: no partly filled block left per round.
+    std::vector<NameArena::Cursor> cursors(parts, NameArena::Cursor(arena));
+    for (std::size_t round = 0; round < kRelayoutRounds && !stopped; ++round) {
+        const std::size_t lo = n * round / kRelayoutRounds;
+        const std::size_t hi = n * (round + 1) / kRelayoutRounds;
+        std::vector<std::uint32_t> moved(hi - lo);
+        onThreads(parts, [&](std::size_t k) noexcept {
+            try {
+                NameArena::Cursor &cursor = cursors[k];
+                for (std::size_t i = lo + (hi - lo) * k / parts;
+                     i < lo + (hi - lo) * (k + 1) / parts; ++i) {
+                    if ((moved[i - lo] = cursor.append(arena.at(records_[i].name))) ==
+                        NameArena::kInvalid)
+                        return stopped.store(true);
+                }
+            } catch (const std::bad_alloc &) {
+                stopped = true;
+            }
+        });
+        if (stopped)
+            break; // these records still name their old copies: the table stays whole
+        if (hi < n) {
+            onThreads(parts, [&](std::size_t k) noexcept {
+                for (std::size_t b = oldBlocks * k / parts; b < oldBlocks * (k + 1) / parts; ++b)
+                    blockEnd[b] = blockStart[b] + closeGaps(arena, b, records_.data(),
+                                                            byName.data() + blockStart[b],
+                                                            byName.data() + blockEnd[b], hi);
+            });
+        }
+        for (std::size_t i = lo; i < hi; ++i)
+            records_[i].name = moved[i - lo];
+    }
+    if (!stopped)
+        for (std::size_t b = 0; b < oldBlocks; ++b)
+            arena.releaseBlock(b);
+    byName = {};
+    FileTable out(std::move(names_), std::move(folders), std::move(records_));
     out.linked_ = remapped(std::move(linked_), linkedBefore, out.records_);
     out.totals_ = std::move(totals_);
     return out;

@@ -42,12 +42,19 @@ public:
         char *block_ = nullptr;
         std::uint32_t base_ = 0;
         std::size_t used_ = 0;
+        std::size_t populated_ = 0; // bytes of the block asked for at once, not fault by fault
     };
 
     // Blocks handed out so far, at most kMaxBlocks.
     std::size_t blockCount() const {
         return std::min(nextBlock_->load(std::memory_order_relaxed), kMaxBlocks);
     }
+
+    // For a new layout of the names in the same arena: a block to rewrite in place, the pages
+    // of a block from `bytes` on given back (reading there then gives zeros), a block freed.
+    char *writableBlock(std::size_t b) { return blocks_[b].get(); }
+    void releasePagesFrom(std::size_t b, std::size_t bytes);
+    void releaseBlock(std::size_t b) { blocks_[b].reset(); }
 
     // Inline: a search reads every name through it.
     std::string_view at(std::uint32_t offset) const {
