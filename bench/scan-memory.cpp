@@ -1,6 +1,7 @@
 // A scan's peak memory a file, as moravik-scan --json gives it, and with --window also what the
 // window does after a scan (names laid out for the search, the folder view's index). Prints one
-// JSON line: files, seconds, startRssBytes (before the scan), peakRssBytes (docs/performance.md).
+// JSON line: files, seconds, windowSeconds (the window's part), startRssBytes (before the scan),
+// peakRssBytes (docs/performance.md).
 //   bench-scan-memory [--window] [--workers N] ROOT
 
 #include "platform/FolderWalker.h"
@@ -46,6 +47,7 @@ int main(int argc, char **argv) {
     if (r.outOfMemory)
         return 1;
     moravik::FolderIndex index;
+    const auto scanned = std::chrono::steady_clock::now();
     if (window) {
         r.files =
             std::move(r.files).withNamesInRecordOrder(moravik::FileSystem::defaultWorkerCount());
@@ -53,7 +55,10 @@ int main(int argc, char **argv) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    std::printf("{\"files\":%zu,\"seconds\":%.4f,\"startRssBytes\":%lld,\"peakRssBytes\":%lld}\n",
-                r.files.size(), seconds, start, peakRssBytes());
+    const double after =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - scanned).count();
+    std::printf("{\"files\":%zu,\"seconds\":%.4f,\"windowSeconds\":%.4f,\"startRssBytes\":%lld,"
+                "\"peakRssBytes\":%lld}\n",
+                r.files.size(), seconds, after, start, peakRssBytes());
     return 0;
 }

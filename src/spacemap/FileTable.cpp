@@ -203,6 +203,23 @@ template <typename F> void onThreads(std::size_t parts, const F &fn) {
 
 constexpr std::size_t kRelayoutRounds = 4;
 
+// Sorts `m` keys (a name's offset in the high half, its block's bits the same in all) by the
+// offset within the block, in `keys`; `spare` holds as many.
+void radixByOffset(std::uint64_t *keys, std::uint64_t *spare, std::size_t m) {
+    constexpr unsigned kDigit = NameArena::kBlockBits / 2;
+    for (const unsigned shift : {32u, 32u + kDigit}) {
+        std::uint32_t count[(1u << kDigit) + 1] = {};
+        for (std::size_t j = 0; j < m; ++j)
+            ++count[((keys[j] >> shift) & ((1u << kDigit) - 1)) + 1];
+        for (std::size_t d = 0; d < (1u << kDigit); ++d)
+            count[d + 1] += count[d];
+        for (std::size_t j = 0; j < m; ++j)
+            spare[count[(keys[j] >> shift) & ((1u << kDigit) - 1)]++] = keys[j];
+        std::swap(keys, spare);
+    }
+    // Two passes: the sorted keys are back in the first array.
+}
+
 // Block `b` of `arena` keeps only the names of records from `keepFrom` on, packed to its front
 // in their order, and gives its free pages back. [first, last) are the block's records in the
 // order of their names; returns how many of them are kept (moved to its front).
@@ -240,26 +257,54 @@ FileTable FileTable::withNamesInRecordOrder(unsigned threads) && {
     const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, n / 65536));
     const std::size_t oldBlocks = arena.blockCount();
 
-    // The records of each old block, in the order of their names in it.
-    std::vector<std::uint32_t> blockStart(oldBlocks + 1, 0);
-    for (const Record &r : records_)
-        ++blockStart[(r.name >> NameArena::kBlockBits) + 1];
-    for (std::size_t b = 0; b < oldBlocks; ++b)
-        blockStart[b + 1] += blockStart[b];
-    std::vector<std::uint32_t> byName(n);
-    {
-        std::vector<std::uint32_t> next(blockStart.begin(), blockStart.end() - 1);
-        for (std::size_t i = 0; i < n; ++i)
-            byName[next[records_[i].name >> NameArena::kBlockBits]++] =
-                static_cast<std::uint32_t>(i);
-    }
+    // The records of each old block, in the order of their names in it. Temporary arrays come
+    // from the kernel and go back to it, so that none stays resident after this.
+    std::vector<std::vector<std::uint32_t>> counts(parts,
+                                                   std::vector<std::uint32_t>(oldBlocks + 1, 0));
     onThreads(parts, [&](std::size_t k) noexcept {
-        for (std::size_t b = oldBlocks * k / parts; b < oldBlocks * (k + 1) / parts; ++b)
-            std::sort(byName.begin() + blockStart[b], byName.begin() + blockStart[b + 1],
-                      [&](std::uint32_t x, std::uint32_t y) {
-                          return records_[x].name < records_[y].name;
-                      });
+        for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i)
+            ++counts[k][records_[i].name >> NameArena::kBlockBits];
     });
+    std::vector<std::uint32_t> blockStart(oldBlocks + 1, 0);
+    for (std::size_t b = 0, at = 0; b <= oldBlocks; ++b) {
+        blockStart[b] = static_cast<std::uint32_t>(at);
+        for (std::size_t k = 0; k < parts; ++k) {
+            const std::uint32_t c = counts[k][b];
+            counts[k][b] = static_cast<std::uint32_t>(at); // where part k's records of b go
+            at += c;
+        }
+    }
+    PageBlock<std::uint32_t> byName = allocatePages<std::uint32_t>(std::max<std::size_t>(n, 1));
+    onThreads(parts, [&](std::size_t k) noexcept {
+        for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i)
+            byName[counts[k][records_[i].name >> NameArena::kBlockBits]++] =
+                static_cast<std::uint32_t>(i);
+    });
+    counts = {};
+    std::atomic<bool> outOfMemory{false};
+    onThreads(parts, [&](std::size_t k) noexcept {
+        try {
+            const std::size_t first = oldBlocks * k / parts, last = oldBlocks * (k + 1) / parts;
+            std::size_t most = 1;
+            for (std::size_t b = first; b < last; ++b)
+                most = std::max<std::size_t>(most, blockStart[b + 1] - blockStart[b]);
+            // By offset and record together, in two radix passes over the offset in the block.
+            PageBlock<std::uint64_t> keys = allocatePages<std::uint64_t>(2 * most);
+            std::uint64_t *const one = keys.get(), *const two = keys.get() + most;
+            for (std::size_t b = first; b < last; ++b) {
+                const std::uint32_t from = blockStart[b], to = blockStart[b + 1];
+                for (std::uint32_t j = from; j < to; ++j)
+                    one[j - from] = std::uint64_t(records_[byName[j]].name) << 32 | byName[j];
+                radixByOffset(one, two, to - from);
+                for (std::uint32_t j = from; j < to; ++j)
+                    byName[j] = static_cast<std::uint32_t>(one[j - from]);
+            }
+        } catch (const std::bad_alloc &) {
+            outOfMemory = true;
+        }
+    });
+    if (outOfMemory)
+        return std::move(*this); // nothing changed yet: it stays as it is
     std::vector<std::uint32_t> blockEnd(blockStart.begin() + 1, blockStart.end());
 
     // Folders first: their old names are then no longer needed.
@@ -287,7 +332,8 @@ FileTable FileTable::withNamesInRecordOrder(unsigned threads) && {
     for (std::size_t round = 0; round < kRelayoutRounds && !stopped; ++round) {
         const std::size_t lo = n * round / kRelayoutRounds;
         const std::size_t hi = n * (round + 1) / kRelayoutRounds;
-        std::vector<std::uint32_t> moved(hi - lo);
+        PageBlock<std::uint32_t> moved =
+            allocatePages<std::uint32_t>(std::max<std::size_t>(hi - lo, 1));
         onThreads(parts, [&](std::size_t k) noexcept {
             try {
                 NameArena::Cursor &cursor = cursors[k];
@@ -307,8 +353,8 @@ FileTable FileTable::withNamesInRecordOrder(unsigned threads) && {
             onThreads(parts, [&](std::size_t k) noexcept {
                 for (std::size_t b = oldBlocks * k / parts; b < oldBlocks * (k + 1) / parts; ++b)
                     blockEnd[b] = blockStart[b] + closeGaps(arena, b, records_.data(),
-                                                            byName.data() + blockStart[b],
-                                                            byName.data() + blockEnd[b], hi);
+                                                            byName.get() + blockStart[b],
+                                                            byName.get() + blockEnd[b], hi);
             });
         }
         for (std::size_t i = lo; i < hi; ++i)
@@ -317,7 +363,7 @@ FileTable FileTable::withNamesInRecordOrder(unsigned threads) && {
     if (!stopped)
         for (std::size_t b = 0; b < oldBlocks; ++b)
             arena.releaseBlock(b);
-    byName = {};
+    byName.reset();
     FileTable out(std::move(names_), std::move(folders), std::move(records_));
     out.linked_ = remapped(std::move(linked_), linkedBefore, out.records_);
     out.totals_ = std::move(totals_);
