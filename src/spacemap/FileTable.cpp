@@ -4,6 +4,7 @@
 #include "platform/PathBytes.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <map>
 #include <tuple>
@@ -443,7 +444,7 @@ void FileTable::sumFolders(unsigned threads) {
         t.size = 0, t.files = 0;
     const std::size_t n = records_.size();
     const std::size_t parts =
-        std::max<std::size_t>(1, std::min<std::size_t>(threads, n / (256 * 1024)));
+        std::max<std::size_t>(1, std::min<std::size_t>(threads, n / (64 * 1024)));
     // Each part adds its files' sizes to their own folders; parts meet only where one folder's
     // listing was shared out, so the atomic additions rarely contend.
     const auto sum = [&](std::size_t begin, std::size_t end) noexcept {
@@ -629,8 +630,65 @@ void FileTable::removeAt(std::size_t i) {
 namespace {
 using Record = FileTable::Record;
 constexpr std::ptrdiff_t kSequentialBelow = 32 * 1024;
+constexpr std::ptrdiff_t kParallelSplitFrom = 512 * 1024;
+constexpr std::size_t kMostSplitThreads = 64;
 
-void sortRange(Record *begin, Record *end, int depth) {
+// std::partition on `threads` threads: each splits a slice of its own, then the elements on
+// the wrong side of the whole split are swapped pairwise, in equal shares. Returns the split.
+// Nothing here allocates: it runs on the sort's threads, where nothing may throw.
+template <typename Pred>
+Record *parallelPartition(Record *begin, Record *end, const Pred &pred, std::size_t threads) {
+    threads = std::min(threads, kMostSplitThreads);
+    const std::size_t n = static_cast<std::size_t>(end - begin);
+    std::array<Record *, kMostSplitThreads> middle{};
+    onThreads(threads, [&](std::size_t k) noexcept {
+        middle[k] = std::partition(begin + n * k / threads, begin + n * (k + 1) / threads, pred);
+    });
+    std::size_t left = 0;
+    for (std::size_t k = 0; k < threads; ++k)
+        left += static_cast<std::size_t>(middle[k] - (begin + n * k / threads));
+    Record *const split = begin + left;
+    // The runs that are on the wrong side: false ones before the split, true ones after it.
+    struct Run {
+        Record *first;
+        std::size_t length;
+    };
+    std::array<Run, kMostSplitThreads> wrongBefore{}, wrongAfter{};
+    std::size_t before = 0, after = 0, wrong = 0;
+    for (std::size_t k = 0; k < threads; ++k) {
+        Record *const b = begin + n * k / threads, *const e = begin + n * (k + 1) / threads;
+        if (Record *const to = std::min(e, split); middle[k] < to) {
+            wrongBefore[before++] = {middle[k], static_cast<std::size_t>(to - middle[k])};
+            wrong += static_cast<std::size_t>(to - middle[k]);
+        }
+        if (Record *const from = std::max(b, split); from < middle[k])
+            wrongAfter[after++] = {from, static_cast<std::size_t>(middle[k] - from)};
+    }
+    // The i-th wrong element before the split trades places with the i-th after it.
+    const auto at = [](const std::array<Run, kMostSplitThreads> &runs, std::size_t i) {
+        std::size_t r = 0;
+        while (i >= runs[r].length)
+            i -= runs[r++].length;
+        return std::pair{r, i};
+    };
+    onThreads(threads, [&](std::size_t k) noexcept {
+        const std::size_t from = wrong * k / threads, to = wrong * (k + 1) / threads;
+        if (from == to)
+            return;
+        auto [rb, ib] = at(wrongBefore, from);
+        auto [ra, ia] = at(wrongAfter, from);
+        for (std::size_t i = from; i < to; ++i) {
+            std::swap(wrongBefore[rb].first[ib], wrongAfter[ra].first[ia]);
+            if (++ib == wrongBefore[rb].length)
+                ++rb, ib = 0;
+            if (++ia == wrongAfter[ra].length)
+                ++ra, ia = 0;
+        }
+    });
+    return split;
+}
+
+void sortRange(Record *begin, Record *end, int depth, std::size_t threads) {
     const auto larger = [](const Record &a, const Record &b) { return a.size > b.size; };
     const std::ptrdiff_t n = end - begin;
     if (depth <= 0 || n < kSequentialBelow) {
@@ -643,18 +701,24 @@ void sortRange(Record *begin, Record *end, int depth) {
         sample[k] = begin[(n - 1) * k / 8].size;
     std::nth_element(sample, sample + 4, sample + 9);
     const std::int64_t pivot = sample[4];
+    const auto above = [&](const Record &r) { return r.size > pivot; };
+    const auto equal = [&](const Record &r) { return r.size == pivot; };
+    // The first splits of a large table would leave all but one thread waiting: they are
+    // shared out too.
+    const bool shared = threads > 1 && n >= kParallelSplitFrom;
     Record *equalBegin =
-        std::partition(begin, end, [&](const Record &r) { return r.size > pivot; });
-    Record *equalEnd =
-        std::partition(equalBegin, end, [&](const Record &r) { return r.size == pivot; });
+        shared ? parallelPartition(begin, end, above, threads) : std::partition(begin, end, above);
+    Record *equalEnd = shared ? parallelPartition(equalBegin, end, equal, threads)
+                              : std::partition(equalBegin, end, equal);
+    const std::size_t half = std::max<std::size_t>(1, threads / 2);
     std::thread left;
     try {
-        left = std::thread([=] { sortRange(begin, equalBegin, depth - 1); });
+        left = std::thread([=] { sortRange(begin, equalBegin, depth - 1, half); });
     } catch (const std::system_error &) {
         // No thread to be had: this one sorts both halves, to the same order.
-        sortRange(begin, equalBegin, depth - 1);
+        sortRange(begin, equalBegin, depth - 1, half);
     }
-    sortRange(equalEnd, end, depth - 1);
+    sortRange(equalEnd, end, depth - 1, std::max<std::size_t>(1, threads - half));
     if (left.joinable())
         left.join();
 }
@@ -664,7 +728,7 @@ void FileTable::sortBySizeDescending(Record *begin, Record *end, unsigned thread
     int depth = 0;
     while ((1u << depth) < threads)
         ++depth;
-    sortRange(begin, end, depth + 1);
+    sortRange(begin, end, depth + 1, std::max(1u, threads));
 }
 
 } // namespace moravik

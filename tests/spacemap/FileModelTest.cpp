@@ -182,8 +182,9 @@ TEST(FileTableModel, BuildsItemsWithTheSemanticsOfStoredOnes) {
 
 TEST(FileTableModel, ParallelSortOrdersBySizeWithManyEqualSizes) {
     std::mt19937_64 random(42);
-    for (const std::size_t n :
-         {std::size_t(0), std::size_t(1), std::size_t(100000), std::size_t(300000)}) {
+    // 1,500,000: the first splits are shared out among the threads as well.
+    for (const std::size_t n : {std::size_t(0), std::size_t(1), std::size_t(100000),
+                                std::size_t(300000), std::size_t(1500000)}) {
         std::vector<FileTable::Record> records(n);
         for (std::size_t i = 0; i < n; ++i) {
             // Mostly a handful of block-sized values, as real trees have, plus a long tail.
