@@ -1,8 +1,9 @@
 // Developer tool: builds the benchmark tree, deterministically.
-//   moravik-make-tree ROOT [SCALE]
+//   moravik-make-tree ROOT [SCALE [NAME_FACTOR]]
 // SCALE 1 (default) makes about 1,000,000 regular files: a wide folder of 100,000 files, a
 // chain 2,000 folders deep, and a home-like tree of 12,000 folders three levels down. Sizes
-// and names come from a fixed hash, so every run builds the same tree.
+// and names come from a fixed hash, so every run builds the same tree. NAME_FACTOR 2 makes
+// file names twice as long on average (about 42 bytes instead of 21), for memory figures.
 
 #include <cerrno>
 #include <cstdint>
@@ -41,12 +42,16 @@ int mkdirAt(int dir, const std::string &name) {
     return fd;
 }
 
+constexpr double kAverageName = 20.8; // bytes, with NAME_FACTOR 1
+std::string padding;                  // added to every file name before its extension
+
 void files(int dir, std::uint64_t seed, int count) {
     for (int i = 0; i < count; ++i) {
         const std::uint64_t h = mix(seed * 1000003 + std::uint64_t(i));
         std::string name = "file-" + std::to_string(h % 100000) + "-" + std::to_string(i);
         if (h % 7 == 0)
             name += "-with-a-longer-descriptive-name";
+        name += padding;
         name += kExtensions[(h >> 8) % (sizeof kExtensions / sizeof *kExtensions)];
         const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0) {
@@ -68,10 +73,18 @@ void files(int dir, std::uint64_t seed, int count) {
 
 int main(int argc, char **argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: moravik-make-tree ROOT [SCALE]\n");
+        std::fprintf(stderr, "usage: moravik-make-tree ROOT [SCALE [NAME_FACTOR]]\n");
         return 2;
     }
     const double scale = argc > 2 ? std::atof(argv[2]) : 1.0;
+    const double nameFactor = argc > 3 ? std::atof(argv[3]) : 1.0;
+    if (nameFactor > 1) {
+        const auto extra = std::size_t((nameFactor - 1) * kAverageName + 0.5);
+        padding = "-";
+        while (padding.size() < extra)
+            padding += "padding-";
+        padding.resize(extra);
+    }
     ::mkdir(argv[1], 0755);
     const int root = ::open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root < 0) {

@@ -15,7 +15,6 @@ namespace moravik::FileScanner {
 namespace {
 
 constexpr std::int64_t kProgressStep = 250;
-constexpr std::size_t kChunk = 16 * 1024; // records per chunk: 256 KiB
 
 // Turns counts added from many threads into the serialized 250, 500, ... calls.
 class ProgressGate {
@@ -77,18 +76,13 @@ public:
             ++skipped;
             return;
         }
-        if (used_ == kChunk || chunks.empty()) {
-            chunks.push_back(allocatePages<FileTable::Record>(kChunk));
-            used_ = 0;
-        }
         const auto category = static_cast<std::uint32_t>(FileClassifier::category(name));
-        chunks.back()[used_++] =
-            FileTable::Record{FileSystem::onDiskSize(attributes),
-                              folder | (category << FileTable::kCategoryShift), offset};
         if (FileSystem::hasOtherNames(attributes))
-            identities.push_back(FileTable::Identity{count, attributes.device, attributes.inode,
-                                                     attributes.linkCount});
-        ++count;
+            identities.push_back(FileTable::Identity{records.size(), attributes.device,
+                                                     attributes.inode, attributes.linkCount});
+        records.push_back(FileTable::Record{FileSystem::onDiskSize(attributes),
+                                            folder | (category << FileTable::kCategoryShift),
+                                            offset});
         if (++unreported_ == kProgressStep)
             batchDone();
     }
@@ -111,11 +105,9 @@ public:
         }
     }
 
-    std::size_t lastChunkSize() const { return used_; }
-
-    std::vector<PageBlock<FileTable::Record>> chunks;
+    // Written once: join() moves these pages into the table's array.
+    PageVector<FileTable::Record> records;
     std::vector<std::pair<FileSystem::FolderId, FileTable::Folder>> folders;
-    std::size_t count = 0;
     std::int64_t skipped = 0;
     // Files with other names, by their position among this worker's records.
     std::vector<FileTable::Identity> identities;
@@ -125,7 +117,6 @@ public:
 private:
     NameArena::Cursor cursor_;
     ProgressGate &gate_;
-    std::size_t used_ = 0;
     std::int64_t unreported_ = 0;
 };
 
@@ -198,35 +189,32 @@ ScanResult scanOrThrow(const std::string &root, const Progress &progress, unsign
     NameArena::Cursor rootCursor(*names);
     folders[FileSystem::kRootFolder] =
         FileTable::Folder{FileSystem::kRootFolder, rootCursor.append(root)};
-    std::size_t total = 0;
+    std::vector<PageVector<FileTable::Record>> parts;
+    parts.reserve(collectors.size());
+    for (auto &c : collectors)
+        parts.push_back(std::move(c->records));
+    std::vector<PageVector<FileTable::Record>::Placed> placed;
+    PageVector<FileTable::Record> records = PageVector<FileTable::Record>::join(parts, placed);
+    parts = {};
+
     std::vector<FileTable::Identity> identities;
     std::vector<std::uint32_t> troubled, unreadable;
-    for (auto &c : collectors) {
-        for (const auto &[id, folder] : c->folders)
+    for (std::size_t k = 0; k < collectors.size(); ++k) {
+        Collector &c = *collectors[k];
+        for (const auto &[id, folder] : c.folders)
             folders[id] = folder;
-        c->folders = {};
-        // Positions among all records, in the order the chunks are joined below.
-        for (FileTable::Identity identity : c->identities) {
-            identity.record += total;
+        c.folders = {};
+        // Positions among all records, where join() put them.
+        for (FileTable::Identity identity : c.identities) {
+            const auto &at = placed[k];
+            identity.record = identity.record < at.whole ? at.wholeAt + identity.record
+                                                         : at.restAt + (identity.record - at.whole);
             identities.push_back(identity);
         }
-        c->identities = {};
-        troubled.insert(troubled.end(), c->troubled.begin(), c->troubled.end());
-        unreadable.insert(unreadable.end(), c->unreadableFolders.begin(),
-                          c->unreadableFolders.end());
-        total += c->count;
-        result.skipped += c->skipped;
-    }
-
-    // Chunks move into one array and are freed as they go, so the peak stays near one copy.
-    std::vector<FileTable::Record> records;
-    records.reserve(total);
-    for (auto &c : collectors) {
-        for (std::size_t k = 0; k < c->chunks.size(); ++k) {
-            const std::size_t n = (k + 1 == c->chunks.size()) ? c->lastChunkSize() : kChunk;
-            records.insert(records.end(), c->chunks[k].get(), c->chunks[k].get() + n);
-            c->chunks[k].reset();
-        }
+        c.identities = {};
+        troubled.insert(troubled.end(), c.troubled.begin(), c.troubled.end());
+        unreadable.insert(unreadable.end(), c.unreadableFolders.begin(), c.unreadableFolders.end());
+        result.skipped += c.skipped;
     }
     collectors.clear();
     // Sorting only computes: as many threads as cores, one left free for a window's thread.

@@ -4,11 +4,13 @@
 #include "platform/PathBytes.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <map>
 #include <tuple>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -17,6 +19,7 @@ namespace moravik {
 
 namespace {
 constexpr std::size_t kBlockSize = std::size_t{1} << NameArena::kBlockBits;
+constexpr std::size_t kPopulateStep = 32 * 1024;
 
 // Names are stored with their length first: one byte below 255, else 255 and two more bytes.
 std::size_t headerSize(std::size_t length) {
@@ -43,6 +46,15 @@ std::uint32_t NameArena::Cursor::append(std::string_view bytes) {
         block_ = arena_->blocks_[index].get();
         base_ = static_cast<std::uint32_t>(index << kBlockBits);
         used_ = 0;
+        populated_ = 0;
+    }
+    if (used_ + need > populated_) {
+        // 8 pages in one call; without it (an older kernel) they come fault by fault.
+        const std::size_t from = used_ & ~std::size_t{kPopulateStep - 1};
+        const std::size_t to = std::min(kBlockSize, (used_ + need + kPopulateStep - 1) /
+                                                        kPopulateStep * kPopulateStep);
+        ::madvise(block_ + from, to - from, MADV_POPULATE_WRITE);
+        populated_ = to;
     }
     const auto offset = base_ + static_cast<std::uint32_t>(used_);
     char *p = block_ + used_;
@@ -58,11 +70,18 @@ std::uint32_t NameArena::Cursor::append(std::string_view bytes) {
     return offset;
 }
 
+void NameArena::releasePagesFrom(std::size_t b, std::size_t bytes) {
+    constexpr std::size_t kPage = 4096;
+    const std::size_t from = (bytes + kPage - 1) / kPage * kPage;
+    if (blocks_[b] && from < kBlockSize)
+        ::madvise(blocks_[b].get() + from, kBlockSize - from, MADV_DONTNEED);
+}
+
 FileTable::FileTable()
     : names_(std::make_shared<NameArena>()), folders_(std::make_shared<std::vector<Folder>>()) {}
 
 FileTable::FileTable(std::shared_ptr<const NameArena> names, std::vector<Folder> folders,
-                     std::vector<Record> records)
+                     PageVector<Record> records)
     : names_(std::move(names)), folders_(std::make_shared<std::vector<Folder>>(std::move(folders))),
       records_(std::move(records)) {}
 
@@ -132,7 +151,7 @@ using LinkedName = FileTable::LinkedName;
 
 // The records of files with several names, with their names' offsets before a new layout.
 std::vector<std::pair<std::size_t, std::uint32_t>>
-linkedRecords(const std::vector<FileTable::Record> &records, bool any) {
+linkedRecords(const PageVector<FileTable::Record> &records, bool any) {
     std::vector<std::pair<std::size_t, std::uint32_t>> out;
     if (!any)
         return out;
@@ -149,7 +168,7 @@ bool byName(const LinkedName &a, const LinkedName &b) {
 // The side table keyed by the records' new name offsets.
 std::vector<LinkedName> remapped(std::vector<LinkedName> linked,
                                  const std::vector<std::pair<std::size_t, std::uint32_t>> &before,
-                                 const std::vector<FileTable::Record> &after) {
+                                 const PageVector<FileTable::Record> &after) {
     std::vector<std::uint32_t> names(linked.size());
     for (const auto &[i, old] : before) {
         const auto it =
@@ -164,72 +183,189 @@ std::vector<LinkedName> remapped(std::vector<LinkedName> linked,
 }
 } // namespace
 
+namespace {
+// Runs fn(k) for every k below `parts`, on up to `parts` threads; fn must not throw.
+template <typename F> void onThreads(std::size_t parts, const F &fn) {
+    std::vector<std::thread> helpers;
+    std::size_t k = 1;
+    for (; k < parts; ++k) {
+        try {
+            helpers.emplace_back(fn, k);
+        } catch (const std::exception &) {
+            break; // no thread (or no memory for one): this one does the rest
+        }
+    }
+    fn(std::size_t{0});
+    for (; k < parts; ++k)
+        fn(k);
+    for (auto &t : helpers)
+        t.join();
+}
+
+constexpr std::size_t kRelayoutRounds = 4;
+
+// Sorts `m` keys (a name's offset in the high half, its block's bits the same in all) by the
+// offset within the block, in `keys`; `spare` holds as many.
+void radixByOffset(std::uint64_t *keys, std::uint64_t *spare, std::size_t m) {
+    constexpr unsigned kDigit = NameArena::kBlockBits / 2;
+    for (const unsigned shift : {32u, 32u + kDigit}) {
+        std::uint32_t count[(1u << kDigit) + 1] = {};
+        for (std::size_t j = 0; j < m; ++j)
+            ++count[((keys[j] >> shift) & ((1u << kDigit) - 1)) + 1];
+        for (std::size_t d = 0; d < (1u << kDigit); ++d)
+            count[d + 1] += count[d];
+        for (std::size_t j = 0; j < m; ++j)
+            spare[count[(keys[j] >> shift) & ((1u << kDigit) - 1)]++] = keys[j];
+        std::swap(keys, spare);
+    }
+    // Two passes: the sorted keys are back in the first array.
+}
+
+// Block `b` of `arena` keeps only the names of records from `keepFrom` on, packed to its front
+// in their order, and gives its free pages back. [first, last) are the block's records in the
+// order of their names; returns how many of them are kept (moved to its front).
+std::size_t closeGaps(NameArena &arena, std::size_t b, FileTable::Record *records,
+                      std::uint32_t *first, std::uint32_t *last, std::size_t keepFrom) {
+    char *base = arena.writableBlock(b);
+    if (!base)
+        return 0;
+    std::size_t w = 0;
+    std::uint32_t *kept = first;
+    for (std::uint32_t *p = first; p != last; ++p) {
+        if (*p < keepFrom)
+            continue;
+        FileTable::Record &r = records[*p];
+        const std::size_t from = r.name & (kBlockSize - 1);
+        const std::string_view name = arena.at(r.name);
+        const std::size_t bytes = headerSize(name.size()) + name.size();
+        std::memmove(base + w, base + from, bytes);
+        r.name = static_cast<std::uint32_t>((b << NameArena::kBlockBits) | w);
+        w += bytes;
+        *kept++ = *p;
+    }
+    arena.releasePagesFrom(b, w);
+    return static_cast<std::size_t>(kept - first);
+}
+} // namespace
+
 FileTable FileTable::withNamesInRecordOrder(unsigned threads) && {
+    // Another table reads these names too: they stay, and this one gets a copy.
+    if (names_.use_count() != 1)
+        return static_cast<const FileTable &>(*this).withNamesInRecordOrder();
+    auto &arena = const_cast<NameArena &>(*names_);
     const auto linkedBefore = linkedRecords(records_, !linked_.empty());
     const std::size_t n = records_.size();
     const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, n / 65536));
-    auto names = std::make_shared<NameArena>();
-    // Every new block but a writer's last is filled to within one name (at most 64 KiB + 3
-    // bytes) of its end, so the new arena needs at most a fifteenth more blocks than the old
-    // one, plus one for each writer. With that much room left it cannot run out, and records
-    // take their new offsets at once; else the offsets wait apart until every name has found
-    // room, so that a full arena leaves the table as it was.
-    const std::size_t oldBlocks = names_->blockCount();
-    const bool roomy = oldBlocks + oldBlocks / 15 + parts + 3 < NameArena::kMaxBlocks;
-    std::vector<std::uint32_t> offsets(roomy ? 0 : n);
-    std::atomic<bool> full{false};
+    const std::size_t oldBlocks = arena.blockCount();
+
+    // The records of each old block, in the order of their names in it. Temporary arrays come
+    // from the kernel and go back to it, so that none stays resident after this.
+    std::vector<std::vector<std::uint32_t>> counts(parts,
+                                                   std::vector<std::uint32_t>(oldBlocks + 1, 0));
+    onThreads(parts, [&](std::size_t k) noexcept {
+        for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i)
+            ++counts[k][records_[i].name >> NameArena::kBlockBits];
+    });
+    std::vector<std::uint32_t> blockStart(oldBlocks + 1, 0);
+    for (std::size_t b = 0, at = 0; b <= oldBlocks; ++b) {
+        blockStart[b] = static_cast<std::uint32_t>(at);
+        for (std::size_t k = 0; k < parts; ++k) {
+            const std::uint32_t c = counts[k][b];
+            counts[k][b] = static_cast<std::uint32_t>(at); // where part k's records of b go
+            at += c;
+        }
+    }
+    PageBlock<std::uint32_t> byName = allocatePages<std::uint32_t>(std::max<std::size_t>(n, 1));
+    onThreads(parts, [&](std::size_t k) noexcept {
+        for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i)
+            byName[counts[k][records_[i].name >> NameArena::kBlockBits]++] =
+                static_cast<std::uint32_t>(i);
+    });
+    counts = {};
     std::atomic<bool> outOfMemory{false};
-    // Runs on helper threads too: nothing may escape it.
-    const auto layOut = [&](std::size_t begin, std::size_t end) noexcept {
+    onThreads(parts, [&](std::size_t k) noexcept {
         try {
-            NameArena::Cursor cursor(*names);
-            for (std::size_t i = begin; i < end; ++i) {
-                const std::uint32_t offset = cursor.append(names_->at(records_[i].name));
-                if (offset == NameArena::kInvalid)
-                    return full.store(true);
-                (roomy ? records_[i].name : offsets[i]) = offset;
+            const std::size_t first = oldBlocks * k / parts, last = oldBlocks * (k + 1) / parts;
+            std::size_t most = 1;
+            for (std::size_t b = first; b < last; ++b)
+                most = std::max<std::size_t>(most, blockStart[b + 1] - blockStart[b]);
+            // By offset and record together, in two radix passes over the offset in the block.
+            PageBlock<std::uint64_t> keys = allocatePages<std::uint64_t>(2 * most);
+            std::uint64_t *const one = keys.get(), *const two = keys.get() + most;
+            for (std::size_t b = first; b < last; ++b) {
+                const std::uint32_t from = blockStart[b], to = blockStart[b + 1];
+                for (std::uint32_t j = from; j < to; ++j)
+                    one[j - from] = std::uint64_t(records_[byName[j]].name) << 32 | byName[j];
+                radixByOffset(one, two, to - from);
+                for (std::uint32_t j = from; j < to; ++j)
+                    byName[j] = static_cast<std::uint32_t>(one[j - from]);
             }
         } catch (const std::bad_alloc &) {
             outOfMemory = true;
         }
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(parts);
-    std::size_t k = 1;
-    for (; k < parts; ++k) {
-        try {
-            helpers.emplace_back(layOut, n * k / parts, n * (k + 1) / parts);
-        } catch (const std::system_error &) {
-            break; // no thread to be had: the calling thread lays out the rest
-        }
-    }
-    layOut(0, n / parts);
-    for (; k < parts; ++k)
-        layOut(n * k / parts, n * (k + 1) / parts);
-    for (auto &t : helpers)
-        t.join();
+    });
     if (outOfMemory)
-        throw std::bad_alloc(); // records may point into the new arena: the table is unusable
-    const std::vector<Folder> &oldFolders = *folders_;
-    std::vector<std::uint32_t> folderOffsets(oldFolders.size());
-    NameArena::Cursor cursor(*names);
-    for (std::size_t j = 0; j < oldFolders.size() && !full; ++j)
-        if ((folderOffsets[j] = cursor.append(names_->at(oldFolders[j].name))) ==
-            NameArena::kInvalid)
-            full = true;
-    if (full) // only without room to spare, so no record was changed yet
-        return std::move(*this);
-    // The folders were made for this table alone unless it was copied.
-    std::vector<Folder> folders = folders_.use_count() == 1
-                                      ? std::move(const_cast<std::vector<Folder> &>(oldFolders))
-                                      : oldFolders;
+        return std::move(*this); // nothing changed yet: it stays as it is
+    std::vector<std::uint32_t> blockEnd(blockStart.begin() + 1, blockStart.end());
+
+    // Folders first: their old names are then no longer needed.
+    std::vector<std::uint32_t> folderNames(folders_->size());
+    {
+        NameArena::Cursor cursor(arena);
+        for (std::size_t j = 0; j < folderNames.size(); ++j)
+            if ((folderNames[j] = cursor.append(arena.at((*folders_)[j].name))) ==
+                NameArena::kInvalid)
+                return std::move(*this); // no room for a second layout: it stays as it is
+    }
+    auto folders = folders_.use_count() == 1
+                       ? std::move(const_cast<std::vector<Folder> &>(*folders_))
+                       : *folders_;
     for (std::size_t j = 0; j < folders.size(); ++j)
-        folders[j].name = folderOffsets[j];
-    if (!roomy)
-        for (std::size_t i = 0; i < n; ++i)
-            records_[i].name = offsets[i];
-    offsets = {};
-    FileTable out(std::move(names), std::move(folders), std::move(records_));
+        folders[j].name = folderNames[j];
+    folderNames = {};
+
+    // A quarter of the records at a time: their names are copied to new blocks in record
+    // order, then every old block closes the gaps they left and gives its free pages back. So
+    // at most a quarter of the names exists twice, never all of them.
+    std::atomic<bool> stopped{false};
+    // One writer for each part, through every round: no partly filled block left per round.
+    std::vector<NameArena::Cursor> cursors(parts, NameArena::Cursor(arena));
+    for (std::size_t round = 0; round < kRelayoutRounds && !stopped; ++round) {
+        const std::size_t lo = n * round / kRelayoutRounds;
+        const std::size_t hi = n * (round + 1) / kRelayoutRounds;
+        PageBlock<std::uint32_t> moved =
+            allocatePages<std::uint32_t>(std::max<std::size_t>(hi - lo, 1));
+        onThreads(parts, [&](std::size_t k) noexcept {
+            try {
+                NameArena::Cursor &cursor = cursors[k];
+                for (std::size_t i = lo + (hi - lo) * k / parts;
+                     i < lo + (hi - lo) * (k + 1) / parts; ++i) {
+                    if ((moved[i - lo] = cursor.append(arena.at(records_[i].name))) ==
+                        NameArena::kInvalid)
+                        return stopped.store(true);
+                }
+            } catch (const std::bad_alloc &) {
+                stopped = true;
+            }
+        });
+        if (stopped)
+            break; // these records still name their old copies: the table stays whole
+        if (hi < n) {
+            onThreads(parts, [&](std::size_t k) noexcept {
+                for (std::size_t b = oldBlocks * k / parts; b < oldBlocks * (k + 1) / parts; ++b)
+                    blockEnd[b] = blockStart[b] + closeGaps(arena, b, records_.data(),
+                                                            byName.get() + blockStart[b],
+                                                            byName.get() + blockEnd[b], hi);
+            });
+        }
+        for (std::size_t i = lo; i < hi; ++i)
+            records_[i].name = moved[i - lo];
+    }
+    if (!stopped)
+        for (std::size_t b = 0; b < oldBlocks; ++b)
+            arena.releaseBlock(b);
+    byName.reset();
+    FileTable out(std::move(names_), std::move(folders), std::move(records_));
     out.linked_ = remapped(std::move(linked_), linkedBefore, out.records_);
     out.totals_ = std::move(totals_);
     return out;
@@ -238,7 +374,7 @@ FileTable FileTable::withNamesInRecordOrder(unsigned threads) && {
 FileTable FileTable::withNamesInRecordOrder() const & {
     auto names = std::make_shared<NameArena>();
     NameArena::Cursor cursor(*names);
-    std::vector<Record> records = records_;
+    PageVector<Record> records = records_;
     std::vector<Folder> folders = *folders_;
     // One writer packs at least as tightly as the walk's many, so this cannot run out of
     // room; should it ever, the table stays as it was.
@@ -308,7 +444,7 @@ void FileTable::sumFolders(unsigned threads) {
         t.size = 0, t.files = 0;
     const std::size_t n = records_.size();
     const std::size_t parts =
-        std::max<std::size_t>(1, std::min<std::size_t>(threads, n / (256 * 1024)));
+        std::max<std::size_t>(1, std::min<std::size_t>(threads, n / (64 * 1024)));
     // Each part adds its files' sizes to their own folders; parts meet only where one folder's
     // listing was shared out, so the atomic additions rarely contend.
     const auto sum = [&](std::size_t begin, std::size_t end) noexcept {
@@ -384,7 +520,7 @@ std::vector<std::size_t> FileTable::removeFolder(std::uint32_t folder) {
         else
             records_[kept++] = records_[i];
     }
-    records_.resize(kept);
+    records_.shrink(kept);
     std::sort(goneNames.begin(), goneNames.end());
     std::erase_if(linked_, [&](const LinkedName &l) {
         return std::binary_search(goneNames.begin(), goneNames.end(), l.name);
@@ -494,8 +630,65 @@ void FileTable::removeAt(std::size_t i) {
 namespace {
 using Record = FileTable::Record;
 constexpr std::ptrdiff_t kSequentialBelow = 32 * 1024;
+constexpr std::ptrdiff_t kParallelSplitFrom = 512 * 1024;
+constexpr std::size_t kMostSplitThreads = 64;
 
-void sortRange(Record *begin, Record *end, int depth) {
+// std::partition on `threads` threads: each splits a slice of its own, then the elements on
+// the wrong side of the whole split are swapped pairwise, in equal shares. Returns the split.
+// Nothing here allocates: it runs on the sort's threads, where nothing may throw.
+template <typename Pred>
+Record *parallelPartition(Record *begin, Record *end, const Pred &pred, std::size_t threads) {
+    threads = std::min(threads, kMostSplitThreads);
+    const std::size_t n = static_cast<std::size_t>(end - begin);
+    std::array<Record *, kMostSplitThreads> middle{};
+    onThreads(threads, [&](std::size_t k) noexcept {
+        middle[k] = std::partition(begin + n * k / threads, begin + n * (k + 1) / threads, pred);
+    });
+    std::size_t left = 0;
+    for (std::size_t k = 0; k < threads; ++k)
+        left += static_cast<std::size_t>(middle[k] - (begin + n * k / threads));
+    Record *const split = begin + left;
+    // The runs that are on the wrong side: false ones before the split, true ones after it.
+    struct Run {
+        Record *first;
+        std::size_t length;
+    };
+    std::array<Run, kMostSplitThreads> wrongBefore{}, wrongAfter{};
+    std::size_t before = 0, after = 0, wrong = 0;
+    for (std::size_t k = 0; k < threads; ++k) {
+        Record *const b = begin + n * k / threads, *const e = begin + n * (k + 1) / threads;
+        if (Record *const to = std::min(e, split); middle[k] < to) {
+            wrongBefore[before++] = {middle[k], static_cast<std::size_t>(to - middle[k])};
+            wrong += static_cast<std::size_t>(to - middle[k]);
+        }
+        if (Record *const from = std::max(b, split); from < middle[k])
+            wrongAfter[after++] = {from, static_cast<std::size_t>(middle[k] - from)};
+    }
+    // The i-th wrong element before the split trades places with the i-th after it.
+    const auto at = [](const std::array<Run, kMostSplitThreads> &runs, std::size_t i) {
+        std::size_t r = 0;
+        while (i >= runs[r].length)
+            i -= runs[r++].length;
+        return std::pair{r, i};
+    };
+    onThreads(threads, [&](std::size_t k) noexcept {
+        const std::size_t from = wrong * k / threads, to = wrong * (k + 1) / threads;
+        if (from == to)
+            return;
+        auto [rb, ib] = at(wrongBefore, from);
+        auto [ra, ia] = at(wrongAfter, from);
+        for (std::size_t i = from; i < to; ++i) {
+            std::swap(wrongBefore[rb].first[ib], wrongAfter[ra].first[ia]);
+            if (++ib == wrongBefore[rb].length)
+                ++rb, ib = 0;
+            if (++ia == wrongAfter[ra].length)
+                ++ra, ia = 0;
+        }
+    });
+    return split;
+}
+
+void sortRange(Record *begin, Record *end, int depth, std::size_t threads) {
     const auto larger = [](const Record &a, const Record &b) { return a.size > b.size; };
     const std::ptrdiff_t n = end - begin;
     if (depth <= 0 || n < kSequentialBelow) {
@@ -508,28 +701,34 @@ void sortRange(Record *begin, Record *end, int depth) {
         sample[k] = begin[(n - 1) * k / 8].size;
     std::nth_element(sample, sample + 4, sample + 9);
     const std::int64_t pivot = sample[4];
+    const auto above = [&](const Record &r) { return r.size > pivot; };
+    const auto equal = [&](const Record &r) { return r.size == pivot; };
+    // The first splits of a large table would leave all but one thread waiting: they are
+    // shared out too.
+    const bool shared = threads > 1 && n >= kParallelSplitFrom;
     Record *equalBegin =
-        std::partition(begin, end, [&](const Record &r) { return r.size > pivot; });
-    Record *equalEnd =
-        std::partition(equalBegin, end, [&](const Record &r) { return r.size == pivot; });
+        shared ? parallelPartition(begin, end, above, threads) : std::partition(begin, end, above);
+    Record *equalEnd = shared ? parallelPartition(equalBegin, end, equal, threads)
+                              : std::partition(equalBegin, end, equal);
+    const std::size_t half = std::max<std::size_t>(1, threads / 2);
     std::thread left;
     try {
-        left = std::thread([=] { sortRange(begin, equalBegin, depth - 1); });
+        left = std::thread([=] { sortRange(begin, equalBegin, depth - 1, half); });
     } catch (const std::system_error &) {
         // No thread to be had: this one sorts both halves, to the same order.
-        sortRange(begin, equalBegin, depth - 1);
+        sortRange(begin, equalBegin, depth - 1, half);
     }
-    sortRange(equalEnd, end, depth - 1);
+    sortRange(equalEnd, end, depth - 1, std::max<std::size_t>(1, threads - half));
     if (left.joinable())
         left.join();
 }
 } // namespace
 
-void FileTable::sortBySizeDescending(std::vector<Record> &records, unsigned threads) {
+void FileTable::sortBySizeDescending(Record *begin, Record *end, unsigned threads) {
     int depth = 0;
     while ((1u << depth) < threads)
         ++depth;
-    sortRange(records.data(), records.data() + records.size(), depth + 1);
+    sortRange(begin, end, depth + 1, std::max(1u, threads));
 }
 
 } // namespace moravik

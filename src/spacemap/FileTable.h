@@ -5,6 +5,7 @@
 #include "spacemap/FileCategory.h"
 #include "spacemap/FileItem.h"
 #include "platform/PageBlock.h"
+#include "spacemap/PageVector.h"
 
 #include <atomic>
 #include <cstdint>
@@ -41,12 +42,19 @@ public:
         char *block_ = nullptr;
         std::uint32_t base_ = 0;
         std::size_t used_ = 0;
+        std::size_t populated_ = 0; // bytes of the block asked for at once, not fault by fault
     };
 
     // Blocks handed out so far, at most kMaxBlocks.
     std::size_t blockCount() const {
         return std::min(nextBlock_->load(std::memory_order_relaxed), kMaxBlocks);
     }
+
+    // For a new layout of the names in the same arena: a block to rewrite in place, the pages
+    // of a block from `bytes` on given back (reading there then gives zeros), a block freed.
+    char *writableBlock(std::size_t b) { return blocks_[b].get(); }
+    void releasePagesFrom(std::size_t b, std::size_t bytes);
+    void releaseBlock(std::size_t b) { blocks_[b].reset(); }
 
     // Inline: a search reads every name through it.
     std::string_view at(std::uint32_t offset) const {
@@ -116,7 +124,7 @@ public:
 
     FileTable();
     FileTable(std::shared_ptr<const NameArena> names, std::vector<Folder> folders,
-              std::vector<Record> records);
+              PageVector<Record> records);
     static FileTable fromItems(const std::vector<FileItem> &items);
 
     // Marks the files with several names and chooses, among each file's names in the table,
@@ -129,7 +137,9 @@ public:
     void computeFolderTotals(const std::vector<std::uint32_t> &unreadable,
                              const std::vector<std::uint32_t> &troubled, unsigned threads);
     // Largest first, on up to `threads` threads.
-    void sortBySizeDescending(unsigned threads) { sortBySizeDescending(records_, threads); }
+    void sortBySizeDescending(unsigned threads) {
+        sortBySizeDescending(records_.begin(), records_.end(), threads);
+    }
 
     // Does the record count in totals (it is not a further name of a file counted elsewhere)?
     bool countsAt(std::size_t i) const {
@@ -172,7 +182,7 @@ public:
     // The folder whose full path is `path`, if the table has it.
     std::optional<std::uint32_t> folderOf(std::string_view path) const;
 
-    const std::vector<Record> &records() const { return records_; }
+    const PageVector<Record> &records() const { return records_; }
 
     // The same table with its names rewritten in record order, so that a pass over every name
     // (the search) reads memory front to back instead of jumping across the walk's blocks.
@@ -182,7 +192,10 @@ public:
     FileTable withNamesInRecordOrder(unsigned threads) &&;
 
     // Largest first, on up to `threads` threads. The order among equal sizes is not fixed.
-    static void sortBySizeDescending(std::vector<Record> &records, unsigned threads);
+    static void sortBySizeDescending(std::vector<Record> &records, unsigned threads) {
+        sortBySizeDescending(records.data(), records.data() + records.size(), threads);
+    }
+    static void sortBySizeDescending(Record *begin, Record *end, unsigned threads);
 
 private:
     std::string folderPath(std::uint32_t folder) const;
@@ -194,7 +207,7 @@ private:
 
     std::shared_ptr<const NameArena> names_;
     std::shared_ptr<const std::vector<Folder>> folders_;
-    std::vector<Record> records_;
+    PageVector<Record> records_;
     std::vector<LinkedName> linked_;  // by name offset
     std::vector<FolderTotal> totals_; // one for each folder, or none
 };

@@ -4,6 +4,8 @@
 #include "spacemap/FileTable.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cctype>
 #include <random>
 
 namespace moravik {
@@ -48,6 +50,83 @@ INSTANTIATE_TEST_SUITE_P(Table, Classifier,
                                            ClassifyCase{"/o/a.mp4x", FileCategory::other},
                                            ClassifyCase{"/o/a.jpg.part", FileCategory::other},
                                            ClassifyCase{"/o/a.\xc3\x8dMG", FileCategory::other}));
+
+// Every listed extension, in any letter case, and the names one byte away from it.
+TEST(FileClassifierTable, EveryListedExtensionInAnyCase) {
+    const std::vector<std::pair<FileCategory, std::vector<std::string>>> lists = {
+        {FileCategory::videos, {"mp4", "mov", "mkv", "avi", "m4v", "webm"}},
+        {FileCategory::images, {"jpg", "jpeg", "png", "gif", "heic", "tiff", "webp", "svg", "raw"}},
+        {FileCategory::documents,
+         {"pdf", "doc", "docx", "txt", "rtf", "pages", "xls", "xlsx", "csv", "ppt", "pptx", "key"}},
+        {FileCategory::archives, {"zip", "rar", "7z", "tar", "gz", "bz2", "xz", "dmg", "pkg"}},
+    };
+    const auto listed = [&](const std::string &ext) {
+        for (const auto &[category, extensions] : lists)
+            for (const auto &e : extensions)
+                if (e == ext)
+                    return category;
+        return FileCategory::other;
+    };
+    for (const auto &[category, extensions] : lists) {
+        for (const std::string &e : extensions) {
+            std::string upper = e, mixed = e;
+            for (std::size_t i = 0; i < e.size(); ++i) {
+                upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(e[i])));
+                if (i % 2 == 0)
+                    mixed[i] = upper[i];
+            }
+            EXPECT_EQ(FileClassifier::category("a." + e), category) << e;
+            EXPECT_EQ(FileClassifier::category("/home/u/File." + upper), category) << upper;
+            EXPECT_EQ(FileClassifier::category("x.tar." + mixed), category) << mixed;
+            EXPECT_EQ(FileClassifier::category("." + e), FileCategory::other) << e;
+            EXPECT_EQ(FileClassifier::category("/d/." + e), FileCategory::other) << e;
+            EXPECT_EQ(FileClassifier::category("a." + e + "x"), listed(e + "x")) << e;
+            EXPECT_EQ(FileClassifier::category("a.x" + e), listed("x" + e)) << e;
+            EXPECT_EQ(FileClassifier::category("a." + e.substr(1)), listed(e.substr(1))) << e;
+            EXPECT_EQ(FileClassifier::category("a" + e), FileCategory::other) << e;
+            EXPECT_EQ(FileClassifier::category("a." + e + "/"), category) << e;
+            EXPECT_EQ(FileClassifier::category(e + ".d/a"), FileCategory::other) << e;
+        }
+    }
+}
+
+// Parts of every size around a page's worth (256 records) join in order, each value where
+// join() says it went, whether the part's pages moved or the part was a vector.
+TEST(RecordPages, JoinKeepsEveryValueWhereItSaysItWent) {
+    const std::vector<std::size_t> sizes = {0, 1, 255, 256, 257, 5000, 0, 70000, 3};
+    std::vector<PageVector<FileTable::Record>> parts;
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+        PageVector<FileTable::Record> part =
+            k == 2 ? PageVector<FileTable::Record>(std::vector<FileTable::Record>{})
+                   : PageVector<FileTable::Record>();
+        for (std::size_t i = 0; i < sizes[k]; ++i)
+            part.push_back(FileTable::Record{std::int64_t(k), std::uint32_t(i), 0});
+        parts.push_back(std::move(part));
+    }
+    std::vector<PageVector<FileTable::Record>::Placed> placed;
+    const auto joined = PageVector<FileTable::Record>::join(parts, placed);
+    std::size_t total = 0;
+    for (const std::size_t n : sizes)
+        total += n;
+    ASSERT_EQ(joined.size(), total);
+    std::vector<char> seen(total, 0);
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+        EXPECT_TRUE(parts[k].empty());
+        for (std::size_t i = 0; i < sizes[k]; ++i) {
+            const auto &at = placed[k];
+            const std::size_t j = i < at.whole ? at.wholeAt + i : at.restAt + (i - at.whole);
+            ASSERT_LT(j, total);
+            EXPECT_EQ(joined[j].size, std::int64_t(k));
+            EXPECT_EQ(joined[j].folderAndCategory, i);
+            seen[j] = 1;
+        }
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), std::ptrdiff_t(total));
+    // A copy is a table of its own.
+    auto copy = joined;
+    copy.erase(copy.begin());
+    EXPECT_EQ(copy.size() + 1, joined.size());
+}
 
 TEST(FileCategoryModel, RawValuesIconsAndOrder) {
     const std::vector<std::pair<std::string_view, std::string_view>> expected = {
@@ -103,8 +182,9 @@ TEST(FileTableModel, BuildsItemsWithTheSemanticsOfStoredOnes) {
 
 TEST(FileTableModel, ParallelSortOrdersBySizeWithManyEqualSizes) {
     std::mt19937_64 random(42);
-    for (const std::size_t n :
-         {std::size_t(0), std::size_t(1), std::size_t(100000), std::size_t(300000)}) {
+    // 1,500,000: the first splits are shared out among the threads as well.
+    for (const std::size_t n : {std::size_t(0), std::size_t(1), std::size_t(100000),
+                                std::size_t(300000), std::size_t(1500000)}) {
         std::vector<FileTable::Record> records(n);
         for (std::size_t i = 0; i < n; ++i) {
             // Mostly a handful of block-sized values, as real trees have, plus a long tail.
