@@ -1,5 +1,7 @@
 // Benchmark: the space map's filter and search over a synthetic result of 1,000,000 files.
-//   bench-filter [--files N] [--rounds R]
+//   bench-filter [--files N] [--rounds R] [--by-name]
+// The names are folded once first, as the store does in the background on the first search
+// (timed apart); --by-name searches name by name instead, as before the fold is ready.
 // For each change of the search text ("a", "ab", "abc", cleared) or of the category, the time
 // until the filtered count and the first 1000 rows (the texts the list shows) are ready, as
 // the store does it. The result is laid out as a real scan leaves it: names written in walk
@@ -16,8 +18,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
+#include <ctime>
 #include <sys/resource.h>
 #include <vector>
 
@@ -99,6 +103,13 @@ std::vector<Row> firstRows(const FileTable &files, const FilteredFiles &filtered
     return rows;
 }
 
+// CPU time of every thread of the process so far.
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -109,16 +120,39 @@ double median(std::vector<double> v) {
 int main(int argc, char **argv) {
     std::size_t files = 1'000'000;
     int rounds = 15;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (!std::strcmp(argv[i], "--files"))
-            files = std::strtoull(argv[i + 1], nullptr, 10);
-        else if (!std::strcmp(argv[i], "--rounds"))
-            rounds = std::atoi(argv[i + 1]);
+    bool byName = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--by-name"))
+            byName = true;
+        else if (i + 1 < argc && !std::strcmp(argv[i], "--files"))
+            files = std::strtoull(argv[++i], nullptr, 10);
+        else if (i + 1 < argc && !std::strcmp(argv[i], "--rounds"))
+            rounds = std::atoi(argv[++i]);
     }
     const FileTable table = syntheticResult(files);
     const FileFilter filter;
-    std::printf("files %zu, filter threads %u, rounds %d\n", table.size(), filter.threads(),
-                rounds);
+    std::printf("files %zu, filter threads %u, rounds %d, %s\n", table.size(), filter.threads(),
+                rounds, byName ? "name by name" : "folded names");
+    std::optional<FoldedNames> foldedNames;
+    if (!byName) {
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        const auto t0 = std::chrono::steady_clock::now();
+        foldedNames = filter.fold(table);
+        const auto t1 = std::chrono::steady_clock::now();
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        const auto cpu = [](const rusage &u) {
+            return u.ru_utime.tv_sec * 1e3 + u.ru_utime.tv_usec / 1e3 + u.ru_stime.tv_sec * 1e3 +
+                   u.ru_stime.tv_usec / 1e3;
+        };
+        std::printf("fold %.1f ms (CPU %.1f ms), %zu bytes, %.2f bytes a file\n",
+                    std::chrono::duration<double, std::milli>(t1 - t0).count(),
+                    cpu(after) - cpu(before), foldedNames->memoryBytes(),
+                    static_cast<double>(foldedNames->memoryBytes()) /
+                        static_cast<double>(std::max<std::size_t>(1, table.size())));
+    }
+    const FoldedNames *folded = foldedNames ? &*foldedNames : nullptr;
 
     const std::vector<std::pair<const char *, FilterQuery>> steps = {
         {"search a", {FileCategory::all, "a"}},
@@ -132,18 +166,20 @@ int main(int argc, char **argv) {
         {"search v\xc3\xad", {FileCategory::all, "v\xc3\xad"}},
         {"search cleared again", {FileCategory::all, ""}},
     };
-    std::map<std::string, std::vector<double>> times;
+    std::map<std::string, std::vector<double>> times, cpuTimes;
     std::vector<double> everyStep;
     FilteredFiles current = filter.run(table, {});
     FilterQuery currentQuery;
     std::size_t sink = 0;
     for (int r = 0; r < rounds; ++r) {
         for (const auto &[label, query] : steps) {
+            const double c0 = processCpuMs();
             const auto t0 = std::chrono::steady_clock::now();
-            FilteredFiles next = filter.run(table, query, current, currentQuery);
+            FilteredFiles next = filter.run(table, query, current, currentQuery, folded);
             const std::vector<Row> rows = firstRows(table, next);
             const auto t1 = std::chrono::steady_clock::now();
             const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+            cpuTimes[label].push_back(processCpuMs() - c0);
             times[label].push_back(ms);
             everyStep.push_back(ms);
             sink += rows.size() + next.size();
@@ -153,9 +189,9 @@ int main(int argc, char **argv) {
     }
     for (const auto &[label, query] : steps) {
         const auto &t = times[label];
-        std::printf("%-24s kept %8zu  median %7.2f ms  max %7.2f ms\n", label,
-                    filter.run(table, query).size(), median(t),
-                    *std::max_element(t.begin(), t.end()));
+        std::printf("%-24s kept %8zu  median %7.2f ms  max %7.2f ms  CPU median %7.2f ms\n", label,
+                    filter.run(table, query, folded).size(), median(t),
+                    *std::max_element(t.begin(), t.end()), median(cpuTimes[label]));
     }
     std::printf("%-24s %17s median %7.2f ms  max %7.2f ms\n", "every change", "", median(everyStep),
                 *std::max_element(everyStep.begin(), everyStep.end()));

@@ -23,8 +23,9 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s\n", r.error->c_str());
         return 1;
     }
-    r.scan.files =
-        std::move(r.scan.files).withNamesInRecordOrder(moravik::FileSystem::defaultWorkerCount());
+    if (window)
+        r.scan.files = std::move(r.scan.files)
+                           .withNamesInRecordOrder(moravik::FileSystem::defaultWorkerCount());
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     rusage usage{};

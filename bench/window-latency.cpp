@@ -2,14 +2,20 @@
 // tree: a 5 ms timer on the main thread records the gaps between its ticks, from the click on
 // "Elegir carpeta" until the result is on screen (the last list and bubble rebuild included).
 //
-//   bench-window-latency [--files N] [--tree FOLDER] [--rounds R]
+//   bench-window-latency [--files N] [--tree FOLDER] [--rounds R] [--cli MORAVIK_SCAN]
+//                        [--cli-nice N]
 //
 // The tree (N files in folders of 1000, one in 50 with 4-16 KB allocated) is made once in FOLDER
 // and reused; without --tree it goes to a temporary folder and is removed afterwards. With
 // --files 0 FOLDER is scanned as it is (a tree of moravik-make-tree). The window is real (QML,
 // list, bubbles) on whichever Qt platform is set (offscreen for a headless run). Each round
-// also reports the process's peak RSS above what it held before its first scan, per file.
+// also reports the frames drawn and the CPU time the process used from the click to the result,
+// and the peak RSS above what the process held at the first click (the window's first frames
+// drawn), per file. With --cli, every round also runs `MORAVIK_SCAN FOLDER` (output thrown away)
+// before or after the window's scan, in turn (under `nice -n N` with --cli-nice), and the ratio
+// of the two times and the CLI's CPU time are printed; the last line gives the medians.
 
+#include "BenchSupport.h"
 #include "app/MoravikApp.h"
 #include "platform/ui/DesktopServices.h"
 
@@ -18,9 +24,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QQuickWindow>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <cerrno>
@@ -50,6 +59,80 @@ long long peakRssBytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<long long>(usage.ru_maxrss) * 1024;
+}
+
+double cpuMs(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    const auto ms = [](const timeval &t) {
+        return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// CPU ms of this process's threads that draw: Qt Quick's render thread and the GL driver's
+// (llvmpipe's) own threads. Threads that ended are not counted; these live as long as the window.
+double drawingCpuMs() {
+    double total = 0;
+    QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(tid) + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const auto open = line.indexOf('(');
+        const auto close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        const QByteArray comm = line.mid(open + 1, close - open - 1);
+        if (!comm.startsWith("QSGRenderThread") && !comm.startsWith("llvmpipe"))
+            continue;
+        // After the name: state is field 3, utime and stime fields 14 and 15.
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() > 12)
+            total += double(fields[11].toLongLong() + fields[12].toLongLong()) * 1e3 /
+                     double(::sysconf(_SC_CLK_TCK));
+    }
+    return total;
+}
+
+struct CliRun {
+    double ms = -1; // wall time; -1 when it failed
+    double cpuMs = 0;
+};
+
+// `program folder`, its output thrown away; under `nice -n NICENESS` unless that is 0 (the
+// window's walk runs 10 levels below the window: 10 compares the same work at the same level).
+CliRun runCli(const std::string &program, const std::string &folder, int niceness) {
+    std::vector<std::string> args;
+    if (niceness != 0)
+        args = {"nice", "-n", std::to_string(niceness)};
+    args.push_back(program);
+    args.push_back(folder);
+    std::vector<char *> argv;
+    for (auto &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0)
+        return {};
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    CliRun run;
+    const auto ms = [](const timeval &t) {
+        return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3;
+    };
+    run.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        run.ms = moravik::BenchSupport::seconds(std::chrono::steady_clock::now() - start) * 1e3;
+    return run;
 }
 
 bool makeTree(const std::string &root, long files) {
@@ -88,6 +171,12 @@ struct Round {
     long over50 = 0;
     double resultGapMs = 0; // the gap in which the result was published
     double longestAtMs = 0; // when the longest gap ended, from the click
+    long frames = 0;        // frames swapped from the click to the result
+    double cpuMs = 0;       // the whole process's CPU time from the click to the result
+    double mainCpuMs = 0;   // the main thread's share of it
+    double drawCpuMs = 0;   // the render thread's and the GL driver's threads' share
+    long long rssAtClick = 0;
+    long idleFrames = 0; // frames in half a second of the idle window after the result
 };
 
 Round measure(moravik::MoravikApp &app) {
@@ -106,8 +195,17 @@ Round measure(moravik::MoravikApp &app) {
         last = now;
     });
 
+    std::atomic<long> frames{0};
+    const auto swapped = QObject::connect(
+        app.window(), &QQuickWindow::frameSwapped, app.window(),
+        [&frames] { frames.fetch_add(1, std::memory_order_relaxed); }, Qt::DirectConnection);
+
     QEventLoop loop;
     QElapsedTimer scan;
+    long framesAtClick = 0;
+    double cpuAtClick = 0;
+    double mainCpuAtClick = 0;
+    double drawCpuAtClick = 0;
     Round round;
     qint64 clickAt = 0;
     qint64 resultAt = 0;
@@ -116,21 +214,43 @@ Round measure(moravik::MoravikApp &app) {
             return;
         round.scanMs = static_cast<double>(scan.nsecsElapsed()) / 1e6;
         resultAt = clock.nsecsElapsed();
-        // Half a second more: the result's rebuild and the frames that draw it.
-        QTimer::singleShot(500, &loop, &QEventLoop::quit);
+        round.frames = frames.load() - framesAtClick;
+        round.cpuMs = cpuMs(RUSAGE_SELF) - cpuAtClick;
+        round.mainCpuMs = cpuMs(RUSAGE_THREAD) - mainCpuAtClick;
+        round.drawCpuMs = drawingCpuMs() - drawCpuAtClick;
+        // Half a second more: the result's rebuild and the frames that draw it; then half a
+        // second of the idle window, which should draw nothing.
+        QTimer::singleShot(500, &loop, [&] {
+            const long before = frames.load();
+            QTimer::singleShot(500, &loop, [&, before] {
+                round.idleFrames = frames.load() - before;
+                loop.quit();
+            });
+        });
     });
     clock.start();
     probe.start();
     // The window's first frames (shaders, glyphs) come before the click and are not counted.
     QTimer::singleShot(300, &store, [&] {
+        round.rssAtClick = peakRssBytes();
+        framesAtClick = frames.load();
+        cpuAtClick = cpuMs(RUSAGE_SELF);
+        mainCpuAtClick = cpuMs(RUSAGE_THREAD);
+        drawCpuAtClick = drawingCpuMs();
         scan.start();
         clickAt = clock.nsecsElapsed();
         store.chooseFolder();
     });
     loop.exec();
     probe.stop();
+    QObject::disconnect(swapped);
 
-    // Only what follows the click counts.
+    // Only what follows the click, up to half a second after the result, counts.
+    const auto end = std::find_if(ticks.begin(), ticks.end(),
+                                  [&](qint64 t) { return t > resultAt + 500'000'000; }) -
+                     ticks.begin();
+    gaps.erase(gaps.begin() + end, gaps.end());
+    ticks.erase(ticks.begin() + end, ticks.end());
     const auto firstAfterClick =
         std::find_if(ticks.begin(), ticks.end(), [&](qint64 t) { return t > clickAt; }) -
         ticks.begin();
@@ -165,6 +285,8 @@ int main(int argc, char *argv[]) {
     long files = 1000000;
     int rounds = 3;
     std::string treeArg;
+    std::string cli;
+    int cliNice = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--files") == 0)
             files = std::atol(argv[i + 1]);
@@ -172,6 +294,10 @@ int main(int argc, char *argv[]) {
             treeArg = argv[i + 1];
         else if (std::strcmp(argv[i], "--rounds") == 0)
             rounds = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--cli") == 0)
+            cli = argv[i + 1];
+        else if (std::strcmp(argv[i], "--cli-nice") == 0)
+            cliNice = std::atoi(argv[i + 1]);
     }
     QTemporaryDir temp;
     const std::string tree =
@@ -182,12 +308,22 @@ int main(int argc, char *argv[]) {
         return 1;
     }
 
-    std::printf("| round | files found | scan | timer ticks | longest gap | 99th percentile gap | "
-                "gaps over 50 ms | gap holding the result | longest gap ended at | "
-                "peak RSS per file |\n"
-                "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n");
-    long long before = -1;
+    std::printf(
+        "| round | files found | scan | CLI | ratio | frames | idle frames | CPU | main thread CPU "
+        "| drawing CPU "
+        "| "
+        "timer ticks | longest gap | 99th percentile gap | gaps over 50 ms | "
+        "gap holding the result | longest gap ended at | peak RSS per file | CLI CPU |\n"
+        "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+        "\n");
+    std::vector<double> windowMs;
+    std::vector<double> cliMs;
+    std::vector<double> ratios;
     for (int r = 1; r <= rounds; ++r) {
+        // Rotated: the CLI first in odd rounds, second in even ones.
+        CliRun cliRun;
+        if (!cli.empty() && r % 2 == 1)
+            cliRun = runCli(cli, tree, cliNice);
         ChooserOnly desktop(tree);
         moravik::MoravikApp app(moravik::Services::ofThisComputer(desktop));
         if (!app.load())
@@ -195,16 +331,30 @@ int main(int argc, char *argv[]) {
         app.window()->resize(1280, 800);
         app.activate();
         app.screens().shell().setMode(moravik::ShellStore::Mode::Space);
-        if (before < 0)
-            before = peakRssBytes(); // the window loaded, nothing scanned yet
         const Round m = measure(app);
+        if (!cli.empty() && r % 2 == 0)
+            cliRun = runCli(cli, tree, cliNice);
         const auto found = static_cast<long long>(app.screens().scanStore().fileCount());
-        std::printf("| %d | %lld | %.0f ms | %ld | %.1f ms | %.1f ms | %ld | %.1f ms | %.0f ms | "
-                    "%.1f B |\n",
-                    r, found, m.scanMs, m.ticks, m.maxGapMs, m.p99GapMs, m.over50, m.resultGapMs,
-                    m.longestAtMs,
-                    found ? static_cast<double>(peakRssBytes() - before) / double(found) : 0.0);
+        const double ratio = cliRun.ms > 0 ? m.scanMs / cliRun.ms : 0;
+        windowMs.push_back(m.scanMs);
+        if (cliRun.ms > 0) {
+            cliMs.push_back(cliRun.ms);
+            ratios.push_back(ratio);
+        }
+        std::printf(
+            "| %d | %lld | %.0f ms | %.0f ms | %.2f | %ld | %ld | %.0f ms | %.0f ms | %.0f ms | "
+            "%ld | "
+            "%.1f ms | %.1f ms | %ld | %.1f ms | %.0f ms | %.1f B | %.0f ms |\n",
+            r, found, m.scanMs, std::max(cliRun.ms, 0.0), ratio, m.frames, m.idleFrames, m.cpuMs,
+            m.mainCpuMs, m.drawCpuMs, m.ticks, m.maxGapMs, m.p99GapMs, m.over50, m.resultGapMs,
+            m.longestAtMs,
+            found ? static_cast<double>(peakRssBytes() - m.rssAtClick) / double(found) : 0.0,
+            cliRun.cpuMs);
         std::fflush(stdout);
     }
+    using moravik::BenchSupport::median;
+    std::printf("medians: window %.0f ms, CLI %.0f ms, ratio %.2f (of %zu rounds)\n",
+                median(windowMs), cliMs.empty() ? 0.0 : median(cliMs),
+                ratios.empty() ? 0.0 : median(ratios), windowMs.size());
     return 0;
 }

@@ -18,7 +18,10 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -237,14 +240,33 @@ int main(int argc, char **argv) {
     if (!attributes->isDirectory && !attributes->isSymbolicLink)
         return failure("\u00ab" + *root + "\u00bb no es una carpeta");
     std::FILE *out = nullptr;
+    // An existing file's old content is cut away on a helper thread while the walk runs (on a
+    // large file that takes a while); nothing is written before the walk ends.
+    std::thread cutting;
+    int cutError = 0;
     if (output) {
         if (*output == "-") {
             out = stdout;
         } else {
-            out = std::fopen(output->c_str(), "we");
-            if (!out)
+            const int fd = ::open(output->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+            if (fd < 0 || !(out = ::fdopen(fd, "w"))) {
+                const int error = errno;
+                if (fd >= 0)
+                    ::close(fd);
                 return failure("no se puede escribir \u00ab" + *output +
-                               "\u00bb: " + reason(errno));
+                               "\u00bb: " + reason(error));
+            }
+            const auto cut = [fd, &cutError] {
+                if (::ftruncate(fd, 0) != 0)
+                    cutError = errno;
+            };
+            if (struct stat st{}; ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+                try {
+                    cutting = std::thread(cut);
+                } catch (const std::system_error &) {
+                    cut();
+                }
+            }
         }
     }
     ProgressLine progress(::isatty(2) != 0);
@@ -253,9 +275,15 @@ int main(int argc, char **argv) {
     options.workers = workers;
     options.entriesSoFar = &progress.count;
     options.version = kVersion;
+    options.beforeWriting = [&cutting] {
+        if (cutting.joinable())
+            cutting.join();
+    };
     const moravik::TreeExport::Summary s = moravik::TreeExport::run(absolute, out, options);
+    if (cutting.joinable())
+        cutting.join();
     progress.finish();
-    bool writeFailed = s.writeFailed;
+    bool writeFailed = s.writeFailed || cutError != 0;
     if (out && out != stdout && std::fclose(out) != 0)
         writeFailed = true;
     if (out == stdout && std::fflush(stdout) != 0)

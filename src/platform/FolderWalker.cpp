@@ -41,6 +41,7 @@ constexpr std::size_t kDentsBuffer = 64 * 1024;
 constexpr std::size_t kBatch = 64;             // folders handed to the shared stack at a time
 constexpr unsigned kSampleEvery = 16;          // folders a worker processes for each one it times
 constexpr std::size_t kSharedPart = 16 * 1024; // a listing's bytes worth handing to another worker
+constexpr std::size_t kStartFiles = 16;        // a part's files worth starting a worker for
 constexpr int kReservedFds = 24;               // left for the rest of the process
 constexpr int kFdsPerWorker = 3;               // the folder being read, a re-opened parent, a child
 // How far below the caller's priority such workers run: a thread of the caller's priority that
@@ -87,6 +88,7 @@ struct WorkItem {
     int fd = -1;
     std::unique_ptr<char[]> entries; // getdents64 records
     std::size_t entriesSize = 0;
+    bool foldersDone = false; // the part's folders were announced by the worker that listed it
 
     static WorkItem folder(Node *parent, FolderId id, std::string name, std::size_t root,
                            int fd = -1) {
@@ -252,8 +254,10 @@ private:
             Node *node = item.parent;
             // Its descriptor is a kept one, stable while this part holds an open.
             const int fd = node->fd.load(std::memory_order_acquire);
-            guarded(
-                [&] { entries(node, fd, item.entries.get(), item.entriesSize, receiver, batch); });
+            guarded([&] {
+                entries(node, fd, item.entries.get(), item.entriesSize, receiver, batch,
+                        item.foldersDone);
+            });
             finish(nullptr, -1, batch, local, receiver);
             releaseOpen(node);
             return;
@@ -517,12 +521,28 @@ private:
             }
             if (n == 0)
                 break;
-            // A folder of many thousand entries would keep one worker busy while others wait:
-            // while one could take them, its entries go out in parts, the listing goes on.
-            if (static_cast<std::size_t>(n) >= kSharedPart && node->fd.load() == fd &&
-                wantsWork() && handOut(node, buffer.get(), static_cast<std::size_t>(n)))
-                continue;
-            entries(node, fd, buffer.get(), static_cast<std::size_t>(n), receiver, batch);
+            const auto size = static_cast<std::size_t>(n);
+            if (node->fd.load() == fd && wantsWork()) {
+                // Another worker could take some: this part's files go to it, while this worker
+                // announces the part's folders, keeps them and goes on down, so that a deep
+                // chain is descended with no wake-up between its levels and a folder of many
+                // thousand entries is read by all.
+                // A worker is started for that only when the part holds some work: a small
+                // tree still costs no thread.
+                const std::size_t files =
+                    options_.describeEverything ? 0 : filesIn(buffer.get(), size, kStartFiles);
+                if (files > 0 &&
+                    (idle_.load(std::memory_order_relaxed) > 0 || files >= kStartFiles)) {
+                    folders(node, buffer.get(), size, receiver, batch);
+                    if (!handOut(node, buffer.get(), size, true))
+                        entries(node, fd, buffer.get(), size, receiver, batch, true);
+                    receiver.batchDone();
+                    continue;
+                }
+                if (size >= kSharedPart && handOut(node, buffer.get(), size, false))
+                    continue;
+            }
+            entries(node, fd, buffer.get(), size, receiver, batch);
             // A long listing would hold the worker's stack hostage while others wait.
             if (!local.empty() && wantsWork())
                 share(local, true);
@@ -530,17 +550,47 @@ private:
     }
 
     void entries(Node *node, int fd, const char *buffer, std::size_t size, WalkReceiver &receiver,
-                 std::vector<WorkItem> &batch) {
+                 std::vector<WorkItem> &batch, bool foldersDone = false) {
         for (std::size_t off = 0; off < size;) {
             const auto *e = reinterpret_cast<const linux_dirent64 *>(buffer + off);
             off += e->d_reclen;
+            if (foldersDone && e->d_type == DT_DIR)
+                continue;
             entry(node, fd, e->d_name, e->d_type, receiver, batch);
         }
         receiver.batchDone();
     }
 
+    bool shown(const char *name) const {
+        if (name[0] != '.')
+            return true;
+        return !options_.skipHidden && name[1] != '\0' && (name[1] != '.' || name[2] != '\0');
+    }
+
+    // How many of a part's entries need their attributes read, counted up to `enough`.
+    std::size_t filesIn(const char *buffer, std::size_t size, std::size_t enough) const {
+        std::size_t files = 0;
+        for (std::size_t off = 0; off < size && files < enough;) {
+            const auto *e = reinterpret_cast<const linux_dirent64 *>(buffer + off);
+            off += e->d_reclen;
+            if ((e->d_type == DT_REG || e->d_type == DT_UNKNOWN) && shown(e->d_name))
+                ++files;
+        }
+        return files;
+    }
+
+    void folders(Node *node, const char *buffer, std::size_t size, WalkReceiver &receiver,
+                 std::vector<WorkItem> &batch) {
+        for (std::size_t off = 0; off < size;) {
+            const auto *e = reinterpret_cast<const linux_dirent64 *>(buffer + off);
+            off += e->d_reclen;
+            if (e->d_type == DT_DIR && shown(e->d_name))
+                addFolder(node, e->d_name, receiver, batch);
+        }
+    }
+
     // False when there is no memory to hand the part out: the caller reads it itself.
-    bool handOut(Node *node, const char *buffer, std::size_t size) {
+    bool handOut(Node *node, const char *buffer, std::size_t size, bool foldersDone) {
         WorkItem part;
         part.parent = node;
         part.id = node->id;
@@ -550,6 +600,7 @@ private:
             return false;
         std::memcpy(part.entries.get(), buffer, size);
         part.entriesSize = size;
+        part.foldersDone = foldersDone;
         std::vector<WalkReceiver *> starting;
         {
             std::lock_guard lock(mutex_);

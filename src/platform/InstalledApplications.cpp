@@ -1,6 +1,3 @@
-// GIO before Qt: it names a struct member "signals".
-#include <gio/gdesktopappinfo.h>
-
 #include "platform/InstalledApplications.h"
 
 #include "platform/FileAttributes.h"
@@ -8,8 +5,11 @@
 #include "platform/PathBytes.h"
 #include "platform/Places.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <sys/stat.h>
@@ -51,6 +51,51 @@ std::string realProgramPath(const char *program) {
     return found.empty() ? std::string() : FileSystem::canonicalPath(found).value_or(found);
 }
 
+// The program an Exec line runs: its first word, as the shell would split it.
+std::string programOf(const std::string &exec) {
+    int argc = 0;
+    char **argv = nullptr;
+    if (!g_shell_parse_argv(exec.c_str(), &argc, &argv, nullptr))
+        return {};
+    std::string program = argc > 0 ? argv[0] : "";
+    g_strfreev(argv);
+    return program;
+}
+
+// An application entry that is not hidden and whose programs are installed, read the way the
+// desktop's own lookup reads it (Type=Application, TryExec and Exec found on PATH). Read as a
+// plain key file: GDesktopAppInfo starts a thread that watches every applications folder for the
+// rest of the process, which a scan that reads the entries once has no use for.
+std::optional<DesktopEntry> readEntry(const std::string &path, const std::string &id) {
+    constexpr const char *group = G_KEY_FILE_DESKTOP_GROUP;
+    GKeyFile *file = g_key_file_new();
+    std::optional<DesktopEntry> entry;
+    const auto text = [&](const char *key) {
+        return owned(g_key_file_get_string(file, group, key, nullptr));
+    };
+    if (g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_NONE, nullptr) &&
+        owned(g_key_file_get_start_group(file)) == group &&
+        text(G_KEY_FILE_DESKTOP_KEY_TYPE) == G_KEY_FILE_DESKTOP_TYPE_APPLICATION &&
+        !g_key_file_get_boolean(file, group, G_KEY_FILE_DESKTOP_KEY_HIDDEN, nullptr)) {
+        const std::string tryExec = text(G_KEY_FILE_DESKTOP_KEY_TRY_EXEC);
+        const std::string exec = text(G_KEY_FILE_DESKTOP_KEY_EXEC);
+        const std::string program = exec.empty() ? std::string() : programOf(exec);
+        const bool installed =
+            (tryExec.empty() || !realProgramPath(tryExec.c_str()).empty()) &&
+            (exec.empty() || (!program.empty() && !realProgramPath(program.c_str()).empty()));
+        if (installed)
+            entry = DesktopEntry{id,
+                                 owned(g_key_file_get_locale_string(
+                                     file, group, G_KEY_FILE_DESKTOP_KEY_NAME, nullptr, nullptr)),
+                                 text(G_KEY_FILE_DESKTOP_KEY_NAME),
+                                 program,
+                                 realProgramPath(program.c_str()),
+                                 text(G_KEY_FILE_DESKTOP_KEY_STARTUP_WM_CLASS)};
+    }
+    g_key_file_free(file);
+    return entry;
+}
+
 // Desktop-entry ids are paths below an applications folder with "/" read as "-"; the first
 // folder that has an id wins, as in the desktop-entry lookup. Not g_app_info_get_all(): GLib
 // reads XDG_DATA_DIRS once per process, so it would miss the exports added above and any
@@ -72,24 +117,13 @@ void collect(const std::string &folder, const std::string &idPrefix, int depth,
         const std::string id = idPrefix + name;
         if (!seenIds.insert(id).second)
             continue;
-        // GLib would block for good opening a FIFO; links to entries (flatpak and snap exports)
-        // are read through.
+        // Reading a FIFO would block for good; links to entries (flatpak and snap exports) are
+        // read through.
         struct stat target {};
         if (::stat(child.path.c_str(), &target) != 0 || !S_ISREG(target.st_mode))
             continue;
-        // GDesktopAppInfo parses the entry and refuses one whose program is not installed.
-        GDesktopAppInfo *info = g_desktop_app_info_new_from_filename(child.path.c_str());
-        if (!info)
-            continue;
-        if (!g_desktop_app_info_get_is_hidden(info)) {
-            const char *localName = g_app_info_get_name(G_APP_INFO(info));
-            const char *program = g_app_info_get_executable(G_APP_INFO(info));
-            const char *wmClass = g_desktop_app_info_get_startup_wm_class(info);
-            entries.push_back(DesktopEntry{
-                id, localName ? localName : "", owned(g_desktop_app_info_get_string(info, "Name")),
-                program ? program : "", realProgramPath(program), wmClass ? wmClass : ""});
-        }
-        g_object_unref(info);
+        if (auto entry = readEntry(child.path, id))
+            entries.push_back(std::move(*entry));
     }
 }
 

@@ -23,7 +23,8 @@ FilteredFiles FilteredFiles::everything(std::size_t count) {
     return f;
 }
 
-FilteredFiles::FilteredFiles(std::vector<std::uint32_t> indices) : indices_(std::move(indices)) {}
+FilteredFiles::FilteredFiles(const std::vector<std::uint32_t> &indices)
+    : indices_(indices.begin(), indices.end()) {}
 
 namespace {
 
@@ -36,13 +37,7 @@ bool isTurkic(const QLocale &locale) {
 }
 
 char32_t fold(char32_t cp, bool turkic) {
-    if (turkic) {
-        if (cp == U'I')
-            return U'\u0131';
-        if (cp == U'\u0130')
-            return U'i';
-    }
-    return QChar::toCaseFolded(cp);
+    return foldedCodePoint(cp, turkic);
 }
 
 char asciiLower(char c) {
@@ -169,6 +164,10 @@ NameMatcher::NameMatcher(const QString &search, const QLocale &locale) : turkic_
         for (const char32_t c : needle_)
             asciiNeedle_.push_back(static_cast<char>(c));
     }
+    if (std::none_of(needle_.begin(), needle_.end(), [](char32_t c) { return c < 0x20; })) {
+        for (const char32_t c : needle_)
+            appendUtf8(c, utf8Needle_);
+    }
 }
 
 bool NameMatcher::matches(std::string_view name) const {
@@ -235,51 +234,69 @@ FileFilter::FileFilter(unsigned threads, QLocale locale)
 
 namespace {
 
-// Tests entries [0, count) of `candidates` (table indices) in chunks on `threads` threads and
-// returns the kept ones in order.
-template <typename Candidate, typename Keep>
-std::vector<std::uint32_t> keepInOrder(std::size_t count, Candidate candidate, Keep keep,
-                                       unsigned threads) {
-    constexpr std::size_t kMinChunk = 16 * 1024;
-    const std::size_t chunkCount =
-        std::max<std::size_t>(1, std::min<std::size_t>(threads * 8, count / kMinChunk));
-    const std::size_t chunkSize = (count + chunkCount - 1) / std::max<std::size_t>(1, chunkCount);
-    std::vector<std::vector<std::uint32_t>> kept(chunkCount);
+// Runs work(part) for every part in [0, parts) on up to `threads` threads, each taking the next
+// part from a shared counter.
+template <typename Work> void onThreads(std::size_t parts, unsigned threads, const Work &work) {
     std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (std::size_t c; (c = next.fetch_add(1, std::memory_order_relaxed)) < chunkCount;) {
-            const std::size_t begin = c * chunkSize;
-            const std::size_t end = std::min(count, begin + chunkSize);
-            auto &out = kept[c];
-            for (std::size_t k = begin; k < end; ++k) {
-                const std::uint32_t i = candidate(k);
-                if (keep(i))
-                    out.push_back(i);
-            }
-        }
+    const auto run = [&] {
+        for (std::size_t p; (p = next.fetch_add(1, std::memory_order_relaxed)) < parts;)
+            work(p);
     };
-    const unsigned helpers = static_cast<unsigned>(std::min<std::size_t>(threads, chunkCount) - 1);
+    const unsigned helpers = static_cast<unsigned>(
+        std::min<std::size_t>(std::max(1u, threads), std::max<std::size_t>(1, parts)) - 1);
     std::vector<std::thread> pool;
     try {
         pool.reserve(helpers);
         for (unsigned t = 0; t < helpers; ++t)
-            pool.emplace_back(work);
+            pool.emplace_back(run);
     } catch (const std::system_error &) {
-        // No more threads to be had: chunks are taken from a shared counter, so the ones there
-        // are (this one at least) cover them all.
+        // No more threads to be had: the ones there are (this one at least) take every part.
     }
-    work();
+    run();
     for (auto &t : pool)
         t.join();
+}
 
-    std::size_t total = 0;
-    for (const auto &part : kept)
-        total += part.size();
-    std::vector<std::uint32_t> out;
-    out.reserve(total);
-    for (const auto &part : kept)
-        out.insert(out.end(), part.begin(), part.end());
+// Every part's kept indices, in part order, in one list: its size summed first, then each part
+// copied to its place on several threads, which also share the list's first-touch page faults.
+using Parts = std::vector<FilteredFiles::Indices>;
+
+FilteredFiles::Indices joined(Parts &parts, unsigned threads) {
+    std::vector<std::size_t> at(parts.size() + 1, 0);
+    for (std::size_t p = 0; p < parts.size(); ++p)
+        at[p + 1] = at[p] + parts[p].size();
+    FilteredFiles::Indices out;
+    out.resize(at.back());
+    constexpr std::size_t kWorthThreads = 64 * 1024;
+    onThreads(parts.size(), at.back() < kWorthThreads ? 1 : threads, [&](std::size_t p) {
+        if (!parts[p].empty())
+            std::memcpy(out.data() + at[p], parts[p].data(),
+                        parts[p].size() * sizeof(std::uint32_t));
+        FilteredFiles::Indices().swap(parts[p]);
+    });
     return out;
+}
+
+// Tests entries [0, count) of `candidates` (table indices) in chunks on `threads` threads and
+// returns the kept ones in order.
+template <typename Candidate, typename Keep>
+FilteredFiles keepInOrder(std::size_t count, Candidate candidate, Keep keep, unsigned threads,
+                          std::size_t kMinChunk = 16 * 1024) {
+    const std::size_t chunkCount =
+        std::max<std::size_t>(1, std::min<std::size_t>(threads * 8, count / kMinChunk));
+    const std::size_t chunkSize = (count + chunkCount - 1) / chunkCount;
+    Parts kept(chunkCount);
+    onThreads(chunkCount, threads, [&](std::size_t c) {
+        const std::size_t begin = c * chunkSize;
+        const std::size_t end = std::min(count, begin + chunkSize);
+        auto &out = kept[c];
+        for (std::size_t k = begin; k < end; ++k) {
+            const std::uint32_t i = candidate(k);
+            if (keep(i))
+                out.push_back(i);
+        }
+    });
+    return FilteredFiles(joined(kept, threads));
 }
 
 // Whether the file at table index i is of `category` (any for `all`) and its name matches.
@@ -290,34 +307,74 @@ auto passes(const FileTable &files, FileCategory category, const NameMatcher &ma
         if (!anyCategory &&
             (files.records()[i].folderAndCategory >> FileTable::kCategoryShift) != wanted)
             return false;
-        return matcher.matches(files.nameAt(i));
+        // A category alone never reads the name.
+        return matcher.matchesEverything() || matcher.matches(files.nameAt(i));
     };
 }
 
+// Whether `folded` can answer `matcher`'s search over `files`.
+bool canSearch(const FoldedNames *folded, const FileTable &files, const NameMatcher &matcher) {
+    return folded && !matcher.matchesEverything() && folded->rows() == files.size() &&
+           folded->turkic() == matcher.turkic();
+}
+
+// Below one kept file in this many, testing the previous result's rows one by one beats a scan
+// of every folded name.
+constexpr std::size_t kSparse = 16;
+// Each row tested alone there costs a cache miss or two: a thread is worth it for fewer of them.
+constexpr std::size_t kRowsWorthAThread = 2048;
+
 } // namespace
 
-FilteredFiles FileFilter::run(const FileTable &files, const FilterQuery &query) const {
-    const NameMatcher matcher(query.search, locale_);
-    if (query.category == FileCategory::all && matcher.matchesEverything())
-        return FilteredFiles::everything(files.size());
-    return FilteredFiles(keepInOrder(
-        files.size(), [](std::size_t k) { return static_cast<std::uint32_t>(k); },
-        passes(files, query.category, matcher), threads_));
+std::optional<FoldedNames> FileFilter::fold(const FileTable &files, std::stop_token stop) const {
+    return FoldedNames::build(files, isTurkic(locale_), threads_, std::move(stop));
 }
 
 FilteredFiles FileFilter::run(const FileTable &files, const FilterQuery &query,
-                              const FilteredFiles &previous,
-                              const FilterQuery &previousQuery) const {
+                              const FoldedNames *folded) const {
+    const NameMatcher matcher(query.search, locale_);
+    if (query.category == FileCategory::all && matcher.matchesEverything())
+        return FilteredFiles::everything(files.size());
+    if (canSearch(folded, files, matcher)) {
+        const std::string &needle = matcher.foldedUtf8();
+        if (needle.empty())
+            return {};
+        Parts kept(folded->chunkCount());
+        onThreads(kept.size(), threads_, [&](std::size_t c) {
+            // Room for every row, written without being cleared first; unused pages stay
+            // untouched until the list is dropped after the join.
+            kept[c].resize(FoldedNames::kChunkRows);
+            kept[c].resize(folded->find(c, needle, query.category, kept[c].data()));
+        });
+        return FilteredFiles(joined(kept, threads_));
+    }
+    return keepInOrder(
+        files.size(), [](std::size_t k) { return static_cast<std::uint32_t>(k); },
+        passes(files, query.category, matcher), threads_);
+}
+
+FilteredFiles FileFilter::run(const FileTable &files, const FilterQuery &query,
+                              const FilteredFiles &previous, const FilterQuery &previousQuery,
+                              const FoldedNames *folded) const {
     const NameMatcher matcher(query.search, locale_);
     const NameMatcher before(previousQuery.search, locale_);
     const bool narrower =
         (previousQuery.category == FileCategory::all || previousQuery.category == query.category) &&
         matcher.isNarrowerThan(before);
     if (!narrower || previous.isEverything())
-        return run(files, query);
-    return FilteredFiles(keepInOrder(
-        previous.size(), [&](std::size_t k) { return static_cast<std::uint32_t>(previous[k]); },
-        passes(files, query.category, matcher), threads_));
+        return run(files, query, folded);
+    const auto candidate = [&](std::size_t k) { return static_cast<std::uint32_t>(previous[k]); };
+    if (canSearch(folded, files, matcher)) {
+        const std::string &needle = matcher.foldedUtf8();
+        if (needle.empty() || previous.size() * kSparse >= files.size())
+            return run(files, query, folded);
+        return keepInOrder(
+            previous.size(), candidate,
+            [&](std::uint32_t i) { return folded->holds(i, needle, query.category); }, threads_,
+            kRowsWorthAThread);
+    }
+    return keepInOrder(previous.size(), candidate, passes(files, query.category, matcher),
+                       threads_);
 }
 
 } // namespace moravik

@@ -10,15 +10,33 @@
 
 #include "spacemap/FileCategory.h"
 #include "spacemap/FileTable.h"
+#include "spacemap/FoldedNames.h"
 
 #include <QLocale>
 #include <QString>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace moravik {
+
+// An allocator that leaves elements of trivial types unwritten on resize, so a list about to be
+// overwritten is not first cleared on one thread.
+template <typename T> struct UnclearedAllocator : std::allocator<T> {
+    template <typename U> struct rebind { using other = UnclearedAllocator<U>; };
+    UnclearedAllocator() = default;
+    template <typename U> UnclearedAllocator(const UnclearedAllocator<U> &) noexcept {}
+    template <typename U> void construct(U *p) noexcept { ::new (static_cast<void *>(p)) U; }
+    template <typename U, typename... Args> void construct(U *p, Args &&...args) {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 // Which entries of a FileTable pass, as table indices in table order. "Everything" costs no
 // memory; otherwise 4 bytes a kept file.
@@ -26,7 +44,9 @@ class FilteredFiles {
 public:
     FilteredFiles() = default;
     static FilteredFiles everything(std::size_t count);
-    explicit FilteredFiles(std::vector<std::uint32_t> indices);
+    using Indices = std::vector<std::uint32_t, UnclearedAllocator<std::uint32_t>>;
+    explicit FilteredFiles(const std::vector<std::uint32_t> &indices);
+    explicit FilteredFiles(Indices indices) : indices_(std::move(indices)) {}
 
     std::size_t size() const { return everything_ ? count_ : indices_.size(); }
     bool empty() const { return size() == 0; }
@@ -37,7 +57,7 @@ public:
 private:
     bool everything_ = false;
     std::size_t count_ = 0;
-    std::vector<std::uint32_t> indices_;
+    Indices indices_;
 };
 
 // One search text, folded once, tested against many names.
@@ -49,12 +69,17 @@ public:
     bool matches(std::string_view nameBytes) const;
     // True when every name this matcher keeps is also kept by `wider`.
     bool isNarrowerThan(const NameMatcher &wider) const;
+    bool turkic() const { return turkic_; }
+    // The folded search text in UTF-8, as FoldedNames holds names; empty when it holds a control
+    // character, which no shown name does.
+    const std::string &foldedUtf8() const { return utf8Needle_; }
 
 private:
     bool matchesFolded(std::string_view nameBytes) const;
 
     std::u32string needle_;   // NFC, folded
     std::string asciiNeedle_; // the same when it is plain printable ASCII, else empty
+    std::string utf8Needle_;
     bool turkic_ = false;
 };
 
@@ -68,13 +93,20 @@ public:
     // threads 0: every core this process may run on.
     explicit FileFilter(unsigned threads = 0, QLocale locale = QLocale());
 
-    // What `query` keeps of `files`.
-    FilteredFiles run(const FileTable &files, const FilterQuery &query) const;
+    // The names of `files` folded for this filter's searches (its locale), on its threads;
+    // nothing when `stop` is requested first. Throws std::bad_alloc.
+    std::optional<FoldedNames> fold(const FileTable &files, std::stop_token stop = {}) const;
+
+    // What `query` keeps of `files`. With `folded` (fold() of these very `files`) a search scans
+    // that instead of every name; the answer is the same.
+    FilteredFiles run(const FileTable &files, const FilterQuery &query,
+                      const FoldedNames *folded = nullptr) const;
 
     // The same answer, found by testing only the entries of `previous` when that is the result
     // of `previousQuery` over the same `files` and can only hold more (a typed character more).
     FilteredFiles run(const FileTable &files, const FilterQuery &query,
-                      const FilteredFiles &previous, const FilterQuery &previousQuery) const;
+                      const FilteredFiles &previous, const FilterQuery &previousQuery,
+                      const FoldedNames *folded = nullptr) const;
 
     unsigned threads() const { return threads_; }
 

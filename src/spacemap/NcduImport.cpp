@@ -13,7 +13,8 @@
 #include <algorithm>
 #include <rapidjson/error/error.h>
 #include <rapidjson/reader.h>
-#include <unordered_set>
+#include <thread>
+#include <tuple>
 #include <sys/stat.h>
 #include <vector>
 
@@ -42,44 +43,59 @@ constexpr unsigned bit(Key k) {
     return 1u << static_cast<unsigned>(k);
 }
 
+// Every item has several keys: told apart by their length and first letter, then compared
+// with a length the compiler knows.
+template <std::size_t N> Key when(std::string_view k, const char (&text)[N], Key key) {
+    return std::memcmp(k.data(), text, N - 1) == 0 ? key : Key::Other;
+}
+
 Key keyOf(std::string_view k) {
-    static const std::pair<std::string_view, Key> known[] = {
-        {"name", Key::Name},         {"asize", Key::Asize},
-        {"dsize", Key::Dsize},       {"dev", Key::Dev},
-        {"ino", Key::Ino},           {"nlink", Key::Nlink},
-        {"hlnkc", Key::Hlnkc},       {"read_error", Key::ReadError},
-        {"excluded", Key::Excluded}, {"notreg", Key::Notreg},
-        {"items", Key::Items}};
-    for (const auto &[text, key] : known)
-        if (k == text)
-            return key;
+    switch (k.size()) {
+    case 3:
+        return k[0] == 'd' ? when(k, "dev", Key::Dev) : when(k, "ino", Key::Ino);
+    case 4:
+        return when(k, "name", Key::Name);
+    case 5:
+        switch (k[0]) {
+        case 'a':
+            return when(k, "asize", Key::Asize);
+        case 'd':
+            return when(k, "dsize", Key::Dsize);
+        case 'n':
+            return when(k, "nlink", Key::Nlink);
+        case 'h':
+            return when(k, "hlnkc", Key::Hlnkc);
+        case 'i':
+            return when(k, "items", Key::Items);
+        }
+        return Key::Other;
+    case 6:
+        return when(k, "notreg", Key::Notreg);
+    case 8:
+        return when(k, "excluded", Key::Excluded);
+    case 10:
+        return when(k, "read_error", Key::ReadError);
+    }
     return Key::Other;
 }
 
 struct Info {
     unsigned seen = 0;
-    std::string name;
+    std::string_view name; // in the input's buffer (or the handler's copy of it)
     std::uint64_t asize = 0, dsize = 0, ino = 0, dev = 0;
     std::uint64_t nlink = 0;
     bool hlnkc = false, readError = false, notreg = false;
     bool excluded = false;
 };
 
-struct Identity {
-    std::uint64_t device, inode;
-    bool operator==(const Identity &) const = default;
-};
-struct IdentityHash {
-    std::size_t operator()(const Identity &i) const {
-        return std::hash<std::uint64_t>()(i.inode * 0x9E3779B97F4A7C15ull ^ i.device);
-    }
-};
-
 class Handler {
 public:
-    Handler(const NcduInput &stream, const Progress &progress, std::stop_token stop)
+    Handler(NcduInput &stream, const Progress &progress, std::stop_token stop)
         : stream_(stream), progress_(progress), stop_(stop), names_(std::make_shared<NameArena>()),
-          cursor_(*names_) {}
+          cursor_(*names_) {
+        // A name may be read on one line and its item end on another.
+        stream.keepAcrossBlocks(&info_.name, &nameCopy_);
+    }
 
     // What the handler found wrong, or empty when the reader stopped on the syntax.
     std::string fault;
@@ -142,10 +158,11 @@ private:
     bool finishInfo();
     bool addFolder(const Info &info);
     bool addItem(const Info &info);
-    bool validName(const std::string &name, bool root);
+    bool validName(std::string_view name, bool root);
     bool count();
+    void completeLinkCounts();
 
-    const NcduInput &stream_;
+    NcduInput &stream_;
     const Progress &progress_;
     std::stop_token stop_;
     std::shared_ptr<NameArena> names_;
@@ -154,7 +171,8 @@ private:
     std::vector<FileTable::Record> records_;
     std::vector<std::uint32_t> unreadableFolders_; // a read error on the folder itself
     std::vector<std::uint32_t> troubledFolders_;   // a folder holding an entry not read
-    std::unordered_set<Identity, IdentityHash> links_;
+    std::vector<FileTable::Identity> identities_;  // names of files with several; link count 0:
+                                                   // not in the file
     std::vector<Level> levels_;
     int skipping_ = 0;    // depth of a value being passed over
     bool inMeta_ = false; // in the metadata object
@@ -162,6 +180,7 @@ private:
     bool metaProgram_ = false;
     enum Key key_ = Key::Other;
     Info info_;
+    std::string nameCopy_;
     std::uint64_t uintValue_ = 0;
     bool boolValue_ = false;
     std::string_view stringValue_;
@@ -240,7 +259,7 @@ bool Handler::value(Scalar kind) {
     case Key::Name:
         if (kind != Scalar::String)
             return fail("el nombre no es un texto");
-        info_.name = std::string(stringValue_);
+        info_.name = stringValue_;
         return true;
     case Key::Asize:
         return unsignedUpTo(kMaxSize, info_.asize);
@@ -390,7 +409,7 @@ bool Handler::EndArray(rapidjson::SizeType) {
     return true;
 }
 
-bool Handler::validName(const std::string &name, bool root) {
+bool Handler::validName(std::string_view name, bool root) {
     if (!(info_.seen & bit(Key::Name)))
         return fail("un elemento sin nombre (\u00abname\u00bb)");
     if (name.empty())
@@ -400,7 +419,7 @@ bool Handler::validName(const std::string &name, bool root) {
     if (name.find('\0') != std::string::npos)
         return fail("un nombre con un car\u00e1cter nulo");
     if (!root && (name.find('/') != std::string::npos || name == "." || name == ".."))
-        return fail("el nombre \u00ab" + name.substr(0, 200) +
+        return fail("el nombre \u00ab" + std::string(name.substr(0, 200)) +
                     "\u00bb no es el de un elemento de una carpeta");
     return true;
 }
@@ -438,7 +457,7 @@ bool Handler::addFolder(const Info &info) {
     folders_.push_back({parent, name});
     level.index = id;
     if (root)
-        result_.root = info.name;
+        result_.root = std::string(info.name);
     ++result_.folders;
     if (info.readError) {
         ++result_.scan.skipped;
@@ -464,26 +483,76 @@ bool Handler::addItem(const Info &info) {
         ++result_.others;
         return count();
     }
-    const bool linked = info.hlnkc || info.nlink > 1;
-    if (linked && (info.seen & bit(Key::Ino)) &&
-        !links_.insert({(info.seen & bit(Key::Dev)) ? info.dev : level.device, info.ino}).second) {
-        ++result_.sharedLinks; // another link of a file already counted
-        return count();
-    }
+    // Every name of a file with several is a row, as in a scan; the table counts it once.
+    if ((info.hlnkc || info.nlink > 1) && (info.seen & bit(Key::Ino)))
+        identities_.push_back({records_.size(),
+                               (info.seen & bit(Key::Dev)) ? info.dev : level.device, info.ino,
+                               static_cast<std::uint32_t>(info.nlink)});
     const std::uint32_t name = cursor_.append(info.name);
     if (name == NameArena::kInvalid)
         return fail("los nombres suman m\u00e1s de 4 GiB");
-    const auto category = static_cast<std::uint32_t>(FileClassifier::category(info.name));
-    records_.push_back({static_cast<std::int64_t>(info.dsize),
-                        level.index | (category << FileTable::kCategoryShift), name});
+    // The category comes after the reading, on every core.
+    records_.push_back({static_cast<std::int64_t>(info.dsize), level.index, name});
     return count();
 }
 
+void Handler::completeLinkCounts() {
+    // Where the writer gave no link count (ncdu 1.x before minor 2, gdu), the names in the file
+    // are those known; and every name after a file's first is a shared link.
+    std::sort(identities_.begin(), identities_.end(),
+              [](const FileTable::Identity &a, const FileTable::Identity &b) {
+                  return std::tie(a.device, a.inode) < std::tie(b.device, b.inode);
+              });
+    for (std::size_t begin = 0; begin < identities_.size();) {
+        std::size_t end = begin + 1;
+        while (end < identities_.size() && identities_[end].device == identities_[begin].device &&
+               identities_[end].inode == identities_[begin].inode)
+            ++end;
+        result_.sharedLinks += static_cast<std::int64_t>(end - begin - 1);
+        for (std::size_t k = begin; k < end; ++k)
+            if (identities_[k].linkCount < 2)
+                identities_[k].linkCount =
+                    static_cast<std::uint32_t>(std::max<std::size_t>(2, end - begin));
+        begin = end;
+    }
+}
+
+// Each record's category from its name, in parts on up to `threads` threads.
+void classify(std::vector<FileTable::Record> &records, const NameArena &names, unsigned threads) {
+    const std::size_t n = records.size();
+    const std::size_t parts =
+        std::max<std::size_t>(1, std::min<std::size_t>(threads, n / (64 * 1024)));
+    const auto part = [&](std::size_t k) noexcept {
+        for (std::size_t i = n * k / parts, end = n * (k + 1) / parts; i < end; ++i) {
+            FileTable::Record &r = records[i];
+            r.folderAndCategory |=
+                static_cast<std::uint32_t>(FileClassifier::category(names.at(r.name)))
+                << FileTable::kCategoryShift;
+        }
+    };
+    std::vector<std::thread> helpers;
+    std::size_t k = 1;
+    for (; k < parts; ++k) {
+        try {
+            helpers.emplace_back(part, k);
+        } catch (const std::exception &) {
+            break; // no thread to be had: this one does the rest
+        }
+    }
+    part(0);
+    for (; k < parts; ++k)
+        part(k);
+    for (auto &t : helpers)
+        t.join();
+}
+
 Result Handler::take() {
-    // Later names of a file were left out above, so each file counts once in every folder's
-    // total as well.
     const unsigned threads = FileSystem::defaultWorkerCount();
+    completeLinkCounts();
+    classify(records_, *names_, threads);
     FileTable table(std::move(names_), std::move(folders_), std::move(records_));
+    table.identify(identities_);
+    identities_ = {};
     table.computeFolderTotals(unreadableFolders_, troubledFolders_, threads);
     table.sortBySizeDescending(threads);
     result_.scan.files = std::move(table);
@@ -548,7 +617,8 @@ Result read(std::FILE *in, const Progress &progress, std::stop_token stop) {
             handler.reserveFor(st.st_size);
         rapidjson::Reader reader;
         const rapidjson::ParseResult parsed =
-            reader.Parse<rapidjson::kParseIterativeFlag>(stream, handler);
+            reader.Parse<rapidjson::kParseInsituFlag | rapidjson::kParseIterativeFlag>(stream,
+                                                                                       handler);
         if (!stream.failure().empty()) {
             failed.error = stream.failure();
             return failed;
@@ -556,7 +626,7 @@ Result read(std::FILE *in, const Progress &progress, std::stop_token stop) {
         if (parsed.IsError() || !handler.finished) {
             std::string why =
                 !handler.fault.empty() ? handler.fault
-                : (stream.Peek() == '\0' && parsed.Code() != rapidjson::kParseErrorDocumentEmpty)
+                : (stream.exhausted() && parsed.Code() != rapidjson::kParseErrorDocumentEmpty)
                     ? "el archivo termina antes de tiempo (\u00bfest\u00e1 incompleto?)"
                     : syntaxFault(parsed.Code());
             failed.error = "El an\u00e1lisis no se puede abrir: " + why + ", en la l\u00ednea " +

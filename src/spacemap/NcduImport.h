@@ -16,13 +16,13 @@
 namespace moravik::NcduImport {
 
 struct Result {
-    ScanResult scan;              // regular files, largest first; skipped: entries with read errors
-    std::string root;             // the exported folder's path, on the machine that wrote it
-    std::string program;          // "ncdu", "gdu", "moravik-scan"... as the file names it
-    std::int64_t folders = 0;     // the root included
-    std::int64_t excluded = 0;    // entries the writer left out (other file systems, patterns)
-    std::int64_t others = 0;      // links, devices, FIFOs, sockets: not files the map shows
-    std::int64_t sharedLinks = 0; // further links to a file already counted
+    ScanResult scan;     // every name of a regular file, largest first; skipped: entries not read
+    std::string root;    // the exported folder's path, on the machine that wrote it
+    std::string program; // "ncdu", "gdu", "moravik-scan"... as the file names it
+    std::int64_t folders = 0;         // the root included
+    std::int64_t excluded = 0;        // entries the writer left out (other file systems, patterns)
+    std::int64_t others = 0;          // links, devices, FIFOs, sockets: not files the map shows
+    std::int64_t sharedLinks = 0;     // rows that are further names of a file counted once
     std::optional<std::string> error; // set: the file could not be read whole, the rest is empty
 };
 

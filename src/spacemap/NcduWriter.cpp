@@ -1,19 +1,32 @@
 #include "spacemap/NcduWriter.h"
 
+#include <array>
 #include <charconv>
 
 namespace moravik {
 
+using namespace std::literals;
+
 namespace {
-constexpr std::size_t kFlushAt = 1 << 20;
 
 // `,"key":` and the number, without a temporary string.
-void appendNumber(std::string &out, const char *key, std::uint64_t value) {
+void appendNumber(std::string &out, std::string_view key, std::uint64_t value) {
     out += key;
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     out.append(digits, end);
 }
+} // namespace
+
+namespace {
+// The bytes a JSON string cannot hold as they are: control bytes, DEL, quote and backslash.
+constexpr auto kEscaped = [] {
+    std::array<bool, 256> escaped{};
+    for (unsigned u = 0; u < 0x20; ++u)
+        escaped[u] = true;
+    escaped['"'] = escaped['\\'] = escaped[0x7F] = true;
+    return escaped;
+}();
 } // namespace
 
 void NcduWriter::appendString(std::string &out, std::string_view bytes) {
@@ -22,34 +35,34 @@ void NcduWriter::appendString(std::string &out, std::string_view bytes) {
     std::size_t run = 0; // start of the bytes that go out as they are
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const auto u = static_cast<unsigned char>(bytes[i]);
-        if (u >= 0x20 && u != '"' && u != '\\' && u != 0x7F)
+        if (!kEscaped[u])
             continue; // bytes from 0x80 up too, as ncdu writes them
         out.append(bytes.data() + run, i - run);
         run = i + 1;
         switch (u) {
         case '"':
-            out += "\\\"";
+            out += "\\\""sv;
             break;
         case '\\':
-            out += "\\\\";
+            out += "\\\\"sv;
             break;
         case '\n':
-            out += "\\n";
+            out += "\\n"sv;
             break;
         case '\r':
-            out += "\\r";
+            out += "\\r"sv;
             break;
         case '\b':
-            out += "\\b";
+            out += "\\b"sv;
             break;
         case '\t':
-            out += "\\t";
+            out += "\\t"sv;
             break;
         case '\f':
-            out += "\\f";
+            out += "\\f"sv;
             break;
         default:
-            out += "\\u00";
+            out += "\\u00"sv;
             out.push_back(hex[u >> 4]);
             out.push_back(hex[u & 15]);
         }
@@ -59,75 +72,72 @@ void NcduWriter::appendString(std::string &out, std::string_view bytes) {
 }
 
 void NcduWriter::begin(std::int64_t timestamp, std::string_view program, std::string_view version) {
-    buffer_.reserve(kFlushAt + (1 << 17));
-    buffer_ = "[1,2,{\"progname\":";
-    appendString(buffer_, program);
-    buffer_ += ",\"progver\":";
-    appendString(buffer_, version);
-    buffer_ += ",\"timestamp\":" + std::to_string(timestamp) + "}";
+    if (!out_)
+        return;
+    *out_ += "[1,2,{\"progname\":"sv;
+    appendString(*out_, program);
+    *out_ += ",\"progver\":"sv;
+    appendString(*out_, version);
+    *out_ += ",\"timestamp\":" + std::to_string(timestamp) + "}";
 }
 
 void NcduWriter::write(const Item &item) {
-    buffer_ += "{\"name\":";
-    appendString(buffer_, item.name);
+    *out_ += "{\"name\":"sv;
+    appendString(*out_, item.name);
     if (item.excluded) {
-        buffer_ += ",\"excluded\":\"";
-        buffer_ += item.excluded;
-        buffer_ += "\"}";
+        *out_ += ",\"excluded\":\""sv;
+        *out_ += item.excluded;
+        *out_ += "\"}"sv;
         return;
     }
     if (item.asize > 0)
-        appendNumber(buffer_, ",\"asize\":", static_cast<std::uint64_t>(item.asize));
+        appendNumber(*out_, ",\"asize\":"sv, static_cast<std::uint64_t>(item.asize));
     if (item.dsize > 0)
-        appendNumber(buffer_, ",\"dsize\":", static_cast<std::uint64_t>(item.dsize));
+        appendNumber(*out_, ",\"dsize\":"sv, static_cast<std::uint64_t>(item.dsize));
     if (item.dev)
-        appendNumber(buffer_, ",\"dev\":", *item.dev);
+        appendNumber(*out_, ",\"dev\":"sv, *item.dev);
     if (item.inode && item.linkCount > 1) {
-        appendNumber(buffer_, ",\"ino\":", *item.inode);
-        appendNumber(buffer_, ",\"hlnkc\":true,\"nlink\":", item.linkCount);
+        appendNumber(*out_, ",\"ino\":"sv, *item.inode);
+        appendNumber(*out_, ",\"hlnkc\":true,\"nlink\":"sv, item.linkCount);
     }
     if (item.readError)
-        buffer_ += ",\"read_error\":true";
+        *out_ += ",\"read_error\":true"sv;
     if (item.notRegular)
-        buffer_ += ",\"notreg\":true";
-    buffer_ += '}';
+        *out_ += ",\"notreg\":true"sv;
+    *out_ += '}';
 }
 
 void NcduWriter::openFolder(const Item &folder) {
-    buffer_ += ",\n[";
+    if (!out_)
+        return;
+    *out_ += ",\n["sv;
     write(folder);
-    flushIfFull();
 }
 
 void NcduWriter::closeFolder() {
-    buffer_ += ']';
+    if (!out_)
+        return;
+    *out_ += ']';
 }
 
 void NcduWriter::item(const Item &entry) {
+    if (!out_)
+        return;
     if (entry.excluded) {
         // ncdu writes an excluded folder as a folder with nothing in it.
-        buffer_ += ",\n[";
+        *out_ += ",\n["sv;
         write(entry);
-        buffer_ += ']';
+        *out_ += ']';
     } else {
-        buffer_ += ",\n";
+        *out_ += ",\n"sv;
         write(entry);
     }
-    flushIfFull();
 }
 
 void NcduWriter::end() {
-    buffer_ += "]\n";
-    std::fwrite(buffer_.data(), 1, buffer_.size(), out_);
-    buffer_.clear();
-    std::fflush(out_);
-}
-
-void NcduWriter::flushIfFull() {
-    if (buffer_.size() < kFlushAt)
+    if (!out_)
         return;
-    std::fwrite(buffer_.data(), 1, buffer_.size(), out_);
-    buffer_.clear();
+    *out_ += "]\n"sv;
 }
 
 } // namespace moravik

@@ -1,10 +1,10 @@
 #pragma once
-// Writes ncdu's JSON export (major 1, minor 2) one item at a time, as ncdu itself writes it:
+// Formats ncdu's JSON export (major 1, minor 2) one item at a time, as ncdu itself writes it:
 // names are the file system's bytes, raw where JSON allows them, so a name that is not UTF-8
-// comes back byte for byte (no JSON library writes that). The caller walks the tree depth first.
+// comes back byte for byte (no JSON library writes that). The caller walks the tree depth first;
+// pieces of one export formatted apart and joined in order are the export.
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,8 +25,8 @@ public:
         const char *excluded = nullptr; // "otherfs", "kernfs", "pattern"
     };
 
-    // Not owned; written through its own buffer.
-    explicit NcduWriter(std::FILE *out) : out_(out) {}
+    // Appends to `out`, not owned; with none it formats nothing (the caller only counts).
+    explicit NcduWriter(std::string *out) : out_(out) {}
 
     void begin(std::int64_t timestamp, std::string_view program, std::string_view version);
     void openFolder(const Item &folder); // its children follow, then closeFolder()
@@ -39,10 +39,8 @@ public:
 
 private:
     void write(const Item &item);
-    void flushIfFull();
 
-    std::FILE *out_;
-    std::string buffer_;
+    std::string *out_;
 };
 
 } // namespace moravik

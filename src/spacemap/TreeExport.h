@@ -1,12 +1,14 @@
 #pragma once
 // A whole tree as ncdu's JSON export: walked on all cores with every entry described (folders'
 // own sizes, links and devices, identities of files with several links, folders that could
-// not be read, kernel file systems left out), then written depth first. The walk keeps one
-// compact copy of the tree (about 56 bytes an entry plus its name) and nothing more.
+// not be read, kernel file systems left out), then formatted on all cores in pieces written
+// depth first, in order, a few pieces ahead of the output. The walk keeps one compact copy of
+// the tree (40 bytes an entry plus its name, and its index by folder) and nothing more.
 
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace moravik::TreeExport {
@@ -16,6 +18,9 @@ struct Options {
     unsigned workers = 0;      // 0: the walk's default
     std::atomic<std::int64_t> *entriesSoFar = nullptr; // raised while the walk goes
     const char *version = "";                          // the writer's, as the file names it
+    // Called once the walk is done, before the first byte is written: the caller may have
+    // been readying the output meanwhile. Not called when nothing is written.
+    std::function<void()> beforeWriting;
 };
 
 struct Summary {

@@ -1,7 +1,8 @@
 // The program on Wayland with no X display: it opens and draws its window under sway's headless
 // backend, named so that the compositor finds its desktop entry, and it survives a compositor
 // that offers no seat (weston's headless backend), where Qt 6.4 would crash on the search field;
-// its light or dark appearance follows the desktop there as under X.
+// its light or dark appearance follows the desktop there as under X; without a session bus
+// every start keeps a window of its own.
 
 #include "HeadlessSession.h"
 
@@ -39,6 +40,15 @@ QJsonObject firstWindow(const QJsonObject &node) {
         }
     }
     return {};
+}
+
+// The process ids of every window in the compositor's tree.
+void windowOwners(const QJsonObject &node, QSet<qint64> &owners) {
+    if (node.contains(QStringLiteral("app_id")) && !node.value(QStringLiteral("app_id")).isNull())
+        owners.insert(node.value(QStringLiteral("pid")).toInteger());
+    for (const auto &key : {QStringLiteral("nodes"), QStringLiteral("floating_nodes")})
+        for (const auto child : node.value(key).toArray())
+            windowOwners(child.toObject(), owners);
 }
 
 // How many colours a picture holds: a window drawn in full has text, icons and cards; an
@@ -150,6 +160,39 @@ TEST(WaylandStart, DrawsItsWindowUnderSwayWithNoXDisplay) {
     EXPECT_TRUE(session.isRunning(moravik)) << session.log(moravik);
     // Sway offers a seat, so the input method stays the compositor's.
     EXPECT_EQ(session.log(moravik).find("offers no seat"), std::string::npos);
+}
+
+TEST(WaylandStart, WithoutASessionBusEachStartKeepsAWindowOfItsOwn) {
+    HeadlessSession session;
+    Sway sway;
+    if (const std::string why = startSway(session, sway); !why.empty())
+        GTEST_SKIP() << "no headless compositor, the starts without a bus are not checked: " << why;
+
+    // A bus address that leads nowhere: no start can own the name or reach another's window,
+    // so the second one, given a folder, opens it in a window of its own instead of handing it
+    // over, and neither ends.
+    const std::string program = session.installProgram(MORAVIK_PROGRAM);
+    const std::vector<std::string> noBus = {
+        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + session.runtimeDir() + "/no-bus-here"};
+    const auto owners = [&] {
+        QSet<qint64> found;
+        bool ok = false;
+        const std::string tree = session.run({sway.swaymsg, "-t", "get_tree"}, ok, {sway.ipc});
+        if (ok)
+            windowOwners(QJsonDocument::fromJson(QByteArray::fromStdString(tree)).object(), found);
+        return found;
+    };
+    const pid_t first = session.start({program, session.home()}, noBus);
+    ASSERT_TRUE(waitUntil([&] { return owners().contains(first) || !session.isRunning(first); }));
+    ASSERT_TRUE(session.isRunning(first)) << session.log(first);
+    const pid_t second = session.start({program, session.home()}, noBus);
+    const bool both = waitUntil([&] {
+        return owners().contains(second) || !session.isRunning(second) || !session.isRunning(first);
+    });
+    EXPECT_TRUE(both);
+    EXPECT_TRUE(session.isRunning(second)) << session.log(second);
+    EXPECT_TRUE(session.isRunning(first)) << session.log(first);
+    EXPECT_EQ(owners(), (QSet<qint64>{first, second}));
 }
 
 // The desktop's light or dark choice, as GNOME and KDE publish it: the portal's Settings.Read of

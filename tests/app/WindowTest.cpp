@@ -3,6 +3,7 @@
 
 #include "app/MoravikApp.h"
 #include "app/ScreenStores.h"
+#include "spacemap/SpaceMapTexts.h"
 #include "spacemap/ui/BubbleLayoutModel.h"
 
 #include "FakeDesktopServices.h"
@@ -78,7 +79,16 @@ protected:
 
     TempTree tree;
     FakeDesktopServices services;
-    MoravikApp app{Services::ofThisComputer(services)};
+    // Runs on the walk's thread before this computer's walk: a test's own reports and gates.
+    std::function<void(const FileScanner::Progress &)> beforeWalk;
+    MoravikApp app{Services{services, HomeStore::systemScanner(),
+                            [this](const std::string &root, const FileScanner::Progress &progress,
+                                   std::stop_token stop) {
+                                if (beforeWalk)
+                                    beforeWalk(progress);
+                                return ScanStore::systemScanner()(root, progress, std::move(stop));
+                            },
+                            JunkStore::systemScanner()}};
 };
 
 TEST_F(WindowTest, StartsOnTheHomeScreenWithAnalyseDisabled) {
@@ -200,6 +210,47 @@ TEST_F(WindowTest, MetricCardsSumEveryFileWhateverTheFilter) {
     settle();
     EXPECT_EQ(value("metricCount"), Formatters::count(1200));
     EXPECT_EQ(text(find("badge")), QStringLiteral("1"));
+}
+
+TEST_F(WindowTest, TheStatusFollowsALongScansCountAndEndsOnItsResult) {
+    makeFiles(3);
+    shell().setMode(ShellStore::Mode::Space);
+    settle();
+    // Reports come in bursts, as from a walk, far faster than a text can be read; the walk is
+    // held after each burst.
+    TestSupport::Gate halfway, end;
+    struct OpenedAtTheEnd {
+        TestSupport::Gate &first, &second;
+        ~OpenedAtTheEnd() {
+            first.open();
+            second.open();
+        }
+    } opened{halfway, end};
+    beforeWalk = [&](const FileScanner::Progress &progress) {
+        for (std::int64_t found = 250; found <= 10000; found += 250)
+            progress(found);
+        halfway.pass();
+        for (std::int64_t found = 10250; found <= 20000; found += 250)
+            progress(found);
+        end.pass();
+    };
+    const auto status = [&] { return text(find("status")); };
+    services.nextFolder = tree.root();
+    store().chooseFolder();
+
+    // Held: the text reaches the last count reported, and moves on with the next burst.
+    ASSERT_TRUE(waitUntil([&] { return status() == SpaceMapTexts::status(true, 10000, 0); }));
+    halfway.open();
+    ASSERT_TRUE(waitUntil([&] { return status() == SpaceMapTexts::status(true, 20000, 0); }));
+    EXPECT_TRUE(store().isScanning());
+
+    end.open();
+    ASSERT_TRUE(waitUntil([&] { return !store().isScanning(); }));
+    settle();
+    EXPECT_EQ(status(), QStringLiteral("Análisis completado · 0\u00a0elementos no accesibles"));
+    EXPECT_EQ(
+        text(find<QQuickItem>("metricCount")->findChild<QQuickItem *>(QStringLiteral("value"))),
+        Formatters::count(3));
 }
 
 TEST_F(WindowTest, BadgeCountsEveryMatchWhileTheListStopsAtRankOneThousand) {

@@ -103,6 +103,8 @@ TEST(MoravikScan, SummarisesExportsAndCountsHiddenEntriesUnlessAsked) {
 
     TempTree elsewhere; // not inside the tree it describes
     const std::string file = elsewhere.path("sin-ocultos.json");
+    // An existing, longer file is replaced whole.
+    elsewhere.file("sin-ocultos.json", 1 << 20);
     const Outcome skipping =
         scan({QStringLiteral("--sin-ocultos"), QStringLiteral("-o"), q(file), q(t.root())});
     ASSERT_EQ(skipping.code, 0) << skipping.err;

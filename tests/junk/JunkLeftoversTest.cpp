@@ -5,7 +5,9 @@
 
 #include "junk/InstalledNames.h"
 #include "junk/JunkScanner.h"
+#include "platform/InstalledApplications.h"
 
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
@@ -132,6 +134,18 @@ INSTANTIATE_TEST_SUITE_P(
                                      "Hidden=true\n");
                   },
                   "Hiddenapp", true},
+        TokenCase{"entry whose TryExec is missing",
+                  [](auto &a) {
+                      a.desktopEntry("org.example.Tryapp", "Tryapp", "launch-i",
+                                     "TryExec=not-installed\n");
+                  },
+                  "Tryapp", true},
+        TokenCase{"program quoted in Exec, with a space in its name",
+                  [](auto &a) {
+                      const auto program = a.program("Quill Writer");
+                      a.desktopEntry("app4", "Thing", "'" + program + "'", {}, false);
+                  },
+                  "Quill Writer", false},
         TokenCase{"user entry hiding the system one",
                   [](auto &a) {
                       a.desktopEntry("org.example.Shadow", "Shadow", "launch-h");
@@ -145,6 +159,24 @@ INSTANTIATE_TEST_SUITE_P(
                           a.program(p);
                   },
                   "Wipe Scissors", true}));
+
+// The entries are read and nothing is left running: a thread of the toolkit's watching the
+// folders would outlive the scan and race with whoever changes the environment next.
+TEST_F(Leftovers, ReadingTheEntriesLeavesNoThreadBehind) {
+    account.desktopEntry("org.example.Watched", "Watched", "launch-w");
+    const auto threads = [] {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto &t :
+             std::filesystem::directory_iterator("/proc/self/task"))
+            ++n;
+        return n;
+    };
+    const std::size_t before = threads();
+    const auto entries = InstalledApplications::desktopEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries.front().name, "Watched");
+    EXPECT_EQ(threads(), before);
+}
 
 // The real names a fresh account has in ~/.local/share and ~/.config. The desktop's own entries
 // must never be offered, even with no application installed at all.

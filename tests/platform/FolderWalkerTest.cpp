@@ -69,6 +69,8 @@ private:
         void file(FileSystem::FolderId folder, std::string_view name,
                   const FileSystem::FileAttributes &a) override {
             std::lock_guard lock(r.mutex_);
+            // A folder is announced before anything in it, whichever worker reads what.
+            EXPECT_TRUE(folder == FileSystem::kRootFolder || r.folders.count(folder)) << name;
             r.files.emplace_back(folder, name);
             r.fileAttributes.push_back(a);
         }
@@ -291,6 +293,41 @@ TEST(FolderWalker, CompletesTreesDeeperThanPathMaxWithinAnOpenFileLimitOf64) {
     const int probe = ::open("/dev/null", O_RDONLY);
     EXPECT_LT(probe, 64);
     ::close(probe);
+}
+
+// Listings are split between workers (a chain whose levels hold files, a wide folder with
+// subfolders among its files): every file comes once, in its folder, with or without hidden ones.
+TEST(FolderWalker, SplitListingsReportEveryFileOnceInItsFolder) {
+    TestSupport::TempTree t;
+    std::set<std::string> visible, hidden;
+    std::string level = "chain";
+    for (int d = 0; d < 200; ++d) {
+        for (int k = 0; k < 20; ++k)
+            visible.insert(
+                t.file(level + "/" + TestSupport::numbered("f", k)).substr(t.root().size() + 1));
+        hidden.insert(t.file(level + "/.h").substr(t.root().size() + 1));
+        level += "/" + TestSupport::numbered("d", d);
+    }
+    for (int k = 0; k < 6000; ++k)
+        visible.insert(t.file("wide/" + TestSupport::numbered("w", k)).substr(t.root().size() + 1));
+    for (int k = 0; k < 60; ++k) {
+        visible.insert(
+            t.file("wide/" + TestSupport::numbered("sub", k) + "/x").substr(t.root().size() + 1));
+        hidden.insert(t.file("wide/.hid" + std::to_string(k) + "/y").substr(t.root().size() + 1));
+    }
+    for (const bool skipHidden : {true, false}) {
+        std::set<std::string> expected = visible;
+        if (!skipHidden)
+            expected.insert(hidden.begin(), hidden.end());
+        for (const unsigned workers : {1u, 8u}) {
+            Recorder rec(workers);
+            FileSystem::WalkOptions options;
+            options.skipHidden = skipHidden;
+            ASSERT_TRUE(rec.walk(t.root(), options).started);
+            EXPECT_EQ(rec.files.size(), expected.size()) << workers << " workers";
+            EXPECT_EQ(rec.filePaths(), expected) << workers << " workers";
+        }
+    }
 }
 
 TEST(FolderWalker, PassesOverFoldersItMayNotReadAndCountsEntriesItMayNotStat) {

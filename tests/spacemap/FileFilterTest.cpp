@@ -260,5 +260,182 @@ TEST(FileFilter, ParallelAndNarrowedRunsGiveTheSequentialAnswer) {
     }
 }
 
+// The folded names answer as the name-by-name search does where the two could part: folding,
+// bytes that are not UTF-8, control characters, names next to each other, categories.
+struct FoldedCase {
+    const char *search;
+    FileCategory category;
+    std::vector<std::string> kept; // names, in table order
+};
+
+class FoldedNamesTest : public ::testing::TestWithParam<FoldedCase> {
+protected:
+    // Sizes fall down the list, so the table keeps this order.
+    static FileTable table() {
+        const std::vector<std::pair<std::string, FileCategory>> files = {
+            {"V\xc3\x8d"
+             "DEO.mp4",
+             FileCategory::videos},
+            {"vi\xcc\x81"
+             "deo_boda.mov",
+             FileCategory::videos},
+            {"video.mp4", FileCategory::videos},
+            {"xa", FileCategory::other},
+            {"by", FileCategory::other},
+            {"two\nlines", FileCategory::documents},
+            {"a\xff"
+             "b",
+             FileCategory::other},
+            {"\xe2\x84\xaa"
+             "elvin.jpg",
+             FileCategory::images},
+            {"stra\xc3\x9f"
+             "e.txt",
+             FileCategory::documents},
+            {"caf\xc3\xa9.doc", FileCategory::documents},
+            {"tip\there", FileCategory::documents},
+            {std::string(300, 'Q') + "z", FileCategory::other}, // the arena's longer length header
+            {"IMG_2023.JPG", FileCategory::images},
+        };
+        std::vector<FileItem> items;
+        for (std::size_t i = 0; i < files.size(); ++i)
+            items.push_back(
+                {"/d/" + files[i].first, static_cast<std::int64_t>(1000 - i), files[i].second});
+        return FileTable::fromItems(items);
+    }
+};
+
+TEST_P(FoldedNamesTest, KeepWhatTheNameByNameSearchKeeps) {
+    const FoldedCase &c = GetParam();
+    const FileTable t = table();
+    const FileFilter filter(2, QLocale(QLocale::Spanish));
+    const std::optional<FoldedNames> folded = filter.fold(t);
+    ASSERT_TRUE(folded);
+    ASSERT_EQ(folded->rows(), t.size());
+    const FilterQuery query{c.category, QString::fromUtf8(c.search)};
+    const FilteredFiles byName = filter.run(t, query);
+    EXPECT_EQ(names(t, byName), c.kept) << c.search;
+    for (const bool wide : {false, true}) { // with AVX2 where the CPU has it
+        FoldedNames::allowWideScan(wide);
+        const FilteredFiles byFolded = filter.run(t, query, &*folded);
+        EXPECT_EQ(names(t, byFolded), c.kept) << c.search << (wide ? " (wide)" : "");
+        EXPECT_EQ(byFolded.isEverything(), byName.isEverything());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FoldedNamesTest,
+    ::testing::Values(FoldedCase{"v\xc3\xad"
+                                 "deo",
+                                 FileCategory::all,
+                                 {"V\xc3\x8d"
+                                  "DEO.mp4",
+                                  "vi\xcc\x81"
+                                  "deo_boda.mov"}}, // case and decomposed accents
+                      FoldedCase{"VIDEO", FileCategory::all, {"video.mp4"}}, // accents matter
+                      FoldedCase{"ab", FileCategory::all, {}}, // "xa" then "by": never across
+                      FoldedCase{"a\xef\xbf\xbd"
+                                 "b",
+                                 FileCategory::all,
+                                 {"a\xff"
+                                  "b"}}, // an invalid byte as U+FFFD
+                      FoldedCase{"ab", FileCategory::other, {}},
+                      FoldedCase{"\xe2\x90\x8a"
+                                 "l",
+                                 FileCategory::all,
+                                 {"two\nlines"}},                 // a newline as its symbol
+                      FoldedCase{"o\nl", FileCategory::all, {}},  // never as a newline
+                      FoldedCase{"b\x01", FileCategory::all, {}}, // nor as the byte between names
+                      FoldedCase{"\t", FileCategory::all, {}},    // nor a tab
+                      FoldedCase{"kelvin",
+                                 FileCategory::all,
+                                 {"\xe2\x84\xaa"
+                                  "elvin.jpg"}},
+                      FoldedCase{
+                          "kelvin", FileCategory::videos, {}},      // category and search together
+                      FoldedCase{"strasse", FileCategory::all, {}}, // simple folding only
+                      FoldedCase{"CAF\xc3\x89", FileCategory::documents, {"caf\xc3\xa9.doc"}},
+                      FoldedCase{"qz", FileCategory::all, {std::string(300, 'Q') + "z"}},
+                      FoldedCase{"2023.jpg", FileCategory::images, {"IMG_2023.JPG"}},
+                      FoldedCase{"",
+                                 FileCategory::images,
+                                 {"\xe2\x84\xaa"
+                                  "elvin.jpg",
+                                  "IMG_2023.JPG"}}));
+
+TEST(FoldedNames, NamesFoldAsInTheFilterLocale) {
+    const FileTable t = FileTable::fromItems(
+        {{"/d/FILE", 2, FileCategory::other}, {"/d/\xc4\xb0stanbul", 1, FileCategory::other}});
+    const FileFilter turkish(1, QLocale(QLocale::Turkish)), spanish(1, QLocale(QLocale::Spanish));
+    const std::optional<FoldedNames> folded = turkish.fold(t);
+    ASSERT_TRUE(folded);
+    EXPECT_EQ(names(t, turkish.run(t, {FileCategory::all, QStringLiteral("\u0131")}, &*folded)),
+              std::vector<std::string>{"FILE"});
+    EXPECT_EQ(turkish.run(t, {FileCategory::all, "i"}, &*folded).size(), 1u);
+    // Folded for another locale: not used, the name-by-name search answers.
+    EXPECT_EQ(spanish.run(t, {FileCategory::all, "i"}, &*folded).size(), 1u);
+    EXPECT_EQ(names(t, spanish.run(t, {FileCategory::all, "i"}, &*folded)),
+              std::vector<std::string>{"FILE"});
+}
+
+TEST(FoldedNames, AStopRequestedFoldsNothing) {
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_FALSE(FileFilter(2).fold(randomTable(10'000, 5), stop.get_token()));
+}
+
+// Over many chunks, typing and narrowing, results far bigger and far smaller than a chunk.
+TEST(FoldedNames, ParallelNarrowedRunsGiveTheNameByNameAnswer) {
+    const FileTable t = randomTable(200'000, 9);
+    const FileFilter one(1), many(8);
+    const std::optional<FoldedNames> folded = many.fold(t);
+    ASSERT_TRUE(folded);
+    EXPECT_GT(folded->chunkCount(), 40u);
+    EXPECT_GE(folded->memoryBytes(), 200'000u);
+    const std::vector<FilterQuery> steps = {
+        {FileCategory::all, "a"},
+        {FileCategory::all, "ab"},
+        {FileCategory::all, "abc9"},
+        {FileCategory::images, "abc9"},
+        {FileCategory::images, "abc"},
+        {FileCategory::all, "v\xc3\xad"},
+        {FileCategory::all, "v\xc3\xad"
+                            "deo"},
+        {FileCategory::all, "v\xc3\xad"
+                            "deo1"},
+        {FileCategory::all, "v\xc3\xad"
+                            "deo12"},
+        {FileCategory::videos, "k"},
+        {FileCategory::videos, "kelvin"},
+        {FileCategory::other, ""},
+        {FileCategory::other, "\xef\xbf\xbd"},
+        {FileCategory::all, "\xe2\x90\x8a"},
+        {FileCategory::all, "cancio\xcc\x81n"},
+        {FileCategory::all, "canci\xc3\xb3n4"},
+        {FileCategory::all, "canci\xc3\xb3n42"},
+        {FileCategory::all, "canci\xc3\xb3n42\xe2\x90\x8a"},
+        {FileCategory::all, ""},
+    };
+    for (const bool wide : {false, true}) { // with AVX2 where the CPU has it
+        FoldedNames::allowWideScan(wide);
+        FilteredFiles previous = many.run(t, {});
+        FilterQuery previousQuery;
+        std::size_t large = 0, small = 0;
+        for (const FilterQuery &q : steps) {
+            const FilteredFiles expected = one.run(t, q);
+            const FilteredFiles narrowed = many.run(t, q, previous, previousQuery, &*folded);
+            ASSERT_EQ(narrowed.size(), expected.size()) << q.search.toStdString() << wide;
+            for (std::size_t k = 0; k < expected.size(); ++k)
+                ASSERT_EQ(narrowed[k], expected[k]) << q.search.toStdString() << wide;
+            large += expected.size() > 4 * FoldedNames::kChunkRows;
+            small += expected.size() > 0 && expected.size() < 1000;
+            previous = narrowed;
+            previousQuery = q;
+        }
+        EXPECT_GE(large, 3u);
+        EXPECT_GE(small, 3u);
+    }
+}
+
 } // namespace
 } // namespace moravik

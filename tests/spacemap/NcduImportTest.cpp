@@ -4,6 +4,7 @@
 
 #include "TempTree.h"
 #include "Unprivileged.h"
+#include "spacemap/FileScanner.h"
 #include "spacemap/NcduImport.h"
 #include "spacemap/TreeExport.h"
 
@@ -13,7 +14,9 @@
 #include <set>
 #include <spawn.h>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -52,55 +55,63 @@ bool haveNcdu() {
     return runProgram({"sh", "-c", "command -v ncdu >/dev/null"}) == 0;
 }
 
-struct Totals {
-    std::set<std::string> paths;
-    std::int64_t bytes = 0;
-    std::int64_t skipped = 0;
-    friend bool operator==(const Totals &, const Totals &) = default;
-};
-
-Totals totalsOf(const NcduImport::Result &r) {
-    Totals t;
-    for (std::size_t i = 0; i < r.scan.files.size(); ++i) {
-        t.paths.insert(r.scan.files.pathAt(i));
-        t.bytes += r.scan.files.sizeAt(i);
+// What the window shows of a result: every row (path, size, how many names its file has),
+// the total that counts each file once, every folder's total and what could not be read.
+std::string shownOf(const FileTable &t, std::int64_t skipped) {
+    std::set<std::string> rows, folders;
+    for (std::size_t i = 0; i < t.size(); ++i)
+        rows.insert(t.pathAt(i) + " " + std::to_string(t.sizeAt(i)) + " x" +
+                    std::to_string(t.linkCountAt(i)));
+    for (std::uint32_t f = 0; f < t.folderCount(); ++f) {
+        const FileTable::FolderTotal &total = t.folderTotal(f);
+        folders.insert(t.folderPathOf(f) + " " + std::to_string(total.size) + " " +
+                       std::to_string(total.files) + " " +
+                       std::to_string(total.flags & (FileTable::kUnreadableBelow |
+                                                     FileTable::kUnreadableItself)));
     }
-    t.skipped = r.scan.skipped;
-    return t;
+    std::string out = "total " + std::to_string(t.countedSize()) + ", unread " +
+                      std::to_string(skipped) + "\nfiles:\n";
+    for (const auto &r : rows)
+        out += "  " + r + "\n";
+    out += "folders:\n";
+    for (const auto &f : folders)
+        out += "  " + f + "\n";
+    return out;
 }
 
-std::ostream &operator<<(std::ostream &os, const Totals &t) {
-    os << t.paths.size() << " files, " << t.bytes << " bytes, " << t.skipped << " skipped:";
-    for (const auto &p : t.paths)
-        os << " [" << p << "]";
-    return os;
+std::string shownOf(const NcduImport::Result &r) {
+    return shownOf(r.scan.files, r.scan.skipped);
 }
 
-// A tree with what trips exports up: a file with two links, names that are not UTF-8 or hold
-// a newline and quotes, a link, a FIFO and a folder its reader may not open.
+// Moravik's own scan of `root` as the unprivileged user, as the window would show it.
+std::string scannedAsNobody(const std::string &root) {
+    return TestSupport::runUnprivileged([&] {
+        const ScanResult scan = FileScanner::scan(root);
+        return shownOf(scan.files, scan.skipped);
+    });
+}
+
+// A tree with what trips exports up: a file with three names in three folders and one whose
+// other name lies in a folder nobody may read, names that are not UTF-8 or hold a newline and
+// quotes, a link, a FIFO and a folder its reader may not open.
 struct Fixture {
     TempTree tree;
     TempTree out;
-    Totals expected;
 
     Fixture() {
         const std::string a = tree.file("a.bin", 10000);
         tree.hardLink("sub/otro-enlace.bin", a);
+        tree.hardLink("ok/z-tercero.bin", a);
         tree.file("\xff\xfe nombre.txt", 500);
         tree.file("nueva\nl\xc3\xadnea \"entre comillas\\\".txt", 700);
-        tree.file("ok/b.txt", 3000);
+        const std::string b = tree.file("ok/b.txt", 3000);
         tree.file("control\x01\x1f\x7f\t.txt", 200);
         tree.file("cerrada/secreto.txt", 100);
+        tree.hardLink("cerrada/b-escondido.txt", b);
         tree.symlink("enlace", a);
         tree.fifo("tuberia");
         tree.setMode("cerrada", 0700);
         ::chmod(out.root().c_str(), 0777);
-        for (const char *p :
-             {"a.bin", "\xff\xfe nombre.txt", "nueva\nl\xc3\xadnea \"entre comillas\\\".txt",
-              "ok/b.txt", "control\x01\x1f\x7f\t.txt"}) {
-            expected.paths.insert(tree.path(p));
-            expected.bytes += TestSupport::allocatedBytes(tree.path(p));
-        }
     }
 };
 
@@ -118,10 +129,11 @@ TEST(NcduImport, NcdusExportOfATreeOpensWithItsFilesAndTotals) {
     ASSERT_FALSE(r.error) << *r.error;
     EXPECT_EQ(r.program, "ncdu");
     EXPECT_EQ(r.root, f.tree.root());
-    Totals expected = f.expected;
-    expected.skipped = 1; // the locked folder
-    EXPECT_EQ(totalsOf(r), expected);
-    EXPECT_EQ(r.sharedLinks, 1);
+    // Every name a row, each file counted once, the locked folder unread: as the scan shows it.
+    EXPECT_EQ(shownOf(r), scannedAsNobody(f.tree.root()));
+    EXPECT_EQ(r.scan.files.size(), 7u);
+    EXPECT_EQ(r.scan.skipped, 1);
+    EXPECT_EQ(r.sharedLinks, 2);
     EXPECT_EQ(r.others, 2);
 }
 
@@ -135,12 +147,11 @@ TEST(NcduImport, MoraviksExportReadsBackHereAndInNcdu) {
         return std::to_string(s.files) + " " + std::to_string(s.unreadable) + " " +
                std::to_string(s.writeFailed || !closed);
     });
-    ASSERT_EQ(status, "6 1 0"); // every link of a file listed; the locked folder unread
-    Totals expected = f.expected;
-    expected.skipped = 1;
+    ASSERT_EQ(status, "7 1 0"); // every link of a file listed; the locked folder unread
+    const std::string scanned = scannedAsNobody(f.tree.root());
     const NcduImport::Result mine = NcduImport::readPath(exported);
     ASSERT_FALSE(mine.error) << *mine.error;
-    EXPECT_EQ(totalsOf(mine), expected);
+    EXPECT_EQ(shownOf(mine), scanned);
 
     if (!haveNcdu())
         GTEST_SKIP() << "ncdu is missing (scripts/install-deps.sh test installs it)";
@@ -148,8 +159,55 @@ TEST(NcduImport, MoraviksExportReadsBackHereAndInNcdu) {
     ASSERT_EQ(runProgram({"ncdu", "-0", "-f", exported, "-o", again}), 0);
     const NcduImport::Result theirs = NcduImport::readPath(again);
     ASSERT_FALSE(theirs.error) << *theirs.error;
-    EXPECT_EQ(totalsOf(theirs), expected);
+    EXPECT_EQ(shownOf(theirs), scanned);
     EXPECT_EQ(theirs.root, f.tree.root());
+}
+
+TEST(NcduImport, ALargeTreeExportedInPiecesReadsBackWhole) {
+    // The export is formatted in pieces on several threads: folders too large for one piece,
+    // one inside another, and a chain of them 300 deep, with a file linked across pieces.
+    TempTree t;
+    for (int i = 0; i < 5000; ++i) {
+        t.file("grande/" + TestSupport::numbered("a", i), 1);
+        t.file("grande/dentro/" + TestSupport::numbered("b", i), 1);
+    }
+    std::string chain = "cadena";
+    for (int level = 0; level < 300; ++level) {
+        t.file(chain + "/hoja.txt", 1);
+        chain += "/c";
+    }
+    // Made from the folder itself: 4,200 lookups of a path 300 deep would take long.
+    const int folder = ::open(t.folder(chain).c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(folder, 0);
+    for (int i = 0; i < 4200; ++i) {
+        const int f = ::openat(folder, TestSupport::numbered("f", i).c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(f, 0);
+        ASSERT_EQ(::write(f, "x", 1), 1);
+        ::close(f);
+    }
+    ::close(folder);
+    t.hardLink(chain + "/otro-nombre", t.path("grande/dentro/b0"));
+    TempTree out;
+    const std::string exported = out.path("export.json");
+    std::FILE *file = std::fopen(exported.c_str(), "w");
+    TreeExport::Options options;
+    options.workers = 4;
+    const TreeExport::Summary s = TreeExport::run(t.root(), file, options);
+    ASSERT_EQ(std::fclose(file), 0);
+    EXPECT_EQ(s.files, 14501);
+    EXPECT_EQ(s.folders, 1 + 2 + 301);
+    const NcduImport::Result r = NcduImport::readPath(exported);
+    ASSERT_FALSE(r.error) << *r.error;
+    const ScanResult scanned = FileScanner::scan(t.root());
+    EXPECT_EQ(shownOf(r), shownOf(scanned.files, scanned.skipped));
+    if (!haveNcdu())
+        GTEST_SKIP() << "ncdu is missing (scripts/install-deps.sh test installs it)";
+    const std::string again = out.path("again.json");
+    ASSERT_EQ(runProgram({"ncdu", "-0", "-f", exported, "-o", again}), 0);
+    const NcduImport::Result theirs = NcduImport::readPath(again);
+    ASSERT_FALSE(theirs.error) << *theirs.error;
+    EXPECT_EQ(shownOf(theirs), shownOf(r));
 }
 
 TEST(NcduImport, ReadsAnExportCompressedWithZstdAsNcdu2Writes) {
@@ -177,7 +235,7 @@ TEST(NcduImport, ReadsWhatOtherWritersWrite) {
     struct Case {
         const char *what;
         std::string text;
-        std::int64_t files, bytes, skipped;
+        std::int64_t rows, bytes, skipped; // bytes: each file once
     };
     const Case cases[] = {
         {"ncdu 1.9: minor 0, no metadata keys, extended fields",
@@ -201,7 +259,7 @@ TEST(NcduImport, ReadsWhatOtherWritersWrite) {
              [{"name":"d","asize":8000,"dsize":8192,"items":1},
               {"name":"b","asize":5,"dsize":4096,"ino":7,"hlnkc":true}],
              {"name":"c","asize":5,"dsize":4096,"ino":7,"hlnkc":true}]])",
-         2, 8192, 0},
+         3, 8192, 0},
         {"hard links on two devices are two files",
          R"([1,2,{},[{"name":"/r","dev":1},{"name":"a","dsize":512,"ino":3,"nlink":2},
             [{"name":"m","dev":2},{"name":"b","dsize":512,"ino":3,"nlink":2}]]])",
@@ -215,11 +273,8 @@ TEST(NcduImport, ReadsWhatOtherWritersWrite) {
         SCOPED_TRACE(c.what);
         const NcduImport::Result r = readText(c.text);
         ASSERT_FALSE(r.error) << *r.error;
-        EXPECT_EQ(static_cast<std::int64_t>(r.scan.files.size()), c.files);
-        std::int64_t bytes = 0;
-        for (const auto &rec : r.scan.files.records())
-            bytes += rec.size;
-        EXPECT_EQ(bytes, c.bytes);
+        EXPECT_EQ(static_cast<std::int64_t>(r.scan.files.size()), c.rows);
+        EXPECT_EQ(r.scan.files.countedSize(), c.bytes);
         EXPECT_EQ(r.scan.skipped, c.skipped);
     }
     const NcduImport::Result named = readText(cases[4].text);
@@ -230,8 +285,8 @@ TEST(NcduImport, ReadsWhatOtherWritersWrite) {
 }
 
 TEST(NcduImport, FoldersGetTheirTotalsAndTheirReadErrors) {
-    // gdu's cumulative folder sizes count nothing; a file's later link counts once, under the
-    // first folder it was met in.
+    // gdu's cumulative folder sizes count nothing; a file with two names is two rows and counts
+    // once, under its first name in path byte order (as in a scan), not the first one met.
     const NcduImport::Result r = readText(
         R"([1,2,{"progname":"gdu"},
            [{"name":"/r","dsize":999424,"items":4},
@@ -247,12 +302,81 @@ TEST(NcduImport, FoldersGetTheirTotalsAndTheirReadErrors) {
     const auto d = t.folderOf("/r/d");
     const auto e = t.folderOf("/r/e");
     ASSERT_TRUE(root && d && e);
+    EXPECT_EQ(t.size(), 3u);
+    EXPECT_EQ(t.countedSize(), 8192);
     EXPECT_EQ(t.folderTotal(*root).size, 8192);
     EXPECT_EQ(t.folderTotal(*root).files, 2u);
-    EXPECT_EQ(t.folderTotal(*d).size, 4096);
+    EXPECT_EQ(t.folderTotal(*d).size, 0);
+    EXPECT_EQ(t.folderTotal(*d).files, 0u);
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        SCOPED_TRACE(t.pathAt(i));
+        // No link count in gdu's file: the names it holds are the names known.
+        EXPECT_EQ(t.linkCountAt(i), t.nameAt(i) == "a" ? 1u : 2u);
+        EXPECT_EQ(t.countsAt(i), t.nameAt(i) != "b");
+    }
     EXPECT_NE(t.folderTotal(*d).flags & FileTable::kUnreadableBelow, 0u);
     EXPECT_NE(t.folderTotal(*e).flags & FileTable::kUnreadableItself, 0u);
     EXPECT_NE(t.folderTotal(*root).flags & FileTable::kUnreadableBelow, 0u);
+}
+
+TEST(NcduImport, LargeFilesReadTheSameWhateverTheirLineBreaks) {
+    // Several of the reader's blocks, laid out as ncdu does, on one line as gdu writes it, and
+    // with line breaks inside items; every name holds escapes.
+    const auto exportText = [](const std::string &between, const std::string &inside) {
+        std::string t = "[1,2,{}," + between + "[{\"name\":\"/r\"}";
+        for (int i = 0; i < 60000; ++i) {
+            if (i % 1000 == 0)
+                t += "," + between + "[{\"name\":\"d" + std::to_string(i) + "\"}";
+            t += "," + between + "{\"name\":" + inside + "\"f\\u00e9\\n" + std::to_string(i) +
+                 std::string(40, 'x') + "\"," + inside + "\"dsize\":512}";
+            if (i % 1000 == 999)
+                t += "]";
+        }
+        return t + "]]\n";
+    };
+    const std::string layouts[] = {exportText("\n", ""), exportText("", ""),
+                                   exportText("\r\n", "\n  ")};
+    std::set<std::string> first;
+    for (const std::string &text : layouts) {
+        SCOPED_TRACE(text.substr(0, 60));
+        ASSERT_GT(text.size(), 4u << 20);
+        const NcduImport::Result r = readText(text);
+        ASSERT_FALSE(r.error) << *r.error;
+        ASSERT_EQ(r.scan.files.size(), 60000u);
+        EXPECT_EQ(r.scan.files.countedSize(), 60000 * 512);
+        EXPECT_EQ(r.folders, 61);
+        std::set<std::string> paths;
+        for (std::size_t i = 0; i < r.scan.files.size(); ++i)
+            paths.insert(r.scan.files.pathAt(i));
+        if (first.empty())
+            first = paths;
+        EXPECT_EQ(paths, first);
+    }
+    EXPECT_EQ(first.count("/r/d59000/f\xc3\xa9\n59999" + std::string(40, 'x')), 1u);
+
+    // Compressed, as ncdu 2 writes it: the same, decompressed block by block.
+    if (runProgram({"sh", "-c", "command -v zstd >/dev/null"}) == 0) {
+        TempTree t;
+        const std::string plain = t.path("export.json");
+        std::FILE *out = std::fopen(plain.c_str(), "w");
+        std::fwrite(layouts[2].data(), 1, layouts[2].size(), out);
+        std::fclose(out);
+        ASSERT_EQ(runProgram({"zstd", "-q", plain, "-o", plain + ".zst"}), 0);
+        const NcduImport::Result r = NcduImport::readPath(plain + ".zst");
+        ASSERT_FALSE(r.error) << *r.error;
+        EXPECT_EQ(r.scan.files.size(), 60000u);
+    }
+
+    // A fault far into the file names its line.
+    std::string bad = layouts[0];
+    const std::size_t at = bad.rfind("512");
+    bad.replace(at, 3, "-1");
+    const auto line =
+        1 + std::count(bad.begin(), bad.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+    const NcduImport::Result r = readText(bad);
+    ASSERT_TRUE(r.error);
+    EXPECT_NE(r.error->find("l\u00ednea " + std::to_string(line) + " "), std::string::npos)
+        << *r.error;
 }
 
 TEST(NcduImport, BadFilesSayWhereAndGiveNothing) {
@@ -302,6 +426,7 @@ TEST(NcduImport, BadFilesSayWhereAndGiveNothing) {
         {head + "5]]", "valor suelto"},
         {head + "{\"name\":\"a\"}]] x", "despu\u00e9s del final"},
         {head + "{\"name\":\"" + std::string(70000, 'n') + "\"}]]", "65.535"},
+        {head + "{\"name\":\"" + std::string(65 << 20, 'n'), "64 MiB"},
         {deepTruncated, "termina antes de tiempo"},
         {std::string("\x28\xb5\x2f\xfd\0\0", 6), "comprimido"},
         {std::string("\xbf"

@@ -318,6 +318,44 @@ TEST_F(ScanStoreFilterTest, CategoryAndSearchFilterTheListButNotTheTotals) {
     }
 }
 
+// The first search folds the names in the background; from then on searches scan the fold,
+// with the same answers, and a trashed file leaves it (the fold is made again).
+TEST_F(ScanStoreFilterTest, SearchesOverTheFoldedNamesKeepTheSameFiles) {
+    using V = std::vector<std::string>;
+    EXPECT_FALSE(store.namesFolded());
+    store.setSearch(QStringLiteral("2023"));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return store.namesFolded(); }));
+    const V with2023{"IMG_2023_01.jpg", "playa_2023.png"};
+    EXPECT_EQ(filteredNames(), with2023);
+    store.setSearch(QStringLiteral("IMG_"));
+    EXPECT_EQ(filteredNames(), (V{"IMG_2023_01.jpg", "IMG_2022.jpg"}));
+    store.setSearch(QStringLiteral("img_2023"));
+    EXPECT_EQ(filteredNames(), (V{"IMG_2023_01.jpg"}));
+    store.setSearch(QStringLiteral("V\u00cdDEO"));
+    EXPECT_EQ(filteredNames(), (V{"v\xc3\xad"
+                                  "deo.mp4"}));
+    store.setCategory(FileCategory::videos);
+    store.setSearch(QStringLiteral("o"));
+    EXPECT_EQ(filteredNames(), (V{"holiday-video.mp4", "v\xc3\xad"
+                                                       "deo.mp4"}));
+    store.setCategory(FileCategory::all);
+    store.setSearch(QStringLiteral("2023"));
+    EXPECT_TRUE(store.namesFolded());
+
+    store.select(1); // playa_2023.png
+    ASSERT_EQ(store.selected()->name(), "playa_2023.png");
+    services.answers = {true};
+    store.moveSelectedToTrash();
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isMoving(); }));
+    EXPECT_EQ(store.fileCount(), 6);
+    EXPECT_EQ(filteredNames(), (V{"IMG_2023_01.jpg"}));
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return store.namesFolded(); }));
+    store.setSearch(QStringLiteral("202"));
+    EXPECT_EQ(filteredNames(), (V{"IMG_2023_01.jpg", "IMG_2022.jpg"}));
+    store.setSearch(QStringLiteral("a"));
+    EXPECT_EQ(filteredNames(), (V{"holiday-video.mp4", "notas.txt"}));
+}
+
 TEST_F(ScanStoreFilterTest, SelectionSurvivesFiltersAndShowsInTheRows) {
     store.setSearch(QStringLiteral("2023"));
     store.select(1); // playa_2023.png

@@ -31,10 +31,22 @@ AbstractButton {
     Accessible.name: bubble.name
     Accessible.description: bubble.model.category + ", " + bubble.sizeText
 
-    PlainToolTip {
-        objectName: "bubbleTip"
-        visible: bubble.hovered && bubble.Window.window !== null
-        text: bubble.model.id
+    // Made on the first hover and kept: a tooltip is a popup, costly to make for every bubble of
+    // every result while the window waits.
+    onHoveredChanged: {
+        if (bubble.hovered)
+            tip.active = true
+    }
+    Loader {
+        id: tip
+        active: false
+        // Unbound (Qt 6.4's Loader rejects bound components), so the linter cannot see `bubble`.
+        sourceComponent: PlainToolTip {
+            objectName: "bubbleTip"
+            parent: bubble // qmllint disable unqualified
+            visible: bubble.hovered && bubble.Window.window !== null // qmllint disable unqualified
+            text: bubble.model.id // qmllint disable unqualified
+        }
     }
 
     // The keyboard's ring, just outside the circle; not on the turned face, where the software

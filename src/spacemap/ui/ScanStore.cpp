@@ -27,12 +27,11 @@ std::int64_t sumOfSizes(const FileTable &files) {
 
 // Frees a replaced result on the background pool: dropping ten million records is not
 // something the window should wait for.
-void dropInBackground(std::unique_ptr<FileTable> table) {
+void dropInBackground(std::shared_ptr<FileTable> table) {
     if (!table || table->empty())
         return;
-    std::shared_ptr<FileTable> owner(std::move(table));
-    if (!WorkQueues::background([owner]() mutable { owner.reset(); }))
-        owner.reset(); // no thread to be had: here, then
+    // With no thread to be had, the task is dropped here and the table with it.
+    (void)WorkQueues::background([owner = std::move(table)]() mutable { owner.reset(); });
 }
 } // namespace
 
@@ -45,7 +44,7 @@ ScanStore::Scanner ScanStore::systemScanner() {
 
 ScanStore::ScanStore(DesktopServices &services, Scanner scanner, QObject *parent)
     : QObject(parent), services_(services), scanner_(std::move(scanner)),
-      files_(std::make_unique<FileTable>()), filtered_(FilteredFiles::everything(0)),
+      files_(std::make_shared<FileTable>()), filtered_(FilteredFiles::everything(0)),
       largestFiles_(new FileListModel(kListRows, this)),
       bubbles_(new FileListModel(kBubbles, this)), folderIndex_(std::make_unique<FolderIndex>()),
       folderList_(new FolderListModel(this)) {
@@ -208,8 +207,9 @@ void ScanStore::setErrorMessage(const QString &text) {
 }
 
 void ScanStore::setFiles(FileTable files, FolderIndex index) {
+    forgetFold();
     auto old = std::move(files_);
-    files_ = std::make_unique<FileTable>(std::move(files));
+    files_ = std::make_shared<FileTable>(std::move(files));
     if (index.empty() && !files_->empty())
         index = FolderIndex(*files_);
     folderIndex_ = std::make_unique<FolderIndex>(std::move(index));
@@ -224,15 +224,56 @@ void ScanStore::setFiles(FileTable files, FolderIndex index) {
 }
 
 void ScanStore::refilter() {
+    if (!search_.isEmpty())
+        foldInBackground();
     const FilterQuery query{category_, search_};
-    filtered_ = filteredValid_ ? filter_.run(*files_, query, filtered_, filteredQuery_)
-                               : filter_.run(*files_, query);
+    const FoldedNames *folded = foldedNames_.get();
+    filtered_ = filteredValid_ ? filter_.run(*files_, query, filtered_, filteredQuery_, folded)
+                               : filter_.run(*files_, query, folded);
     filteredQuery_ = query;
     filteredValid_ = true;
     largestFiles_->show(*files_, filtered_);
     bubbles_->show(*files_, filtered_);
     updateSelectedRow();
     Q_EMIT filteredFilesChanged();
+}
+
+void ScanStore::foldInBackground() {
+    if (foldedNames_ || folding_ || files_->empty())
+        return;
+    folding_ = true;
+    const bool started =
+        folds_.start([store = this, table = std::shared_ptr<const FileTable>(files_),
+                      filter = filter_](const BackgroundWork::Job &job) {
+            std::shared_ptr<const FoldedNames> folded;
+            try {
+                if (auto names = filter.fold(*table, job.stopToken()))
+                    folded = std::make_shared<const FoldedNames>(std::move(*names));
+            } catch (const std::bad_alloc &) {
+                // Without the memory for it the search goes on name by name.
+            }
+            // Only the job still current posts: files_ is then the table that was folded.
+            job.post([store, folded] {
+                store->folding_ = false;
+                store->foldedNames_ = folded;
+            });
+        });
+    if (!started)
+        folding_ = false;
+}
+
+void ScanStore::forgetFold() {
+    folds_.stop();
+    folding_ = false;
+    foldedNames_.reset();
+}
+
+std::shared_ptr<FileTable> ScanStore::takeFilesForChange() {
+    forgetFold();
+    std::shared_ptr<FileTable> old = files_;
+    if (files_.use_count() > 2) // a fold still holds it
+        files_ = std::make_shared<FileTable>(*old);
+    return old;
 }
 
 std::vector<FileItem> ScanStore::filteredItems() const {
@@ -503,6 +544,7 @@ void ScanStore::finishMove(const FileItem &item, const std::string &path, bool i
 }
 
 void ScanStore::removeFile(const std::string &path) {
+    const auto before = takeFilesForChange();
     std::vector<std::size_t> removedRecords;
     bool removed = false;
     // A saturated total says nothing of what is left: it is summed again. So is one where the
@@ -532,6 +574,7 @@ void ScanStore::removeFolder(const std::string &path) {
     const auto folder = files_->folderOf(path);
     if (!folder)
         return;
+    const auto before = takeFilesForChange();
     const std::vector<std::size_t> removed = files_->removeFolder(*folder);
     totalSize_ = sumOfSizes(*files_);
     filesRemoved(removed);

@@ -155,7 +155,8 @@ public:
 
     // The files that pass the category filter and the search, in the order of `files`.
     const FilteredFiles &filteredFiles() const { return filtered_; }
-    std::vector<FileItem> filteredItems() const; // all of them as values: for tests
+    std::vector<FileItem> filteredItems() const;                 // all of them as values: for tests
+    bool namesFolded() const { return foldedNames_ != nullptr; } // the search's index is ready
     qint64 filteredCount() const { return static_cast<qint64>(filtered_.size()); }
     QString filteredCountText() const; // the badge: grouped digits
 
@@ -227,6 +228,13 @@ private:
     // `records`: the indices the removed files had, in increasing order.
     void filesRemoved(const std::vector<std::size_t> &records);
     void refilter();
+    // Folds the names for the search on a background thread, once per table; until then the
+    // search goes name by name.
+    void foldInBackground();
+    void forgetFold(); // the fold is of a table that is no more
+    // Before files_ changes in place: its fold is dropped, and a fold still reading it is left
+    // the old table (returned, to outlive the lists that point into it until they are reset).
+    std::shared_ptr<FileTable> takeFilesForChange();
     void updateSelectedRow();
 
     DesktopServices &services_;
@@ -250,12 +258,14 @@ private:
     bool moveIsSlow_ = false;
     QTimer slowMove_;
 
-    std::unique_ptr<FileTable> files_;
+    std::shared_ptr<FileTable> files_; // shared only with a fold that reads it
     qint64 totalSize_ = 0;
     FilteredFiles filtered_;
     FilterQuery filteredQuery_;  // what filtered_ was computed for
     bool filteredValid_ = false; // filtered_ belongs to files_ as they are now
     FileFilter filter_;
+    std::shared_ptr<const FoldedNames> foldedNames_; // of files_ as it is now, once folded
+    bool folding_ = false;
 
     FileListModel *largestFiles_;
     FileListModel *bubbles_;
@@ -266,6 +276,7 @@ private:
     BackgroundWork scans_{this};
     BackgroundWork moves_{this};
     BackgroundWork checks_{this}; // whether an imported file is this machine's
+    BackgroundWork folds_{this};
 };
 
 // Category mirrors FileCategory case for case; Other is the last of both.

@@ -7,6 +7,12 @@
 
 namespace moravik {
 
+SpaceMapCaptions::SpaceMapCaptions(QObject *parent) : QObject(parent) {
+    pace_.setSingleShot(true);
+    pace_.setInterval(kProgressPaceMs);
+    connect(&pace_, &QTimer::timeout, this, &SpaceMapCaptions::paceEnded);
+}
+
 void SpaceMapCaptions::setStore(ScanStore *store) {
     if (store == store_)
         return;
@@ -14,14 +20,37 @@ void SpaceMapCaptions::setStore(ScanStore *store) {
         disconnect(store_, nullptr, this, nullptr);
     store_ = store;
     if (store_) {
-        for (const auto signal : {&ScanStore::isScanningChanged, &ScanStore::scannedCountChanged,
-                                  &ScanStore::skippedCountChanged, &ScanStore::rootURLChanged,
-                                  &ScanStore::selectedChanged, &ScanStore::filesChanged,
-                                  &ScanStore::errorMessageChanged})
-            connect(store_, signal, this, &SpaceMapCaptions::textsChanged);
+        for (const auto signal : {&ScanStore::isScanningChanged, &ScanStore::skippedCountChanged,
+                                  &ScanStore::rootURLChanged, &ScanStore::selectedChanged,
+                                  &ScanStore::filesChanged, &ScanStore::errorMessageChanged})
+            connect(store_, signal, this, &SpaceMapCaptions::tellAll);
+        connect(store_, &ScanStore::scannedCountChanged, this, &SpaceMapCaptions::progressed);
     }
     Q_EMIT storeChanged();
+    tellAll();
+}
+
+void SpaceMapCaptions::tellAll() {
+    progressPending_ = false; // the status is read again now, with the latest count
     Q_EMIT textsChanged();
+    Q_EMIT statusChanged();
+}
+
+void SpaceMapCaptions::progressed() {
+    if (pace_.isActive()) {
+        progressPending_ = true;
+        return;
+    }
+    Q_EMIT statusChanged();
+    pace_.start();
+}
+
+void SpaceMapCaptions::paceEnded() {
+    if (!progressPending_)
+        return; // nothing new: the next count is shown when it comes
+    progressPending_ = false;
+    Q_EMIT statusChanged();
+    pace_.start();
 }
 
 QString SpaceMapCaptions::status() const {

@@ -1,10 +1,17 @@
 #pragma once
 // The space-map screen's texts as QML properties, kept current from the store (SpaceMapTexts does
 // the composing), so the views build no strings and read no 64-bit counts.
+//
+// The store reports a scan's progress every 250 files, thousands of times a second; each new text
+// would draw the whole window again, and a software renderer then takes CPUs from the walk. So
+// the status follows the count at a reading pace: the first report at once, then at most one new
+// text every kProgressPaceMs with the latest count. Everything else (the scan's start and end,
+// the result, errors) is told at once, with the status as it is then.
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 namespace moravik {
@@ -15,7 +22,7 @@ class SpaceMapCaptions : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(moravik::ScanStore *store READ store WRITE setStore NOTIFY storeChanged)
-    Q_PROPERTY(QString status READ status NOTIFY textsChanged)
+    Q_PROPERTY(QString status READ status NOTIFY statusChanged)
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY textsChanged)
     Q_PROPERTY(QString selectedName READ selectedName NOTIFY textsChanged)
     // The three metric cards: every scanned file, whatever the filter.
@@ -26,7 +33,9 @@ class SpaceMapCaptions : public QObject {
     Q_PROPERTY(QString errorText READ errorText NOTIFY textsChanged)
 
 public:
-    using QObject::QObject;
+    static constexpr int kProgressPaceMs = 250;
+
+    explicit SpaceMapCaptions(QObject *parent = nullptr);
 
     ScanStore *store() const { return store_; }
     void setStore(ScanStore *store);
@@ -43,9 +52,16 @@ public:
 Q_SIGNALS:
     void storeChanged();
     void textsChanged();
+    void statusChanged();
 
 private:
+    void tellAll();
+    void progressed();
+    void paceEnded();
+
     QPointer<ScanStore> store_;
+    QTimer pace_;
+    bool progressPending_ = false; // a count came while the pace timer ran
 };
 
 } // namespace moravik
