@@ -202,23 +202,26 @@ template <typename F> void onThreads(std::size_t parts, const F &fn) {
         t.join();
 }
 
-constexpr std::size_t kRelayoutRounds = 4;
+constexpr std::size_t kRelayoutRounds = 8;
 
-// Sorts `m` keys (a name's offset in the high half, its block's bits the same in all) by the
-// offset within the block, in `keys`; `spare` holds as many.
-void radixByOffset(std::uint64_t *keys, std::uint64_t *spare, std::size_t m) {
+// Sorts the `m` record indices at `order`, whose names lie in one block, by their names' offsets
+// in it: two radix passes of 10 bits; `spare` holds as many indices.
+void radixByOffset(const FileTable::Record *records, std::uint32_t *order, std::uint32_t *spare,
+                   std::size_t m) {
     constexpr unsigned kDigit = NameArena::kBlockBits / 2;
-    for (const unsigned shift : {32u, 32u + kDigit}) {
+    constexpr std::uint32_t kMask = (1u << kDigit) - 1;
+    std::uint32_t *from = order, *to = spare;
+    for (const unsigned shift : {0u, kDigit}) {
         std::uint32_t count[(1u << kDigit) + 1] = {};
         for (std::size_t j = 0; j < m; ++j)
-            ++count[((keys[j] >> shift) & ((1u << kDigit) - 1)) + 1];
+            ++count[((records[from[j]].name >> shift) & kMask) + 1];
         for (std::size_t d = 0; d < (1u << kDigit); ++d)
             count[d + 1] += count[d];
         for (std::size_t j = 0; j < m; ++j)
-            spare[count[(keys[j] >> shift) & ((1u << kDigit) - 1)]++] = keys[j];
-        std::swap(keys, spare);
+            to[count[(records[from[j]].name >> shift) & kMask]++] = from[j];
+        std::swap(from, to);
     }
-    // Two passes: the sorted keys are back in the first array.
+    // Two passes: the sorted indices are back at `order`.
 }
 
 // Block `b` of `arena` keeps only the names of records from `keepFrom` on, packed to its front
@@ -289,17 +292,10 @@ FileTable FileTable::withNamesInRecordOrder(unsigned threads) && {
             std::size_t most = 1;
             for (std::size_t b = first; b < last; ++b)
                 most = std::max<std::size_t>(most, blockStart[b + 1] - blockStart[b]);
-            // By offset and record together, in two radix passes over the offset in the block.
-            PageBlock<std::uint64_t> keys = allocatePages<std::uint64_t>(2 * most);
-            std::uint64_t *const one = keys.get(), *const two = keys.get() + most;
-            for (std::size_t b = first; b < last; ++b) {
-                const std::uint32_t from = blockStart[b], to = blockStart[b + 1];
-                for (std::uint32_t j = from; j < to; ++j)
-                    one[j - from] = std::uint64_t(records_[byName[j]].name) << 32 | byName[j];
-                radixByOffset(one, two, to - from);
-                for (std::uint32_t j = from; j < to; ++j)
-                    byName[j] = static_cast<std::uint32_t>(one[j - from]);
-            }
+            PageBlock<std::uint32_t> spare = allocatePages<std::uint32_t>(most);
+            for (std::size_t b = first; b < last; ++b)
+                radixByOffset(records_.data(), byName.get() + blockStart[b], spare.get(),
+                              blockStart[b + 1] - blockStart[b]);
         } catch (const std::bad_alloc &) {
             outOfMemory = true;
         }
@@ -324,32 +320,31 @@ FileTable FileTable::withNamesInRecordOrder(unsigned threads) && {
         folders[j].name = folderNames[j];
     folderNames = {};
 
-    // A quarter of the records at a time: their names are copied to new blocks in record
+    // An eighth of the records at a time: their names are copied to new blocks in record
     // order, then every old block closes the gaps they left and gives its free pages back. So
-    // at most a quarter of the names exists twice, never all of them.
+    // at most an eighth of the names exists twice, never all of them.
     std::atomic<bool> stopped{false};
     // One writer for each part, through every round: no partly filled block left per round.
     std::vector<NameArena::Cursor> cursors(parts, NameArena::Cursor(arena));
     for (std::size_t round = 0; round < kRelayoutRounds && !stopped; ++round) {
         const std::size_t lo = n * round / kRelayoutRounds;
         const std::size_t hi = n * (round + 1) / kRelayoutRounds;
-        PageBlock<std::uint32_t> moved =
-            allocatePages<std::uint32_t>(std::max<std::size_t>(hi - lo, 1));
         onThreads(parts, [&](std::size_t k) noexcept {
             try {
                 NameArena::Cursor &cursor = cursors[k];
                 for (std::size_t i = lo + (hi - lo) * k / parts;
                      i < lo + (hi - lo) * (k + 1) / parts; ++i) {
-                    if ((moved[i - lo] = cursor.append(arena.at(records_[i].name))) ==
-                        NameArena::kInvalid)
+                    const std::uint32_t offset = cursor.append(arena.at(records_[i].name));
+                    if (offset == NameArena::kInvalid)
                         return stopped.store(true);
+                    records_[i].name = offset;
                 }
             } catch (const std::bad_alloc &) {
                 stopped = true;
             }
         });
         if (stopped)
-            break; // these records still name their old copies: the table stays whole
+            break; // each record names a whole copy, old or new: the table stays whole
         if (hi < n) {
             onThreads(parts, [&](std::size_t k) noexcept {
                 for (std::size_t b = oldBlocks * k / parts; b < oldBlocks * (k + 1) / parts; ++b)
@@ -358,8 +353,6 @@ FileTable FileTable::withNamesInRecordOrder(unsigned threads) && {
                                                             byName.get() + blockEnd[b], hi);
             });
         }
-        for (std::size_t i = lo; i < hi; ++i)
-            records_[i].name = moved[i - lo];
     }
     if (!stopped)
         for (std::size_t b = 0; b < oldBlocks; ++b)
