@@ -1,6 +1,7 @@
 #include "spacemap/FileFilter.h"
 
 #include "common/DisplayText.h"
+#include "common/OnThreads.h"
 #include "platform/FolderWalker.h"
 
 #include <algorithm>
@@ -233,29 +234,6 @@ FileFilter::FileFilter(unsigned threads, QLocale locale)
     : threads_(threads ? threads : FileSystem::defaultWorkerCount()), locale_(std::move(locale)) {}
 
 namespace {
-
-// Runs work(part) for every part in [0, parts) on up to `threads` threads, each taking the next
-// part from a shared counter.
-template <typename Work> void onThreads(std::size_t parts, unsigned threads, const Work &work) {
-    std::atomic<std::size_t> next{0};
-    const auto run = [&] {
-        for (std::size_t p; (p = next.fetch_add(1, std::memory_order_relaxed)) < parts;)
-            work(p);
-    };
-    const unsigned helpers = static_cast<unsigned>(
-        std::min<std::size_t>(std::max(1u, threads), std::max<std::size_t>(1, parts)) - 1);
-    std::vector<std::thread> pool;
-    try {
-        pool.reserve(helpers);
-        for (unsigned t = 0; t < helpers; ++t)
-            pool.emplace_back(run);
-    } catch (const std::system_error &) {
-        // No more threads to be had: the ones there are (this one at least) take every part.
-    }
-    run();
-    for (auto &t : pool)
-        t.join();
-}
 
 // Every part's kept indices, in part order, in one list: its size summed first, then each part
 // copied to its place on several threads, which also share the list's first-touch page faults.

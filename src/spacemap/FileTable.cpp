@@ -1,5 +1,6 @@
 #include "spacemap/FileTable.h"
 
+#include "common/OnThreads.h"
 #include "common/Saturating.h"
 #include "platform/PathBytes.h"
 
@@ -184,24 +185,6 @@ std::vector<LinkedName> remapped(std::vector<LinkedName> linked,
 } // namespace
 
 namespace {
-// Runs fn(k) for every k below `parts`, on up to `parts` threads; fn must not throw.
-template <typename F> void onThreads(std::size_t parts, const F &fn) {
-    std::vector<std::thread> helpers;
-    std::size_t k = 1;
-    for (; k < parts; ++k) {
-        try {
-            helpers.emplace_back(fn, k);
-        } catch (const std::exception &) {
-            break; // no thread (or no memory for one): this one does the rest
-        }
-    }
-    fn(std::size_t{0});
-    for (; k < parts; ++k)
-        fn(k);
-    for (auto &t : helpers)
-        t.join();
-}
-
 constexpr std::size_t kRelayoutRounds = 8;
 
 // Sorts the `m` record indices at `order`, whose names lie in one block, by their names' offsets
@@ -265,7 +248,7 @@ FileTable FileTable::withNamesInRecordOrder(unsigned threads) && {
     // from the kernel and go back to it, so that none stays resident after this.
     std::vector<std::vector<std::uint32_t>> counts(parts,
                                                    std::vector<std::uint32_t>(oldBlocks + 1, 0));
-    onThreads(parts, [&](std::size_t k) noexcept {
+    onThreads(parts, static_cast<unsigned>(parts), [&](std::size_t k) noexcept {
         for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i)
             ++counts[k][records_[i].name >> NameArena::kBlockBits];
     });
@@ -279,14 +262,14 @@ FileTable FileTable::withNamesInRecordOrder(unsigned threads) && {
         }
     }
     PageBlock<std::uint32_t> byName = allocatePages<std::uint32_t>(std::max<std::size_t>(n, 1));
-    onThreads(parts, [&](std::size_t k) noexcept {
+    onThreads(parts, static_cast<unsigned>(parts), [&](std::size_t k) noexcept {
         for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i)
             byName[counts[k][records_[i].name >> NameArena::kBlockBits]++] =
                 static_cast<std::uint32_t>(i);
     });
     counts = {};
     std::atomic<bool> outOfMemory{false};
-    onThreads(parts, [&](std::size_t k) noexcept {
+    onThreads(parts, static_cast<unsigned>(parts), [&](std::size_t k) noexcept {
         try {
             const std::size_t first = oldBlocks * k / parts, last = oldBlocks * (k + 1) / parts;
             std::size_t most = 1;
@@ -329,7 +312,7 @@ FileTable FileTable::withNamesInRecordOrder(unsigned threads) && {
     for (std::size_t round = 0; round < kRelayoutRounds && !stopped; ++round) {
         const std::size_t lo = n * round / kRelayoutRounds;
         const std::size_t hi = n * (round + 1) / kRelayoutRounds;
-        onThreads(parts, [&](std::size_t k) noexcept {
+        onThreads(parts, static_cast<unsigned>(parts), [&](std::size_t k) noexcept {
             try {
                 NameArena::Cursor &cursor = cursors[k];
                 for (std::size_t i = lo + (hi - lo) * k / parts;
@@ -346,7 +329,7 @@ FileTable FileTable::withNamesInRecordOrder(unsigned threads) && {
         if (stopped)
             break; // each record names a whole copy, old or new: the table stays whole
         if (hi < n) {
-            onThreads(parts, [&](std::size_t k) noexcept {
+            onThreads(parts, static_cast<unsigned>(parts), [&](std::size_t k) noexcept {
                 for (std::size_t b = oldBlocks * k / parts; b < oldBlocks * (k + 1) / parts; ++b)
                     blockEnd[b] = blockStart[b] + closeGaps(arena, b, records_.data(),
                                                             byName.get() + blockStart[b],
@@ -634,7 +617,7 @@ Record *parallelPartition(Record *begin, Record *end, const Pred &pred, std::siz
     threads = std::min(threads, kMostSplitThreads);
     const std::size_t n = static_cast<std::size_t>(end - begin);
     std::array<Record *, kMostSplitThreads> middle{};
-    onThreads(threads, [&](std::size_t k) noexcept {
+    onThreads(threads, threads, [&](std::size_t k) noexcept {
         middle[k] = std::partition(begin + n * k / threads, begin + n * (k + 1) / threads, pred);
     });
     std::size_t left = 0;
@@ -664,7 +647,7 @@ Record *parallelPartition(Record *begin, Record *end, const Pred &pred, std::siz
             i -= runs[r++].length;
         return std::pair{r, i};
     };
-    onThreads(threads, [&](std::size_t k) noexcept {
+    onThreads(threads, threads, [&](std::size_t k) noexcept {
         const std::size_t from = wrong * k / threads, to = wrong * (k + 1) / threads;
         if (from == to)
             return;

@@ -1,6 +1,7 @@
 #include "spacemap/FoldedNames.h"
 
 #include "common/DisplayText.h"
+#include "common/OnThreads.h"
 
 #include <QChar>
 #include <QList>
@@ -228,49 +229,30 @@ std::optional<FoldedNames> FoldedNames::build(const FileTable &files, bool turki
     folded.turkic_ = turkic;
     folded.chunks_.resize((files.size() + kChunkRows - 1) / kChunkRows);
     folded.rowOffsets_.resize((files.size() + kStride - 1) / kStride);
-    std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
     // Runs on helper threads too: nothing may escape it.
-    const auto work = [&]() noexcept {
+    onThreads(folded.chunks_.size(), threads, [&](std::size_t c) noexcept {
+        if (failed || stop.stop_requested())
+            return;
         try {
             std::string text;
-            for (std::size_t c;
-                 !failed && !stop.stop_requested() &&
-                 (c = next.fetch_add(1, std::memory_order_relaxed)) < folded.chunks_.size();) {
-                text.clear();
-                const std::size_t begin = c * kChunkRows;
-                const std::size_t end = std::min(files.size(), begin + kChunkRows);
-                for (std::size_t i = begin; i < end; ++i) {
-                    if (i % kStride == 0)
-                        folded.rowOffsets_[i / kStride] = static_cast<std::uint32_t>(text.size());
-                    text.push_back(separatorOf(files.categoryAt(i)));
-                    appendFoldedName(files.nameAt(i), turkic, text);
-                }
-                Chunk &chunk = folded.chunks_[c];
-                chunk.size = static_cast<std::uint32_t>(text.size());
-                chunk.text = std::make_unique_for_overwrite<char[]>(text.size() + kPadding);
-                std::memcpy(chunk.text.get(), text.data(), text.size());
-                std::memset(chunk.text.get() + text.size(), 0, kPadding);
+            const std::size_t begin = c * kChunkRows;
+            const std::size_t end = std::min(files.size(), begin + kChunkRows);
+            for (std::size_t i = begin; i < end; ++i) {
+                if (i % kStride == 0)
+                    folded.rowOffsets_[i / kStride] = static_cast<std::uint32_t>(text.size());
+                text.push_back(separatorOf(files.categoryAt(i)));
+                appendFoldedName(files.nameAt(i), turkic, text);
             }
+            Chunk &chunk = folded.chunks_[c];
+            chunk.size = static_cast<std::uint32_t>(text.size());
+            chunk.text = std::make_unique_for_overwrite<char[]>(text.size() + kPadding);
+            std::memcpy(chunk.text.get(), text.data(), text.size());
+            std::memset(chunk.text.get() + text.size(), 0, kPadding);
         } catch (const std::bad_alloc &) {
             failed = true;
         }
-    };
-    const unsigned helpers = static_cast<unsigned>(
-        std::min<std::size_t>(std::max(1u, threads),
-                              std::max<std::size_t>(1, folded.chunks_.size())) -
-        1);
-    std::vector<std::thread> pool;
-    try {
-        pool.reserve(helpers);
-        for (unsigned t = 0; t < helpers; ++t)
-            pool.emplace_back(work);
-    } catch (const std::system_error &) {
-        // No more threads: chunks come from a shared counter, so this one covers the rest.
-    }
-    work();
-    for (auto &t : pool)
-        t.join();
+    });
     if (failed)
         throw std::bad_alloc();
     if (stop.stop_requested())

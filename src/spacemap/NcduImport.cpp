@@ -1,5 +1,6 @@
 #include "spacemap/NcduImport.h"
 
+#include "common/OnThreads.h"
 #include "platform/FolderWalker.h"
 #include "spacemap/FileClassifier.h"
 #include "spacemap/FileTable.h"
@@ -530,20 +531,7 @@ void classify(std::vector<FileTable::Record> &records, const NameArena &names, u
                 << FileTable::kCategoryShift;
         }
     };
-    std::vector<std::thread> helpers;
-    std::size_t k = 1;
-    for (; k < parts; ++k) {
-        try {
-            helpers.emplace_back(part, k);
-        } catch (const std::exception &) {
-            break; // no thread to be had: this one does the rest
-        }
-    }
-    part(0);
-    for (; k < parts; ++k)
-        part(k);
-    for (auto &t : helpers)
-        t.join();
+    onThreads(parts, static_cast<unsigned>(parts), part);
 }
 
 Result Handler::take() {

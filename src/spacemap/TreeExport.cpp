@@ -1,5 +1,6 @@
 #include "spacemap/TreeExport.h"
 
+#include "common/OnThreads.h"
 #include "common/Saturating.h"
 #include "platform/FolderWalker.h"
 #include "spacemap/FileTable.h"
@@ -482,20 +483,7 @@ void indexByFolder(const std::vector<const std::vector<Entry> *> &chunks, Tree &
         std::min<std::size_t>({threads, chunks.size(), total / std::max<std::size_t>(folders, 1)}));
     std::vector<std::vector<std::uint32_t>> counts(parts, std::vector<std::uint32_t>(folders, 0));
     const auto onParts = [&](const auto &work) {
-        std::vector<std::thread> helpers;
-        std::size_t k = 1;
-        for (; k < parts; ++k) {
-            try {
-                helpers.emplace_back(work, k);
-            } catch (const std::exception &) {
-                break; // fewer threads: this one does the rest
-            }
-        }
-        work(0);
-        for (; k < parts; ++k)
-            work(k);
-        for (auto &h : helpers)
-            h.join();
+        onThreads(parts, static_cast<unsigned>(parts), work);
     };
     const auto firstChunk = [&](std::size_t k) { return chunks.size() * k / parts; };
     onParts([&](std::size_t k) noexcept {
