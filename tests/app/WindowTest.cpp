@@ -471,6 +471,7 @@ TEST_F(WindowTest, ArrowsMoveTheSelectionAndControlFFocusesTheSearch) {
     shell().setMode(ShellStore::Mode::Space);
     scan(tree.root());
     settle();
+    EXPECT_FALSE(store().namesFolded());
     auto *list = find<QQuickItem>("rows");
     list->forceActiveFocus();
     QTest::keyClick(app.window(), Qt::Key_Down);
@@ -483,6 +484,8 @@ TEST_F(WindowTest, ArrowsMoveTheSelectionAndControlFFocusesTheSearch) {
 
     QTest::keyClick(app.window(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(find<QQuickItem>("search")->hasActiveFocus());
+    // The search's index is made as the field takes the focus, before the first letter.
+    EXPECT_TRUE(waitUntil([&] { return store().namesFolded(); }));
     for (const char key : std::string("file-4"))
         QTest::keyClick(app.window(), key);
     EXPECT_EQ(store().search(), QStringLiteral("file-4"));

@@ -119,6 +119,8 @@ Item {
                     selectByMouse: true
                     Accessible.name: "Buscar archivos"
                     onTextEdited: screen.store.search = search.text
+                    onActiveFocusChanged: if (activeFocus)
+                        screen.store.prepareSearch()
                     Keys.onMenuPressed: searchMenu.show()
                     Keys.onPressed: event => {
                         if (event.key === Qt.Key_F10 && event.modifiers === Qt.ShiftModifier) {

@@ -133,6 +133,9 @@ public:
 
     const QString &search() const { return search_; }
     void setSearch(const QString &search);
+    // The search field took the focus: the search's index is made now, so that the first
+    // letters typed already use it (at 10M files it takes most of a second on two cores).
+    Q_INVOKABLE void prepareSearch() { foldInBackground(); }
 
     const std::optional<FileItem> &selected() const { return selected_; }
     void setSelected(std::optional<FileItem> item);
