@@ -10,11 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 namespace moravik {
 namespace {
@@ -38,25 +35,7 @@ protected:
     // Runs the scan here while a watchdog waits for it; past kGenerousBound the watchdog lets
     // the mount answer, so a scan that waits for it still ends. True when it ended on its own.
     bool endsWhileTheMountIsStuck(const std::function<void()> &work) {
-        std::mutex mutex;
-        std::condition_variable cv;
-        bool done = false;
-        bool released = false;
-        std::thread watchdog([&] {
-            std::unique_lock lock(mutex);
-            if (!cv.wait_for(lock, kGenerousBound, [&] { return done; })) {
-                released = true;
-                mount->release();
-            }
-        });
-        work();
-        {
-            std::lock_guard lock(mutex);
-            done = true;
-        }
-        cv.notify_all();
-        watchdog.join();
-        return !released;
+        return mount->endsWhileStuck(kGenerousBound, work);
     }
 
     static std::vector<std::string> names(const std::vector<JunkItem> &items) {

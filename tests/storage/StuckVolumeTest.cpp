@@ -14,15 +14,12 @@
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <thread>
 #include <unistd.h>
 
 namespace moravik {
@@ -70,25 +67,7 @@ protected:
     // Runs `work` here while a watchdog waits for it; past kGenerousBound the watchdog lets
     // the disk answer, so a `work` that waits for it still ends. True when it ended on its own.
     bool endsWhileTheDiskIsStuck(const std::function<void()> &work) {
-        std::mutex mutex;
-        std::condition_variable cv;
-        bool done = false;
-        bool released = false;
-        std::thread watchdog([&] {
-            std::unique_lock lock(mutex);
-            if (!cv.wait_for(lock, kGenerousBound, [&] { return done; })) {
-                released = true;
-                disk_->release();
-            }
-        });
-        work();
-        {
-            std::lock_guard lock(mutex);
-            done = true;
-        }
-        cv.notify_all();
-        watchdog.join();
-        return !released;
+        return disk_->endsWhileStuck(kGenerousBound, work);
     }
 
     TestSupport::TempTree tree_;

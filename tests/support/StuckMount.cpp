@@ -3,16 +3,19 @@
 #include "ReadAll.h"
 
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace moravik::TestSupport {
@@ -127,6 +130,29 @@ void StuckMount::stick() {
 void StuckMount::release() {
     if (!flag_.empty())
         ::unlink(flag_.c_str());
+}
+
+bool StuckMount::endsWhileStuck(std::chrono::milliseconds bound,
+                                const std::function<void()> &work) {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    bool released = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!cv.wait_for(lock, bound, [&] { return done; })) {
+            released = true;
+            release();
+        }
+    });
+    work();
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    cv.notify_all();
+    watchdog.join();
+    return !released;
 }
 
 } // namespace moravik::TestSupport

@@ -7,6 +7,8 @@
 // Declare it after anything whose destruction may wait on a held call: its destructor releases
 // the calls, unmounts and ends the file system's process, so nothing stays blocked.
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 
@@ -34,6 +36,9 @@ public:
     void stick();
     // Held calls and later ones are answered again.
     void release();
+    // Runs `work` here while a watchdog waits for it; past `bound` the watchdog releases the
+    // mount, so a `work` that waits on it still ends. True when it ended on its own.
+    bool endsWhileStuck(std::chrono::milliseconds bound, const std::function<void()> &work);
 
 private:
     std::string backing_;
