@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace moravik::BenchSupport {
@@ -22,10 +23,9 @@ inline double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// du -s FOLDERS with its output thrown away; du's exit status, or -1 when it did not run.
-inline int runDu(const std::vector<std::string> &folders) {
-    std::vector<std::string> args{"du", "-s"};
-    args.insert(args.end(), folders.begin(), folders.end());
+// Starts `args` (looked up on PATH) with its output thrown away; its pid, or -1 when it did
+// not start.
+inline pid_t spawnQuiet(std::vector<std::string> args) {
     std::vector<char *> argv;
     for (auto &a : args)
         argv.push_back(a.data());
@@ -34,9 +34,17 @@ inline int runDu(const std::vector<std::string> &folders) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "du", &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    return rc == 0 ? pid : -1;
+}
+
+// du -s FOLDERS with its output thrown away; du's exit status, or -1 when it did not run.
+inline int runDu(const std::vector<std::string> &folders) {
+    std::vector<std::string> args{"du", "-s"};
+    args.insert(args.end(), folders.begin(), folders.end());
+    const pid_t pid = spawnQuiet(std::move(args));
+    if (pid < 0)
         return -1;
     int status = 0;
     ::waitpid(pid, &status, 0);

@@ -109,18 +109,9 @@ CliRun runCli(const std::string &program, const std::string &folder, int nicenes
         args = {"nice", "-n", std::to_string(niceness)};
     args.push_back(program);
     args.push_back(folder);
-    std::vector<char *> argv;
-    for (auto &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0)
+    const pid_t pid = moravik::BenchSupport::spawnQuiet(std::move(args));
+    if (pid < 0)
         return {};
     int status = 0;
     rusage usage{};
