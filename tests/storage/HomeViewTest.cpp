@@ -36,7 +36,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <filesystem>
 #include <gio/gio.h>
 #include <set>
 #include <sys/stat.h>
@@ -267,15 +266,8 @@ std::int64_t independentTrashCount(const std::vector<VolumeInfo> &volumes) {
     }
     std::set<std::pair<dev_t, ino_t>> seen;
     std::int64_t sum = 0;
-    for (const auto &folder : folders) {
-        std::error_code ec;
-        for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
-             it.increment(ec)) {
-            struct stat st {};
-            if (::lstat(it->path().c_str(), &st) == 0 && seen.insert({st.st_dev, st.st_ino}).second)
-                sum += static_cast<std::int64_t>(st.st_blocks) * 512;
-        }
-    }
+    for (const auto &folder : folders)
+        sum += TestSupport::allocatedBytesOnce(folder, seen);
     return sum;
 }
 

@@ -9,12 +9,12 @@
 #include "storage/TrashMeasurement.h"
 
 #include "TempTree.h"
+#include "TrashInspection.h"
 #include "Unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,19 +25,6 @@ namespace {
 using FileSystem::NamedFile;
 using FileSystem::TreeUsage;
 using TrashMeasurement::TrashSize;
-
-// Every entry below `folder`, links not followed, each (device, inode) once.
-std::int64_t independentCount(const std::string &folder, std::set<std::pair<dev_t, ino_t>> &seen) {
-    std::int64_t sum = 0;
-    std::error_code ec;
-    for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
-         it.increment(ec)) {
-        struct stat st {};
-        if (::lstat(it->path().c_str(), &st) == 0 && seen.insert({st.st_dev, st.st_ino}).second)
-            sum += static_cast<std::int64_t>(st.st_blocks) * 512;
-    }
-    return sum;
-}
 
 TEST(TrashSizes, EachFileCountsOnceAndOnlyWhenAllItsNamesAreInTheTrashes) {
     const NamedFile twoNamesA{1, 10, 2, 4096};
@@ -165,7 +152,7 @@ TEST_F(TrashFixture, HomeAndVolumeTrashesAddUpAsAnIndependentCountDoes) {
     for (const std::string &files :
          {tree_.path("data/Trash/files"), usb.path + "/.Trash/" + uid_ + "/files",
           usb.path + "/.Trash-" + uid_ + "/files", other.path + "/.Trash-" + uid_ + "/files"})
-        expected += independentCount(files, seen);
+        expected += TestSupport::allocatedBytesOnce(files, seen);
 
     const std::vector<VolumeInfo> volumes{usb, other};
     const auto got = TrashMeasurement::measure(volumes, {});

@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -63,6 +64,19 @@ std::string gioTrash(const QStringList &arguments) {
         return "(gio trash did not finish)";
     return process.readAllStandardOutput().toStdString() +
            process.readAllStandardError().toStdString();
+}
+
+std::int64_t allocatedBytesOnce(const std::string &folder,
+                                std::set<std::pair<dev_t, ino_t>> &seen) {
+    std::int64_t sum = 0;
+    std::error_code ec;
+    for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) == 0 && seen.insert({st.st_dev, st.st_ino}).second)
+            sum += static_cast<std::int64_t>(st.st_blocks) * 512;
+    }
+    return sum;
 }
 
 } // namespace moravik::TestSupport
