@@ -219,13 +219,7 @@ TEST_F(WindowTest, TheStatusFollowsALongScansCountAndEndsOnItsResult) {
     // Reports come in bursts, as from a walk, far faster than a text can be read; the walk is
     // held after each burst.
     TestSupport::Gate halfway, end;
-    struct OpenedAtTheEnd {
-        TestSupport::Gate &first, &second;
-        ~OpenedAtTheEnd() {
-            first.open();
-            second.open();
-        }
-    } opened{halfway, end};
+    const TestSupport::OpensAtTheEnd opened(halfway, end);
     beforeWalk = [&](const FileScanner::Progress &progress) {
         for (std::int64_t found = 250; found <= 10000; found += 250)
             progress(found);
@@ -332,10 +326,7 @@ TEST_F(WindowTest, WhileAMoveWaitsTheWindowSaysSoAndOffersNoSecondMove) {
     EXPECT_FALSE(find<QQuickItem>("moveStatus")->isVisible());
 
     TestSupport::Gate disk;
-    struct OpenedAtTheEnd {
-        TestSupport::Gate &gate;
-        ~OpenedAtTheEnd() { gate.open(); } // also when an assertion ends the test early
-    } opened{disk};
+    const TestSupport::OpensAtTheEnd opened(disk);
     services.holdMoves = &disk;
     services.answers.push_back(true);
     click(find<QQuickItem>("trash"));

@@ -333,10 +333,7 @@ TEST_F(JunkViewTest, WhileACleaningWaitsTheScreenSaysSoAndOffersNothingElse) {
     JunkStore *store = openJunkAndWait();
     ASSERT_NE(store, nullptr);
     TestSupport::Gate disk;
-    struct OpenedAtTheEnd {
-        TestSupport::Gate &gate;
-        ~OpenedAtTheEnd() { gate.open(); } // also when an assertion ends the test early
-    } opened{disk};
+    const TestSupport::OpensAtTheEnd opened(disk);
     services.holdMoves = &disk;
     services.answers = {true};
     click(find("cleanSelected"));
