@@ -2,13 +2,17 @@
 // reads each regular file's attributes with statx relative to its folder's descriptor and only
 // counts (files and allocated bytes, a file with several names once; dot-names skipped, as the
 // scan skips hidden entries), so that its counts equal moravik-scan's.
-//   moravik-bare-walk [--workers N] [--buffer KIB] [--no-split] [--files-first]
-//                     [--sort-inode] [--mask scan|least] ROOT...
-// At least 16 workers, one per CPU beyond that; each keeps its own stack and gives the older
-// half away when another is idle. A listing's child folders are opened before its files are
-// read. While a worker is idle, each batch of a listing goes to it as it comes, files only: the
-// lister keeps the batch's folders and goes on down, so a wide folder is read by all and a deep
-// chain is descended with no wake-up between its levels while others read each level's files.
+//   moravik-bare-walk [--workers N] [--max-workers N] [--buffer KIB] [--no-split]
+//                     [--files-first] [--sort-inode] [--mask scan|least] ROOT...
+// One worker per CPU the process may run on. Warm, more would only take turns on the same CPUs;
+// cold, a worker waits on the disk most of the time, so while sampled listings sleep (one in
+// four, timed by the thread's voluntary context switches) a worker is added, up to --max-workers
+// (default 64, or two per CPU if that is more). --workers N fixes the count. Each worker keeps
+// its own stack and gives the older half away when another is idle. A listing's child folders
+// are opened before its files are read. While a worker is idle, each batch of a listing goes to
+// it as it comes, files only: the lister keeps the batch's folders and goes on down, so a wide
+// folder is read by all and a deep chain is descended with no wake-up between its levels while
+// others read each level's files.
 // The options switch these off one by one to measure them (bench/scan-vs-peers.sh runs the
 // defaults, the fastest measured: docs/performance.md).
 
@@ -27,6 +31,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <system_error>
 #include <thread>
 #include <tuple>
 #include <unistd.h>
@@ -47,9 +52,12 @@ constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr unsigned kScanMask =
     STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BLOCKS | STATX_MTIME | STATX_NLINK | STATX_INO;
 constexpr unsigned kLeastMask = STATX_TYPE | STATX_BLOCKS | STATX_NLINK | STATX_INO;
+constexpr unsigned kSampleEvery = 4; // listings and batches a worker reads for each one it times
+constexpr int kSleptToGrow = 5;      // of the last eight samples
 
 struct Options {
-    unsigned workers = 0;
+    unsigned workers = 0;    // at the start
+    unsigned maxWorkers = 0; // at most, while listings sleep on the disk
     std::size_t buffer = 64 * 1024;
     bool split = true;
     bool dirsFirst = true;
@@ -88,11 +96,12 @@ public:
         for (int fd : roots)
             shared_.push_back(Item{new Dir{fd}, nullptr, 0});
         outstanding_ = long(roots.size());
-        std::vector<std::thread> threads;
+        workers_ = 1;
         for (unsigned k = 1; k < o_.workers; ++k)
-            threads.emplace_back([this] { work(); });
+            addWorker();
         work();
-        for (auto &t : threads)
+        // Nothing is outstanding now, so no worker can be added any more.
+        for (auto &t : threads_)
             t.join();
         std::sort(linked_.begin(), linked_.end());
         for (std::size_t k = 0; k < linked_.size(); ++k)
@@ -104,6 +113,7 @@ public:
 
     long files_ = 0, folders_ = 0;
     std::int64_t bytes_ = 0;
+    unsigned workers() const { return workers_.load(); }
 
 private:
     struct Local {
@@ -113,6 +123,8 @@ private:
         long files = 0, folders = 0;
         std::int64_t bytes = 0;
         long found = 0; // items made by the current one
+        unsigned clock = 0;
+        unsigned slept = 0; // the last eight samples, one bit each
     };
 
     void work() {
@@ -133,6 +145,10 @@ private:
                 item = shared_.back();
                 shared_.pop_back();
             }
+            const bool sampled = workers_.load(std::memory_order_relaxed) < o_.maxWorkers &&
+                                 ++l.clock % kSampleEvery == 0;
+            rusage before{};
+            const bool timed = sampled && ::getrusage(RUSAGE_THREAD, &before) == 0;
             if (item.entries) {
                 entries(item.dir->fd, item.entries, item.size, item.dirsDone, l);
                 delete[] item.entries;
@@ -140,6 +156,8 @@ private:
             } else {
                 list(item.dir, buffer, l);
             }
+            if (timed)
+                sample(before, l);
             const long delta = l.found - 1;
             l.found = 0;
             if (outstanding_.fetch_add(delta) + delta == 0) {
@@ -154,6 +172,32 @@ private:
         folders_ += l.folders;
         bytes_ += l.bytes;
         linked_.insert(linked_.end(), l.linked.begin(), l.linked.end());
+    }
+
+    // A listing or batch read from the disk sleeps; one from the cache does not (preemption is
+    // an involuntary switch). While most of the last samples slept, each one that sleeps adds a
+    // worker, so that more reads are in flight.
+    void sample(const rusage &before, Local &l) {
+        rusage after{};
+        if (::getrusage(RUSAGE_THREAD, &after) != 0)
+            return;
+        l.slept = ((l.slept << 1) | (after.ru_nvcsw > before.ru_nvcsw ? 1u : 0u)) & 0xFFu;
+        if ((l.slept & 1u) && __builtin_popcount(l.slept) >= kSleptToGrow)
+            addWorker();
+    }
+
+    void addWorker() {
+        unsigned now = workers_.load();
+        do {
+            if (now >= std::max(o_.workers, o_.maxWorkers))
+                return;
+        } while (!workers_.compare_exchange_weak(now, now + 1));
+        std::lock_guard lock(threadsMutex_);
+        try {
+            threads_.emplace_back([this] { work(); });
+        } catch (const std::system_error &) {
+            workers_.fetch_sub(1); // no thread to spare: the others go on
+        }
     }
 
     // Items another worker may finish are counted first, so that the count cannot reach zero
@@ -283,6 +327,9 @@ private:
     std::atomic<unsigned> idle_{0};
     std::atomic<long> outstanding_{0};
     std::vector<Linked> linked_;
+    std::atomic<unsigned> workers_{0};
+    std::mutex threadsMutex_;
+    std::vector<std::thread> threads_;
 };
 
 unsigned cores() {
@@ -297,11 +344,14 @@ unsigned cores() {
 
 int main(int argc, char **argv) {
     Options o;
+    unsigned fixed = 0;
     std::vector<const char *> roots;
     for (int i = 1; i < argc; ++i) {
         const char *a = argv[i];
         if (std::strcmp(a, "--workers") == 0 && i + 1 < argc)
-            o.workers = unsigned(std::strtoul(argv[++i], nullptr, 10));
+            fixed = unsigned(std::strtoul(argv[++i], nullptr, 10));
+        else if (std::strcmp(a, "--max-workers") == 0 && i + 1 < argc)
+            o.maxWorkers = unsigned(std::strtoul(argv[++i], nullptr, 10));
         else if (std::strcmp(a, "--buffer") == 0 && i + 1 < argc)
             o.buffer = std::max(4ul, std::strtoul(argv[++i], nullptr, 10)) * 1024;
         else if (std::strcmp(a, "--no-split") == 0)
@@ -316,14 +366,23 @@ int main(int argc, char **argv) {
             roots.push_back(a);
     }
     if (roots.empty()) {
-        std::fprintf(stderr, "usage: moravik-bare-walk [--workers N] [--buffer KIB] [--no-split] "
-                             "[--files-first] [--sort-inode] [--mask scan|least] ROOT...\n");
+        std::fprintf(stderr,
+                     "usage: moravik-bare-walk [--workers N] [--max-workers N] [--buffer KIB] "
+                     "[--no-split] [--files-first] [--sort-inode] [--mask scan|least] "
+                     "ROOT...\n");
         return 2;
     }
-    // Warm, more workers than CPUs cost nothing measurable; cold, they keep more inode reads in
-    // flight (1M files on 2 cores: 10.6 s with 2 workers, 6.6 s with 8, 5.6 s with 16).
-    if (!o.workers)
-        o.workers = std::max(16u, cores());
+    // Warm, workers beyond the CPUs cost CPU (4M files on 2 cores: 16 workers took 1.15 times
+    // the CPU of 2); cold, more keep more inode reads in flight (1M files on 2 cores: 10.6 s
+    // with 2 workers, 6.6 s with 8, 5.6 s with 16), so they are added while reads sleep.
+    if (fixed) {
+        o.workers = fixed;
+        o.maxWorkers = fixed;
+    } else {
+        o.workers = cores();
+        if (!o.maxWorkers)
+            o.maxWorkers = std::max(64u, 2 * o.workers);
+    }
     // Listed folders wait open in the stacks: allow as many descriptors as may be.
     rlimit rl{};
     if (getrlimit(RLIMIT_NOFILE, &rl) == 0) {
@@ -341,7 +400,7 @@ int main(int argc, char **argv) {
     }
     BareWalk walk(o);
     walk.run(fds);
-    std::printf("{\"files\":%ld,\"totalSize\":%lld,\"folders\":%ld}\n", walk.files_,
-                static_cast<long long>(walk.bytes_), walk.folders_);
+    std::printf("{\"files\":%ld,\"totalSize\":%lld,\"folders\":%ld,\"workers\":%u}\n", walk.files_,
+                static_cast<long long>(walk.bytes_), walk.folders_, walk.workers());
     return 0;
 }

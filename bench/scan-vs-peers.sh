@@ -20,7 +20,9 @@
 # MEM_WORKERS (worker counts for the bytes-per-file line, default "2 8 16"), PIN_CPUS (the two
 # CPUs of the pinned runs, default 0,1; on a shared machine pick two that others leave idle),
 # COLD_FLOOR (bytes a file a cold run must read, default 128: half an ext4 inode, as each
-# file's inode has to come from the disk once; a warm run reads next to nothing).
+# file's inode has to come from the disk once; a warm run reads next to nothing), TREE (a tree
+# someone else made, timed as it is: never built, written or removed; use COLD_RUNS=0 unless
+# its mount is yours to remount).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 size=${1:-1M}
@@ -57,8 +59,10 @@ scan=$build/cli/moravik-scan
 bare=$build/bench/moravik-bare-walk
 shared=$build/bench/moravik-shared-stack-walk
 
-tree=$treeRoot/tree-$size
-if [ ! -f "$tree/.complete-v2" ]; then
+tree=${TREE:-$treeRoot/tree-$size}
+if [ -n "${TREE:-}" ]; then
+    [ -d "$tree" ] || die "TREE=$tree is not a folder"
+elif [ ! -f "$tree/.complete-v2" ]; then
     echo "Building the benchmark tree in $tree ..." >&2
     mkdir -p "$treeRoot"
     rm -rf "$tree"
