@@ -4,17 +4,17 @@
 // scan skips hidden entries), so that its counts equal moravik-scan's.
 //   moravik-bare-walk [--workers N] [--max-workers N] [--buffer KIB] [--no-split]
 //                     [--files-first] [--sort-inode] [--mask scan|least] ROOT...
-// One worker per CPU the process may run on. Warm, more would only take turns on the same CPUs;
-// cold, a worker waits on the disk most of the time, so while sampled listings sleep (one in
-// four, timed by the thread's voluntary context switches) a worker is added, up to --max-workers
-// (default 64, or two per CPU if that is more). --workers N fixes the count. Each worker keeps
-// its own stack and gives the older half away when another is idle. A listing's child folders
-// are opened before its files are read. While a worker is idle, each batch of a listing goes to
-// it as it comes, files only: the lister keeps the batch's folders and goes on down, so a wide
-// folder is read by all and a deep chain is descended with no wake-up between its levels while
-// others read each level's files.
-// The options switch these off one by one to measure them (bench/scan-vs-peers.sh runs the
-// defaults, the fastest measured: docs/performance.md).
+// One worker per CPU the process may run on, and one more, ready when a worker sleeps briefly
+// (a lock, a page fault, a read) or loses its CPU to another process. Warm, more would only take
+// turns on the same CPUs; cold, a worker waits on the disk most of the time, so while sampled
+// listings sleep (one in four, timed by the thread's voluntary context switches) a worker is added,
+// up to --max-workers (default 64, or two per CPU if that is more). --workers N fixes the count.
+// Each worker keeps its own stack and gives the older half away when another is idle. A listing's
+// child folders are opened before its files are read. While a worker is idle, each batch of a
+// listing goes to it as it comes, files only: the lister keeps the batch's folders and goes on
+// down, so a wide folder is read by all and a deep chain is descended with no wake-up between its
+// levels while others read each level's files. The options switch these off one by one to measure
+// them (bench/scan-vs-peers.sh runs the defaults, the fastest measured: docs/performance.md).
 
 #include <algorithm>
 #include <atomic>
@@ -372,14 +372,16 @@ int main(int argc, char **argv) {
                      "ROOT...\n");
         return 2;
     }
-    // Warm, workers beyond the CPUs cost CPU (4M files on 2 cores: 16 workers took 1.15 times
-    // the CPU of 2); cold, more keep more inode reads in flight (1M files on 2 cores: 10.6 s
-    // with 2 workers, 6.6 s with 8, 5.6 s with 16), so they are added while reads sleep.
+    // Warm, many workers beyond the CPUs cost CPU (4M files on 2 cores: 16 workers took 1.15
+    // times the CPU of 2), one more saves time (on 2 cores 3 took 0.93 of 2's time at 1M; 16
+    // took 0.86 of 15's on 15 CPUs at 4M); cold, more keep more inode reads in flight (1M files on
+    // 2 cores: 10.6 s with 2 workers, 6.6 s with 8, 5.6 s with 16), so they are added while reads
+    // sleep.
     if (fixed) {
         o.workers = fixed;
         o.maxWorkers = fixed;
     } else {
-        o.workers = cores();
+        o.workers = cores() + 1;
         if (!o.maxWorkers)
             o.maxWorkers = std::max(64u, 2 * o.workers);
     }
