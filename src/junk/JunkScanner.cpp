@@ -6,6 +6,7 @@
 #include "platform/FileAttributes.h"
 #include "platform/FolderListing.h"
 #include "platform/FolderProbe.h"
+#include "platform/InstalledApplications.h"
 #include "platform/FolderWalker.h"
 #include "platform/PathBytes.h"
 #include "platform/Places.h"
@@ -228,6 +229,9 @@ std::vector<JunkItem> orphanedSupportIn(const std::string &folder, const PlaceRe
     std::vector<JunkItem> items;
     Measurer measurer(stop);
     for (const auto &child : *listing) {
+        // A link is never a candidate, and resolving it could wait on a dead mount it names.
+        if (child.attributes && child.attributes->isSymbolicLink)
+            continue;
         if (place.isMountPoint(child))
             continue;
         const std::string_view name = PathBytes::lastComponent(child.path);
@@ -278,6 +282,12 @@ std::vector<JunkItem> childrenIn(const std::string &folder, const PlaceRead &pla
     return items;
 }
 
+bool installedProgramsAnswer() {
+    const auto answering =
+        FileSystem::foldersAnswer(InstalledApplications::foldersRead(), kPlaceAnswers);
+    return std::all_of(answering.begin(), answering.end(), [](bool a) { return a; });
+}
+
 void append(std::vector<JunkItem> &to, std::vector<JunkItem> &&from) {
     to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
@@ -298,11 +308,17 @@ std::vector<JunkItem> scan(std::stop_token stop) {
     if (account.answers(account.temporary) && isOwnPlace(account.temporary, account))
         append(items, childrenIn(account.temporary, place(account.temporary), JunkKind::temporary,
                                  kTemporaryAgeDays, Places::userId(), stop));
-    const InstalledNames installed = InstalledNames::ofThisDesktop();
-    for (const std::string &support : {account.data, account.config})
-        if (account.answers(support) &&
-            !isSameOrInside(account.all.front(), resolved(support))) // all.front() is the home
-            append(items, orphanedSupportIn(support, place(support), installed, account.all, stop));
+    // What is installed is read from the applications folders and PATH. One of them that does
+    // not answer would hold the scan, and leaving it out would make the data of the programs it
+    // holds look left behind: then no leftover is offered.
+    if (installedProgramsAnswer()) {
+        const InstalledNames installed = InstalledNames::ofThisDesktop();
+        for (const std::string &support : {account.data, account.config})
+            if (account.answers(support) &&
+                !isSameOrInside(account.all.front(), resolved(support))) // all.front(): home
+                append(items,
+                       orphanedSupportIn(support, place(support), installed, account.all, stop));
+    }
 
     // Offered only what the Trash can take: on a tmpfs temporary folder or a read-only mount
     // every cleaning would end partial, and "Limpiar todo lo seguro" could never succeed.

@@ -83,5 +83,28 @@ TEST_F(JunkStuckMountTest, ACacheFolderOnADeadMountIsLeftOutAfterABoundedWait) {
     }
 }
 
+TEST_F(JunkStuckMountTest, ALinkInTheConfigFolderToADeadMountIsNeitherFollowedNorOffered) {
+    account.tree.file("home/.config/Zorblax/settings.ini", 4000);
+    mountStuck("backing", "remoto");
+    account.tree.symlink("home/.config/Remoto", account.tree.path("remoto/remoto"));
+    std::vector<JunkItem> items;
+    EXPECT_TRUE(endsWhileTheMountIsStuck([&] { items = JunkScanner::scan(); }));
+    EXPECT_EQ(names(items), (std::vector<std::string>{"Zorblax"}));
+}
+
+TEST_F(JunkStuckMountTest, APathFolderOnADeadMountHoldsNothingAndNoLeftoverIsGuessed) {
+    // What that folder holds is unknown: its programs' data must not look left behind.
+    account.tree.file("home/.cache/com.example.Editor/blob", 20000);
+    account.tree.file("home/.config/Zorblax/settings.ini", 4000);
+    mountStuck("backing", "bin-remoto");
+    account.point("PATH", account.tree.path("bin") + ":" + account.tree.path("bin-remoto"));
+    for (int scan = 0; scan < 2; ++scan) {
+        SCOPED_TRACE(scan);
+        std::vector<JunkItem> items;
+        EXPECT_TRUE(endsWhileTheMountIsStuck([&] { items = JunkScanner::scan(); }));
+        EXPECT_EQ(names(items), (std::vector<std::string>{"com.example.Editor"}));
+    }
+}
+
 } // namespace
 } // namespace moravik
