@@ -295,6 +295,10 @@ void append(std::vector<JunkItem> &to, std::vector<JunkItem> &&from) {
 } // namespace
 
 std::vector<JunkItem> scan(std::stop_token stop) {
+    return scanWithReport(std::move(stop)).items;
+}
+
+Report scanWithReport(std::stop_token stop) {
     const AccountPlaces account = accountPlaces();
     const std::set<std::string> mounts = mountPoints();
     const auto place = [&](const std::string &p) { return readPlace(p, account.home, mounts); };
@@ -311,7 +315,9 @@ std::vector<JunkItem> scan(std::stop_token stop) {
     // What is installed is read from the applications folders and PATH. One of them that does
     // not answer would hold the scan, and leaving it out would make the data of the programs it
     // holds look left behind: then no leftover is offered.
-    if (installedProgramsAnswer()) {
+    Report report;
+    report.leftoversUnchecked = !installedProgramsAnswer();
+    if (!report.leftoversUnchecked) {
         const InstalledNames installed = InstalledNames::ofThisDesktop();
         for (const std::string &support : {account.data, account.config})
             if (account.answers(support) &&
@@ -326,7 +332,24 @@ std::vector<JunkItem> scan(std::stop_token stop) {
                   [](const JunkItem &i) { return i.size <= 0 || !FileSystem::canTrash(i.path); });
     std::stable_sort(items.begin(), items.end(),
                      [](const JunkItem &a, const JunkItem &b) { return a.size > b.size; });
-    return items;
+    report.items = std::move(items);
+    // Only the places a scan reads (a silent music folder leaves no junk out), each once, and
+    // none inside another one named.
+    const std::vector<std::string> read{account.cache, account.logs, account.temporary,
+                                        account.data, account.config};
+    for (std::size_t k = 0; k < read.size(); ++k) {
+        const auto namedBefore = [&](std::size_t j) { return j < k && read[j] == read[k]; };
+        const auto inside = [&](std::size_t j) {
+            return read[j] != read[k] && !account.answers(read[j]) &&
+                   isSameOrInside(read[k], read[j]);
+        };
+        bool skip = account.answers(read[k]);
+        for (std::size_t j = 0; j < read.size() && !skip; ++j)
+            skip = namedBefore(j) || inside(j);
+        if (!skip)
+            report.silentPlaces.push_back(read[k]);
+    }
+    return report;
 }
 
 std::vector<JunkItem> children(const std::string &folder, JunkKind kind,

@@ -202,6 +202,28 @@ TEST_F(JunkStoreTest, AStoreDroppedWhileItsScanRunsIsNeverWritten) {
     EXPECT_TRUE(desktop.trashed.empty());
 }
 
+TEST_F(JunkStoreTest, WhatTheScanLeftOutIsSaidUntilTheNextScan) {
+    auto silent = std::make_shared<std::atomic<bool>>(true);
+    JunkStore store(desktop, [silent, cache = account.cache()](std::stop_token) {
+        JunkScanner::Report report(std::vector<JunkItem>{});
+        if (*silent) {
+            report.silentPlaces = {cache};
+            report.leftoversUnchecked = true;
+        }
+        return report;
+    });
+    QSignalSpy changes(&store, &JunkStore::leftOutChanged);
+    scanAndWait(store);
+    EXPECT_EQ(store.leftOut(),
+              QString::fromUtf8("No se ha analizado \u00ab~/.cache\u00bb: su disco no responde. "
+                                "No se buscan posibles restos: una carpeta de programas no "
+                                "responde."));
+    EXPECT_EQ(changes.count(), 1);
+    *silent = false;
+    scanAndWait(store);
+    EXPECT_EQ(store.leftOut(), QString());
+}
+
 TEST_F(JunkStoreTest, SelectionOperations) {
     JunkStore store(desktop, JunkStore::systemScanner());
     scanAndWait(store);

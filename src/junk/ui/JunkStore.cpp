@@ -14,7 +14,7 @@
 namespace moravik {
 
 JunkStore::Scanner JunkStore::systemScanner() {
-    return [](std::stop_token stop) { return JunkScanner::scan(std::move(stop)); };
+    return [](std::stop_token stop) { return JunkScanner::scanWithReport(std::move(stop)); };
 }
 
 JunkStore::JunkStore(DesktopServices &desktop, Scanner scanner, QObject *parent)
@@ -59,12 +59,13 @@ void JunkStore::scan() {
     model_->resetAround([this] { items_.clear(); });
     Q_EMIT itemsChanged();
     replaceSelection({});
+    setLeftOut({});
     setScanning(true);
 
     // A scan this one replaces is stopped and never shown.
     const bool started =
         scans_.start([store = this, scanner = scanner_](const BackgroundWork::Job &job) {
-            std::optional<std::vector<JunkItem>> found;
+            std::optional<JunkScanner::Report> found;
             try {
                 found = scanner(job.stopToken());
             } catch (const std::bad_alloc &) {
@@ -84,9 +85,10 @@ void JunkStore::scan() {
 }
 
 // Only the latest scan's result gets here (BackgroundWork drops the others).
-void JunkStore::publish(std::vector<JunkItem> found) {
-    model_->resetAround([&] { items_ = std::move(found); });
+void JunkStore::publish(JunkScanner::Report found) {
+    model_->resetAround([&] { items_ = std::move(found.items); });
     Q_EMIT itemsChanged();
+    setLeftOut(JunkTexts::leftOut(found.silentPlaces, found.leftoversUnchecked));
     selectSafe();
     setScanning(false);
 }
@@ -224,6 +226,13 @@ void JunkStore::setScanning(bool scanning) {
         return;
     isScanning_ = scanning;
     Q_EMIT isScanningChanged();
+}
+
+void JunkStore::setLeftOut(const QString &text) {
+    if (leftOut_ == text)
+        return;
+    leftOut_ = text;
+    Q_EMIT leftOutChanged();
 }
 
 void JunkStore::setMessage(std::optional<QString> message) {
