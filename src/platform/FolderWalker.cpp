@@ -1,6 +1,7 @@
 #include "platform/FolderWalker.h"
 
 #include "common/Saturating.h"
+#include "platform/BoundedOpen.h"
 #include "platform/FileIdentity.h"
 #include "platform/VirtualFileSystems.h"
 
@@ -37,6 +38,11 @@ constexpr unsigned kStatxMask =
 constexpr unsigned kDescribeMask = kStatxMask;
 constexpr int kStatxFlags = AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC;
 constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// How long the root of a walk, or of a mount met on the way, may take to open: past it, a
+// network or FUSE file system that stopped answering counts as unreadable instead of holding
+// the walk for ever.
+constexpr std::chrono::milliseconds kMountAnswers{5000};
 constexpr std::size_t kDentsBuffer = 64 * 1024;
 constexpr std::size_t kBatch = 64;             // folders handed to the shared stack at a time
 constexpr unsigned kSampleEvery = 16;          // folders a worker processes for each one it times
@@ -112,6 +118,14 @@ int openFileLimit() {
 int openRoot(const std::string &root, const WalkOptions &options) {
     return ::open(root.c_str(),
                   O_RDONLY | O_DIRECTORY | O_CLOEXEC | (options.followRootLink ? 0 : O_NOFOLLOW));
+}
+
+// Reads the start of the folder's listing and goes back to its beginning: a file system that
+// stopped answering may still open a folder from what it has cached, and then holds its listing.
+void readsAtAll(int fd) {
+    alignas(8) char start[512];
+    if (::syscall(SYS_getdents64, fd, start, sizeof start) >= 0)
+        ::lseek(fd, 0, SEEK_SET);
 }
 
 // Each worker keeps the folders it finds on a stack of its own and takes the shared lock only
@@ -791,15 +805,35 @@ private:
                 crossed = false;
                 return static_cast<int>(fd);
             }
-            if (errno == EXDEV && stayOnMount) {
+            if (errno == EXDEV) {
                 crossed = true;
-                return -1;
+                return stayOnMount ? -1 : openMountRoot(dirFd, name, wait);
             }
             if (errno == ENOSYS || errno == EINVAL || errno == EPERM) // old kernel, sandbox
                 noOpenat2.store(true, std::memory_order_relaxed);
         }
         crossed = true;
         return wait ? openRetrying(dirFd, name) : ::openat(dirFd, name, kOpenFlags);
+    }
+
+    static int openMountRoot(int dirFd, const char *name, bool wait) {
+        const int dirCopy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+        if (dirCopy < 0)
+            return wait ? openRetrying(dirFd, name) : ::openat(dirFd, name, kOpenFlags);
+        return openWithin(
+            [dirCopy, child = std::string(name), wait] {
+                const int fd = wait ? openRetrying(dirCopy, child.c_str())
+                                    : ::openat(dirCopy, child.c_str(), kOpenFlags);
+                const int error = errno;
+                ::close(dirCopy);
+                if (fd < 0) {
+                    errno = error;
+                    return fd;
+                }
+                readsAtAll(fd);
+                return fd;
+            },
+            kMountAnswers);
     }
 
     static int openRetrying(int dirFd, const char *name) {
@@ -918,7 +952,15 @@ WalkSummary walk(const std::string &root, const WalkOptions &options,
     WalkSummary summary;
     if (receivers.empty())
         return summary;
-    const int rootFd = openRoot(root, options);
+    // Copies: the open may outlive this call.
+    const int rootFd = openWithin(
+        [root, options] {
+            const int fd = openRoot(root, options);
+            if (fd >= 0)
+                readsAtAll(fd);
+            return fd;
+        },
+        kMountAnswers, options.stop);
     if (rootFd < 0)
         return summary;
     summary.started = true;

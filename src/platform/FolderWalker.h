@@ -16,7 +16,9 @@
 // - unreadableFolder() once for every announced folder that could not be read: its opening was
 //   refused, it vanished, an I/O error struck, or no file descriptor was to be had even after a
 //   wait (not entered at all), or its listing broke off (what was listed before is reported).
-//   Its default reports the folder to unreadable() as an entry of its parent.
+//   Its default reports the folder to unreadable() as an entry of its parent. The root of a
+//   mount met on the way that does not open within a few seconds (a network or FUSE file
+//   system that stopped answering) is such a folder, and a root that does not is not walked.
 // - Symbolic links are never followed and, like devices, FIFOs and sockets, passed over silently;
 //   so are mounts of the kernel's virtual file systems (/proc, /sys, ...), which hold no stored
 //   data.
