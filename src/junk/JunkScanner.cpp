@@ -4,6 +4,7 @@
 #include "junk/NameMatching.h"
 #include "platform/Clock.h"
 #include "platform/FileAttributes.h"
+#include "platform/FileIdentity.h"
 #include "platform/FolderListing.h"
 #include "platform/FolderProbe.h"
 #include "platform/InstalledApplications.h"
@@ -148,14 +149,21 @@ public:
             item.size = 0;
         } else {
             item.size = measured(item.path, a, stop_);
+            // The item is this one name: any other is outside it.
+            if (a && FileSystem::hasOtherNames(*a))
+                item.sharedSize = item.size;
         }
         items.push_back(std::move(item));
     }
 
     void measureFolders(std::vector<JunkItem> &items) const {
-        const auto sizes = FileSystem::totalAllocatedSizes(folders_, folderWalk(stop_));
-        for (std::size_t k = 0; k < sizes.size(); ++k)
-            items[indices_[k]].size = sizes[k];
+        const auto sizes = FileSystem::treeSizesUnlessStopped(folders_, folderWalk(stop_));
+        if (!sizes)
+            return; // stopped: nobody shows this result
+        for (std::size_t k = 0; k < sizes->size(); ++k) {
+            items[indices_[k]].size = (*sizes)[k].allocated;
+            items[indices_[k]].sharedSize = (*sizes)[k].shared;
+        }
     }
 
 private:

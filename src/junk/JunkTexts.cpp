@@ -76,11 +76,16 @@ QString confirmationMessage(std::size_t count) {
     return QStringLiteral("\u00bfMover %1\u00a0elementos a la Papelera?").arg(count);
 }
 
-QString confirmationInformative(std::int64_t bytes) {
+QString confirmationInformative(std::int64_t bytes, std::int64_t shared) {
     // Moving to the Trash frees nothing yet: the space comes back when the Trash is emptied.
-    return QStringLiteral("Liberar\u00e1s aproximadamente %1 cuando vac\u00edes la Papelera; "
-                          "hasta entonces podr\u00e1s recuperarlos desde ella.")
-        .arg(Formatters::size(bytes));
+    QString text = QStringLiteral("Liberar\u00e1s aproximadamente %1 cuando vac\u00edes la "
+                                  "Papelera; hasta entonces podr\u00e1s recuperarlos desde ella.")
+                       .arg(Formatters::size(bytes));
+    if (shared > 0)
+        text += QStringLiteral(" Otros %1 son archivos que tienen tambi\u00e9n otro nombre fuera "
+                               "de lo elegido: seguir\u00e1n ocupando su espacio.")
+                    .arg(Formatters::size(shared));
+    return text;
 }
 
 QString confirmButton() {

@@ -23,7 +23,9 @@ QString rowFolder(const JunkItem &item);
 
 // The confirmation alert of a cleaning. The count is plain digits, with no singular form.
 QString confirmationMessage(std::size_t count);
-QString confirmationInformative(std::int64_t bytes);
+// `bytes` is what the Trash gives back once emptied; `shared` what the chosen items hold in
+// files that keep another name outside them.
+QString confirmationInformative(std::int64_t bytes, std::int64_t shared = 0);
 QString confirmButton();
 QString cancelButton();
 

@@ -894,6 +894,7 @@ struct LinkedFile {
     std::size_t root;
     FileIdentity identity;
     std::int64_t size;
+    std::uint32_t linkCount;
 };
 
 // One worker's sums, one for each root.
@@ -906,7 +907,7 @@ public:
     }
     void file(FolderId, std::string_view, const FileAttributes &a) override {
         if (hasOtherNames(a))
-            linked.push_back({root_, identityOf(a), onDiskSize(a)});
+            linked.push_back({root_, identityOf(a), onDiskSize(a), a.linkCount});
         else
             *current_ = saturatingAdd(*current_, onDiskSize(a));
     }
@@ -1014,7 +1015,19 @@ std::vector<std::int64_t> totalAllocatedSizes(std::span<const std::string> roots
 
 std::optional<std::vector<std::int64_t>>
 totalAllocatedSizesUnlessStopped(std::span<const std::string> roots, const WalkOptions &options) {
-    std::vector<std::int64_t> totals(roots.size(), 0);
+    auto sizes = treeSizesUnlessStopped(roots, options);
+    if (!sizes)
+        return std::nullopt;
+    std::vector<std::int64_t> totals;
+    totals.reserve(sizes->size());
+    for (const TreeSize &s : *sizes)
+        totals.push_back(s.allocated);
+    return totals;
+}
+
+std::optional<std::vector<TreeSize>> treeSizesUnlessStopped(std::span<const std::string> roots,
+                                                            const WalkOptions &options) {
+    std::vector<TreeSize> totals(roots.size());
     if (roots.empty())
         return totals;
     const unsigned workers = affordableWorkers(maxWalkWorkers());
@@ -1048,11 +1061,22 @@ totalAllocatedSizesUnlessStopped(std::span<const std::string> roots, const WalkO
         if (!walk.rootStarted(k))
             continue;
         for (const auto &s : sums)
-            totals[k] = saturatingAdd(totals[k], s.sums[k]);
+            totals[k].allocated = saturatingAdd(totals[k].allocated, s.sums[k]);
     }
-    for (std::size_t j = 0; j < linked.size(); ++j)
-        if ((j == 0 || key(linked[j - 1]) != key(linked[j])) && walk.rootStarted(linked[j].root))
-            totals[linked[j].root] = saturatingAdd(totals[linked[j].root], linked[j].size);
+    // Each file once per root; shared when fewer of its names lie below the root than it has.
+    for (std::size_t j = 0; j < linked.size();) {
+        std::size_t end = j + 1;
+        while (end < linked.size() && key(linked[end]) == key(linked[j]))
+            ++end;
+        const LinkedFile &f = linked[j];
+        if (walk.rootStarted(f.root)) {
+            TreeSize &t = totals[f.root];
+            t.allocated = saturatingAdd(t.allocated, f.size);
+            if (end - j < f.linkCount)
+                t.shared = saturatingAdd(t.shared, f.size);
+        }
+        j = end;
+    }
     return totals;
 }
 

@@ -139,4 +139,14 @@ std::vector<std::int64_t> totalAllocatedSizes(std::span<const std::string> roots
 std::optional<std::vector<std::int64_t>>
 totalAllocatedSizesUnlessStopped(std::span<const std::string> roots, const WalkOptions &options);
 
+struct TreeSize {
+    std::int64_t allocated = 0; // as totalAllocatedSizes counts it
+    std::int64_t shared = 0;    // of it, files with a name the walk did not meet below that root
+};
+
+// The same with, for each root, what files that have a name elsewhere take: moving the root
+// away would not free that (a name left out of the walk, hidden say, counts as elsewhere).
+std::optional<std::vector<TreeSize>> treeSizesUnlessStopped(std::span<const std::string> roots,
+                                                            const WalkOptions &options);
+
 } // namespace moravik::FileSystem

@@ -132,18 +132,20 @@ void JunkStore::cleanSelected() {
     // Paths are copied: the modal alert runs an event loop of its own.
     std::vector<std::string> chosen;
     std::vector<FileSystem::PathIdentity> identities; // as listed: checked again at the move
-    std::int64_t bytes = 0;
+    std::int64_t freed = 0;
+    std::int64_t shared = 0;
     for (const JunkItem &item : items_) {
         if (isSelected(item)) {
             chosen.push_back(item.path);
             identities.push_back(item.identity);
-            bytes = saturatingAdd(bytes, item.size);
+            freed = saturatingAdd(freed, std::max<std::int64_t>(0, item.size - item.sharedSize));
+            shared = saturatingAdd(shared, item.sharedSize);
         }
     }
     if (chosen.empty())
         return;
     const AlertRequest request{JunkTexts::confirmationMessage(chosen.size()),
-                               JunkTexts::confirmationInformative(bytes),
+                               JunkTexts::confirmationInformative(freed, shared),
                                {JunkTexts::confirmButton(), JunkTexts::cancelButton()}};
     if (!desktop_.confirm(request))
         return;
