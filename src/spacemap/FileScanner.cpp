@@ -1,6 +1,5 @@
 #include "spacemap/FileScanner.h"
 
-#include "platform/FileIdentity.h"
 #include "platform/FolderWalker.h"
 #include "spacemap/FileClassifier.h"
 
@@ -69,21 +68,28 @@ public:
         folders.push_back({id, FileTable::Folder{parent, offset}});
     }
 
-    void file(FileSystem::FolderId folder, std::string_view name,
-              const FileSystem::FileAttributes &attributes) override {
-        const std::uint32_t offset = cursor_.append(name);
-        if (offset == NameArena::kInvalid || folder > FileTable::kFolderMask) {
-            ++skipped;
+    void files(FileSystem::FolderId folder,
+               std::span<const FileSystem::WalkedFile> files) override {
+        if (folder > FileTable::kFolderMask) {
+            skipped += static_cast<std::int64_t>(files.size()); // beyond what the table addresses
             return;
         }
-        const auto category = static_cast<std::uint32_t>(FileClassifier::category(name));
-        if (FileSystem::hasOtherNames(attributes))
-            identities.push_back(FileTable::Identity{records.size(), attributes.device,
-                                                     attributes.inode, attributes.linkCount});
-        records.push_back(FileTable::Record{FileSystem::onDiskSize(attributes),
-                                            folder | (category << FileTable::kCategoryShift),
-                                            offset});
-        if (++unreported_ == kProgressStep)
+        const std::size_t before = records.size();
+        for (const FileSystem::WalkedFile &f : files) {
+            const std::uint32_t offset = cursor_.append(f.name);
+            if (offset == NameArena::kInvalid) {
+                ++skipped;
+                continue;
+            }
+            const auto category = static_cast<std::uint32_t>(FileClassifier::category(f.name));
+            if (f.hasOtherNames())
+                identities.push_back(
+                    FileTable::Identity{records.size(), f.device, f.inode, f.linkCount});
+            records.push_back(FileTable::Record{
+                f.onDisk, folder | (category << FileTable::kCategoryShift), offset});
+        }
+        unreported_ += static_cast<std::int64_t>(records.size() - before);
+        if (unreported_ >= kProgressStep)
             batchDone();
     }
 

@@ -34,7 +34,7 @@ NameArena::NameArena()
 
 NameArena::~NameArena() = default;
 
-std::uint32_t NameArena::Cursor::append(std::string_view bytes) {
+std::uint32_t NameArena::Cursor::appendElsewhere(std::string_view bytes) {
     if (bytes.size() > 0xFFFF)
         return kInvalid;
     const std::size_t need = headerSize(bytes.size()) + bytes.size();

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,9 +36,21 @@ public:
     public:
         explicit Cursor(NameArena &arena) : arena_(&arena) {}
         // The offset of the stored copy, or kInvalid when the arena is full.
-        std::uint32_t append(std::string_view bytes);
+        // Inline for the common name: short, and room on the pages already asked for.
+        std::uint32_t append(std::string_view bytes) {
+            if (bytes.size() >= 255 || used_ + 1 + bytes.size() > populated_)
+                return appendElsewhere(bytes);
+            const auto offset = base_ + static_cast<std::uint32_t>(used_);
+            char *p = block_ + used_;
+            *p = static_cast<char>(bytes.size());
+            std::memcpy(p + 1, bytes.data(), bytes.size());
+            used_ += 1 + bytes.size();
+            return offset;
+        }
 
     private:
+        std::uint32_t appendElsewhere(std::string_view bytes);
+
         NameArena *arena_;
         char *block_ = nullptr;
         std::uint32_t base_ = 0;
