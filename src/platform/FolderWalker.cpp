@@ -123,7 +123,7 @@ class FileBatch {
 public:
     FileBatch(WalkReceiver &receiver, FolderId folder) : receiver_(receiver), folder_(folder) {}
 
-    void add(const char *name, const struct statx &st) {
+    [[gnu::always_inline]] void add(const char *name, const struct statx &st) {
         std::int64_t size = 0, allocated = 0, onDisk = 0;
         std::uint64_t inode = 0;
         std::uint32_t links = 1;

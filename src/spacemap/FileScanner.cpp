@@ -1,5 +1,6 @@
 #include "spacemap/FileScanner.h"
 
+#include "common/Saturating.h"
 #include "platform/FolderWalker.h"
 #include "spacemap/FileClassifier.h"
 
@@ -75,6 +76,8 @@ public:
             return;
         }
         const std::size_t before = records.size();
+        std::int64_t size = 0; // of the files with one name: the others count once, later
+        std::uint32_t counted = 0;
         for (const FileSystem::WalkedFile &f : files) {
             const std::uint32_t offset = cursor_.append(f.name);
             if (offset == NameArena::kInvalid) {
@@ -82,11 +85,23 @@ public:
                 continue;
             }
             const auto category = static_cast<std::uint32_t>(FileClassifier::category(f.name));
-            if (f.hasOtherNames())
+            if (f.hasOtherNames()) {
                 identities.push_back(
                     FileTable::Identity{records.size(), f.device, f.inode, f.linkCount});
+            } else {
+                size = saturatingAdd(size, f.onDisk);
+                ++counted;
+            }
             records.push_back(FileTable::Record{
                 f.onDisk, folder | (category << FileTable::kCategoryShift), offset});
+        }
+        if (counted) {
+            if (!sums.empty() && sums.back().folder == folder) {
+                sums.back().size = saturatingAdd(sums.back().size, size);
+                sums.back().files += counted;
+            } else {
+                sums.push_back({folder, counted, size});
+            }
         }
         unreported_ += static_cast<std::int64_t>(records.size() - before);
         if (unreported_ >= kProgressStep)
@@ -115,6 +130,8 @@ public:
     PageVector<FileTable::Record> records;
     std::vector<std::pair<FileSystem::FolderId, FileTable::Folder>> folders;
     std::int64_t skipped = 0;
+    // Its files with one name, summed by folder as they came.
+    std::vector<FileTable::FolderSum> sums;
     // Files with other names, by their position among this worker's records.
     std::vector<FileTable::Identity> identities;
     std::vector<std::uint32_t> troubled;          // folders holding an entry not read
@@ -205,8 +222,11 @@ ScanResult scanOrThrow(const std::string &root, const Progress &progress, unsign
 
     std::vector<FileTable::Identity> identities;
     std::vector<std::uint32_t> troubled, unreadable;
+    std::vector<FileTable::FolderSum> sums;
     for (std::size_t k = 0; k < collectors.size(); ++k) {
         Collector &c = *collectors[k];
+        sums.insert(sums.end(), c.sums.begin(), c.sums.end());
+        c.sums = {};
         for (const auto &[id, folder] : c.folders)
             folders[id] = folder;
         c.folders = {};
@@ -228,8 +248,14 @@ ScanResult scanOrThrow(const std::string &root, const Progress &progress, unsign
     const unsigned threads = std::max(1u, std::min(workers, cores));
     result.files = FileTable(std::move(names), std::move(folders), std::move(records));
     result.files.identify(identities);
+    // Of each file with several names, the name that carries its size.
+    for (const FileTable::Identity &identity : identities)
+        if (result.files.countsAt(identity.record))
+            sums.push_back(
+                {result.files.folderAt(identity.record), 1, result.files.sizeAt(identity.record)});
     identities = {};
-    result.files.computeFolderTotals(unreadable, troubled, threads);
+    result.files.computeFolderTotals(unreadable, troubled, sums);
+    sums = {};
     std::sort(unreadable.begin(), unreadable.end());
     unreadable.erase(std::unique(unreadable.begin(), unreadable.end()), unreadable.end());
     for (const std::uint32_t folder : unreadable)

@@ -402,8 +402,8 @@ void FileTable::identify(const std::vector<Identity> &identities) {
     std::sort(linked_.begin(), linked_.end(), byName);
 }
 
-void FileTable::computeFolderTotals(const std::vector<std::uint32_t> &unreadable,
-                                    const std::vector<std::uint32_t> &troubled, unsigned threads) {
+void FileTable::markUnreadable(const std::vector<std::uint32_t> &unreadable,
+                               const std::vector<std::uint32_t> &troubled) {
     totals_.assign(folders_->size(), FolderTotal{});
     for (const std::uint32_t f : unreadable)
         if (f < totals_.size())
@@ -411,7 +411,26 @@ void FileTable::computeFolderTotals(const std::vector<std::uint32_t> &unreadable
     for (const std::uint32_t f : troubled)
         if (f < totals_.size())
             totals_[f].flags |= kUnreadableBelow;
+}
+
+void FileTable::computeFolderTotals(const std::vector<std::uint32_t> &unreadable,
+                                    const std::vector<std::uint32_t> &troubled, unsigned threads) {
+    markUnreadable(unreadable, troubled);
     sumFolders(threads);
+}
+
+void FileTable::computeFolderTotals(const std::vector<std::uint32_t> &unreadable,
+                                    const std::vector<std::uint32_t> &troubled,
+                                    const std::vector<FolderSum> &sums) {
+    markUnreadable(unreadable, troubled);
+    for (const FolderSum &s : sums) {
+        if (s.folder >= totals_.size())
+            continue;
+        FolderTotal &t = totals_[s.folder];
+        t.size = saturatingAdd(t.size, s.size);
+        t.files += s.files;
+    }
+    addToParents();
 }
 
 void FileTable::sumFolders(unsigned threads) {
@@ -447,6 +466,11 @@ void FileTable::sumFolders(unsigned threads) {
         sum(n * k / parts, n * (k + 1) / parts);
     for (auto &t : helpers)
         t.join();
+    addToParents();
+}
+
+void FileTable::addToParents() {
+    std::vector<FolderTotal> &totals = totals_;
     // A folder's parent comes before it: one pass from the deepest ids up adds each folder to
     // its parent after everything below it was added to it.
     const auto &folders = *folders_;

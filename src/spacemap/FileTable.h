@@ -149,6 +149,17 @@ public:
     // `troubled` folders hold an entry that could not be read.
     void computeFolderTotals(const std::vector<std::uint32_t> &unreadable,
                              const std::vector<std::uint32_t> &troubled, unsigned threads);
+    // Some of a folder's own files, summed where they were found (a scan's workers), so that
+    // the totals need no pass over every record.
+    struct FolderSum {
+        std::uint32_t folder;
+        std::uint32_t files;
+        std::int64_t size;
+    };
+    // The same from `sums`: together they hold every file that counts (countsAt) exactly once.
+    void computeFolderTotals(const std::vector<std::uint32_t> &unreadable,
+                             const std::vector<std::uint32_t> &troubled,
+                             const std::vector<FolderSum> &sums);
     // Largest first, on up to `threads` threads.
     void sortBySizeDescending(unsigned threads) {
         sortBySizeDescending(records_.begin(), records_.end(), threads);
@@ -216,6 +227,10 @@ private:
     void addToFolders(std::uint32_t folder, std::int64_t size, std::int64_t files);
     // Every folder's size and file count summed again, its flags kept.
     void sumFolders(unsigned threads);
+    void markUnreadable(const std::vector<std::uint32_t> &unreadable,
+                        const std::vector<std::uint32_t> &troubled);
+    // Adds every folder's total to its parent's, from the deepest ids up.
+    void addToParents();
     std::vector<std::size_t> passOnSizes(const std::vector<LinkedName> &carried);
 
     std::shared_ptr<const NameArena> names_;
