@@ -119,6 +119,13 @@ public:
         unreadableFolders.push_back(id);
     }
 
+    // The walk is over: the pages asked for ahead and never written go back before the
+    // result is put together, so that they do not add to its peak.
+    void releaseUnwritten() {
+        records.releaseUnwritten();
+        cursor_.releaseUnwritten();
+    }
+
     void batchDone() override {
         if (unreported_) {
             gate_.add(unreported_);
@@ -131,7 +138,12 @@ public:
     std::vector<std::pair<FileSystem::FolderId, FileTable::Folder>> folders;
     std::int64_t skipped = 0;
     // Its files with one name, summed by folder as they came.
-    std::vector<FileTable::FolderSum> sums;
+    struct FolderSum {
+        std::uint32_t folder;
+        std::uint32_t files;
+        std::int64_t size;
+    };
+    std::vector<FolderSum> sums;
     // Files with other names, by their position among this worker's records.
     std::vector<FileTable::Identity> identities;
     std::vector<std::uint32_t> troubled;          // folders holding an entry not read
@@ -196,6 +208,8 @@ ScanResult scanOrThrow(const std::string &root, const Progress &progress, unsign
     options.initialWorkers = initialWorkers;
     const FileSystem::WalkSummary summary = FileSystem::walk(root, options, receivers);
     gate.finish();
+    for (auto &c : collectors)
+        c->releaseUnwritten();
 
     ScanResult result;
     if (summary.outOfMemory) {
@@ -222,11 +236,8 @@ ScanResult scanOrThrow(const std::string &root, const Progress &progress, unsign
 
     std::vector<FileTable::Identity> identities;
     std::vector<std::uint32_t> troubled, unreadable;
-    std::vector<FileTable::FolderSum> sums;
     for (std::size_t k = 0; k < collectors.size(); ++k) {
         Collector &c = *collectors[k];
-        sums.insert(sums.end(), c.sums.begin(), c.sums.end());
-        c.sums = {};
         for (const auto &[id, folder] : c.folders)
             folders[id] = folder;
         c.folders = {};
@@ -242,6 +253,17 @@ ScanResult scanOrThrow(const std::string &root, const Progress &progress, unsign
         unreadable.insert(unreadable.end(), c.unreadableFolders.begin(), c.unreadableFolders.end());
         result.skipped += c.skipped;
     }
+    // Each folder's own files: the table's totals before they are added up the tree.
+    std::vector<FileTable::FolderTotal> own(summary.folderCount);
+    for (const auto &c : collectors) {
+        for (const Collector::FolderSum &s : c->sums) {
+            if (s.folder >= own.size())
+                continue;
+            own[s.folder].size = saturatingAdd(own[s.folder].size, s.size);
+            own[s.folder].files += s.files;
+        }
+        c->sums = {};
+    }
     collectors.clear();
     // Sorting only computes: as many threads as cores, one left free for a window's thread.
     const unsigned cores = FileSystem::defaultWorkerCount() - (belowNormalPriority ? 1 : 0);
@@ -249,13 +271,16 @@ ScanResult scanOrThrow(const std::string &root, const Progress &progress, unsign
     result.files = FileTable(std::move(names), std::move(folders), std::move(records));
     result.files.identify(identities);
     // Of each file with several names, the name that carries its size.
-    for (const FileTable::Identity &identity : identities)
-        if (result.files.countsAt(identity.record))
-            sums.push_back(
-                {result.files.folderAt(identity.record), 1, result.files.sizeAt(identity.record)});
+    for (const FileTable::Identity &identity : identities) {
+        const std::uint32_t folder = result.files.folderAt(identity.record);
+        if (result.files.countsAt(identity.record) && folder < own.size()) {
+            own[folder].size =
+                saturatingAdd(own[folder].size, result.files.sizeAt(identity.record));
+            ++own[folder].files;
+        }
+    }
     identities = {};
-    result.files.computeFolderTotals(unreadable, troubled, sums);
-    sums = {};
+    result.files.computeFolderTotals(unreadable, troubled, std::move(own));
     std::sort(unreadable.begin(), unreadable.end());
     unreadable.erase(std::unique(unreadable.begin(), unreadable.end()), unreadable.end());
     for (const std::uint32_t folder : unreadable)

@@ -71,6 +71,14 @@ std::uint32_t NameArena::Cursor::appendElsewhere(std::string_view bytes) {
     return offset;
 }
 
+void NameArena::Cursor::releaseUnwritten() {
+    constexpr std::size_t kPage = 4096;
+    const std::size_t from = (used_ + kPage - 1) / kPage * kPage;
+    if (block_ && from < populated_)
+        ::madvise(block_ + from, populated_ - from, MADV_DONTNEED);
+    populated_ = std::min(populated_, from);
+}
+
 void NameArena::releasePagesFrom(std::size_t b, std::size_t bytes) {
     constexpr std::size_t kPage = 4096;
     const std::size_t from = (bytes + kPage - 1) / kPage * kPage;
@@ -404,7 +412,6 @@ void FileTable::identify(const std::vector<Identity> &identities) {
 
 void FileTable::markUnreadable(const std::vector<std::uint32_t> &unreadable,
                                const std::vector<std::uint32_t> &troubled) {
-    totals_.assign(folders_->size(), FolderTotal{});
     for (const std::uint32_t f : unreadable)
         if (f < totals_.size())
             totals_[f].flags |= kUnreadableItself | kUnreadableBelow;
@@ -415,21 +422,19 @@ void FileTable::markUnreadable(const std::vector<std::uint32_t> &unreadable,
 
 void FileTable::computeFolderTotals(const std::vector<std::uint32_t> &unreadable,
                                     const std::vector<std::uint32_t> &troubled, unsigned threads) {
+    totals_.assign(folders_->size(), FolderTotal{});
     markUnreadable(unreadable, troubled);
     sumFolders(threads);
 }
 
 void FileTable::computeFolderTotals(const std::vector<std::uint32_t> &unreadable,
                                     const std::vector<std::uint32_t> &troubled,
-                                    const std::vector<FolderSum> &sums) {
+                                    std::vector<FolderTotal> own) {
+    own.resize(folders_->size());
+    for (FolderTotal &t : own)
+        t.flags = 0;
+    totals_ = std::move(own);
     markUnreadable(unreadable, troubled);
-    for (const FolderSum &s : sums) {
-        if (s.folder >= totals_.size())
-            continue;
-        FolderTotal &t = totals_[s.folder];
-        t.size = saturatingAdd(t.size, s.size);
-        t.files += s.files;
-    }
     addToParents();
 }
 

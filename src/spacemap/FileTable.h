@@ -48,6 +48,10 @@ public:
             return offset;
         }
 
+        // Gives back the pages asked for ahead and not written: a writer that is done leaves
+        // no more than its last page. Appending afterwards asks for them again.
+        void releaseUnwritten();
+
     private:
         std::uint32_t appendElsewhere(std::string_view bytes);
 
@@ -149,17 +153,12 @@ public:
     // `troubled` folders hold an entry that could not be read.
     void computeFolderTotals(const std::vector<std::uint32_t> &unreadable,
                              const std::vector<std::uint32_t> &troubled, unsigned threads);
-    // Some of a folder's own files, summed where they were found (a scan's workers), so that
-    // the totals need no pass over every record.
-    struct FolderSum {
-        std::uint32_t folder;
-        std::uint32_t files;
-        std::int64_t size;
-    };
-    // The same from `sums`: together they hold every file that counts (countsAt) exactly once.
+    // The same from `own`, each folder's own files (size and count; flags ignored) summed where
+    // they were found (a scan's workers), so that the totals need no pass over every record:
+    // together they hold every file that counts (countsAt) exactly once.
     void computeFolderTotals(const std::vector<std::uint32_t> &unreadable,
                              const std::vector<std::uint32_t> &troubled,
-                             const std::vector<FolderSum> &sums);
+                             std::vector<FolderTotal> own);
     // Largest first, on up to `threads` threads.
     void sortBySizeDescending(unsigned threads) {
         sortBySizeDescending(records_.begin(), records_.end(), threads);

@@ -73,6 +73,16 @@ public:
     }
     void shrink(std::size_t n) { size_ = std::min(size_, n); }
 
+    // Gives back the pages asked for ahead and not written (the last one written stays).
+    void releaseUnwritten() {
+        if (!pages_)
+            return;
+        const std::size_t from = (size_ + kPerPage - 1) / kPerPage * kPerPage;
+        if (from < limit_)
+            ::madvise(data_ + from, (limit_ - from) * sizeof(T), MADV_DONTNEED);
+        limit_ = std::min(limit_, from);
+    }
+
     // Where join() put each part's values: the first `whole` of them from `wholeAt` on, the
     // rest from `restAt` on.
     struct Placed {
