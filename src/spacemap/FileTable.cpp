@@ -20,7 +20,7 @@ namespace moravik {
 
 namespace {
 constexpr std::size_t kBlockSize = std::size_t{1} << NameArena::kBlockBits;
-constexpr std::size_t kPopulateStep = 32 * 1024;
+constexpr std::size_t kPopulateStep = 16 * 1024;
 
 // Names are stored with their length first: one byte below 255, else 255 and two more bytes.
 std::size_t headerSize(std::size_t length) {

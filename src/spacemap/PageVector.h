@@ -22,7 +22,7 @@ template <typename T> class PageVector {
     static_assert(kPage % sizeof(T) == 0, "whole values on each page, so that pages can move");
     static constexpr std::size_t kPerPage = kPage / sizeof(T);
     // Written pages are asked for this many at a time: one call instead of a fault for each.
-    static constexpr std::size_t kPopulateStep = 8 * kPerPage;
+    static constexpr std::size_t kPopulateStep = 4 * kPerPage;
 
 public:
     PageVector() = default;
