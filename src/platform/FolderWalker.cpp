@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,9 +24,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -127,6 +130,73 @@ void readsAtAll(int fd) {
     if (::syscall(SYS_getdents64, fd, start, sizeof start) >= 0)
         ::lseek(fd, 0, SEEK_SET);
 }
+
+// The regular files of one folder listing, handed to the receiver a batch at a time: one call
+// for many files instead of one each. Only what the receivers use is taken from statx.
+class FileBatch {
+public:
+    FileBatch(WalkReceiver &receiver, FolderId folder) : receiver_(receiver), folder_(folder) {}
+
+    [[gnu::always_inline]] void add(const char *name, const struct statx &st) {
+        std::int64_t size = 0, allocated = 0, onDisk = 0;
+        std::uint64_t inode = 0;
+        std::uint32_t links = 1;
+        // What every local file system reports, in range: no test field by field.
+        if ((st.stx_mask & kFileFields) == kFileFields && st.stx_size <= kMaxSize &&
+            st.stx_blocks <= kMaxBlocks) [[likely]] {
+            size = static_cast<std::int64_t>(st.stx_size);
+            allocated = onDisk = static_cast<std::int64_t>(st.stx_blocks * 512);
+            inode = st.stx_ino;
+            links = st.stx_nlink;
+        } else {
+            if (st.stx_mask & STATX_SIZE)
+                size = saturatingBytes(st.stx_size);
+            if (st.stx_mask & STATX_BLOCKS)
+                allocated = saturatingBytes(st.stx_blocks, 512);
+            onDisk = (st.stx_mask & STATX_BLOCKS) ? allocated : size;
+            if (st.stx_mask & STATX_INO)
+                inode = st.stx_ino;
+            if (st.stx_mask & STATX_NLINK)
+                links = st.stx_nlink;
+        }
+        // The files of one folder are on one device but for the odd mount on a file.
+        if (st.stx_dev_major != major_ || st.stx_dev_minor != minor_) {
+            major_ = st.stx_dev_major;
+            minor_ = st.stx_dev_minor;
+            device_ = ::makedev(major_, minor_);
+        }
+        std::construct_at(slot(count_), WalkedFile{std::string_view(name), size, allocated, onDisk,
+                                                   device_, inode, links});
+        if (++count_ == kFileBatch)
+            flush();
+    }
+
+    // The batch goes out (and is emptied even when the receiver throws).
+    void flush() {
+        if (count_ == 0)
+            return;
+        const std::size_t n = count_;
+        count_ = 0;
+        receiver_.files(folder_, std::span<const WalkedFile>(std::launder(slot(0)), n));
+    }
+
+private:
+    static constexpr std::size_t kFileBatch = 128;
+    static constexpr unsigned kFileFields = STATX_SIZE | STATX_BLOCKS | STATX_INO | STATX_NLINK;
+    static constexpr std::uint64_t kMaxSize = std::numeric_limits<std::int64_t>::max();
+    static constexpr std::uint64_t kMaxBlocks = kMaxSize / 512;
+    static_assert(std::is_trivially_copyable_v<WalkedFile> &&
+                  std::is_trivially_destructible_v<WalkedFile>);
+    WalkedFile *slot(std::size_t i) { return reinterpret_cast<WalkedFile *>(storage_) + i; }
+
+    WalkReceiver &receiver_;
+    FolderId folder_;
+    std::size_t count_ = 0;
+    std::uint32_t major_ = 0, minor_ = 0;
+    std::uint64_t device_ = ::makedev(0, 0);
+    // Raw room, not an array of files: nothing is written before a file is found.
+    alignas(WalkedFile) std::byte storage_[kFileBatch * sizeof(WalkedFile)];
+};
 
 // Each worker keeps the folders it finds on a stack of its own and takes the shared lock only
 // to give some away (a worker is idle, or one more may start) or when it has run dry; while all
@@ -565,13 +635,15 @@ private:
 
     void entries(Node *node, int fd, const char *buffer, std::size_t size, WalkReceiver &receiver,
                  std::vector<WorkItem> &batch, bool foldersDone = false) {
+        FileBatch files(receiver, node->id);
         for (std::size_t off = 0; off < size;) {
             const auto *e = reinterpret_cast<const linux_dirent64 *>(buffer + off);
             off += e->d_reclen;
             if (foldersDone && e->d_type == DT_DIR)
                 continue;
-            entry(node, fd, e->d_name, e->d_type, receiver, batch);
+            entry(node, fd, e->d_name, e->d_type, receiver, batch, files);
         }
+        files.flush();
         receiver.batchDone();
     }
 
@@ -630,53 +702,55 @@ private:
     }
 
     void entry(Node *node, int fd, const char *name, unsigned char type, WalkReceiver &receiver,
-               std::vector<WorkItem> &batch) {
+               std::vector<WorkItem> &batch, FileBatch &files) {
         if (name[0] == '.') {
             if (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))
                 return;
             if (options_.skipHidden)
                 return;
         }
-        const std::string_view nameView(name);
         if (options_.describeEverything) {
-            describe(node, fd, name, receiver, batch);
+            describe(node, fd, name, receiver, batch, files);
             return;
         }
         if (type == DT_DIR) {
-            addFolder(node, nameView, receiver, batch);
+            addFolder(node, name, receiver, batch);
             return;
         }
         if (type != DT_REG && type != DT_UNKNOWN)
-            return; // links, devices, FIFOs, sockets
-        struct statx st {};
+            return;      // links, devices, FIFOs, sockets
+        struct statx st; // filled by the kernel
         if (statx(fd, name, kStatxFlags, kStatxMask, &st) != 0) {
-            receiver.unreadable(node->id, nameView);
+            receiver.unreadable(node->id, name);
             return;
         }
-        const auto attributes = FileAttributes::fromStatx(st);
-        if (attributes.isRegularFile)
-            receiver.file(node->id, nameView, attributes);
-        else if (type == DT_UNKNOWN && attributes.isDirectory)
-            addFolder(node, nameView, receiver, batch);
+        if ((st.stx_mask & STATX_TYPE) && S_ISREG(st.stx_mode))
+            files.add(name, st);
+        else if (type == DT_UNKNOWN && (st.stx_mask & STATX_TYPE) && S_ISDIR(st.stx_mode))
+            addFolder(node, name, receiver, batch);
     }
 
-    // Every entry is read, whatever its kind, with its identity and links.
+    // Every entry is read, whatever its kind, with its identity and links; in the listing's
+    // order, so the files found so far go out before anything else is reported.
     void describe(Node *node, int fd, const char *name, WalkReceiver &receiver,
-                  std::vector<WorkItem> &batch) {
-        const std::string_view nameView(name);
-        struct statx st {};
+                  std::vector<WorkItem> &batch, FileBatch &files) {
+        struct statx st; // filled by the kernel
         if (statx(fd, name, kStatxFlags, kDescribeMask, &st) != 0) {
-            receiver.unreadable(node->id, nameView);
+            files.flush();
+            receiver.unreadable(node->id, name);
             return;
         }
+        if ((st.stx_mask & STATX_TYPE) && S_ISREG(st.stx_mode)) {
+            files.add(name, st);
+            return;
+        }
+        files.flush();
         const auto attributes = FileAttributes::fromStatx(st);
         if (attributes.isDirectory) {
-            const FolderId id = addFolder(node, nameView, receiver, batch);
+            const FolderId id = addFolder(node, name, receiver, batch);
             receiver.folderAttributes(id, attributes);
-        } else if (attributes.isRegularFile) {
-            receiver.file(node->id, nameView, attributes);
         } else {
-            receiver.other(node->id, nameView, attributes);
+            receiver.other(node->id, name, attributes);
         }
     }
 
@@ -905,11 +979,15 @@ public:
         root_ = root;
         current_ = &sums[root];
     }
-    void file(FolderId, std::string_view, const FileAttributes &a) override {
-        if (hasOtherNames(a))
-            linked.push_back({root_, identityOf(a), onDiskSize(a), a.linkCount});
-        else
-            *current_ = saturatingAdd(*current_, onDiskSize(a));
+    void files(FolderId, std::span<const WalkedFile> files) override {
+        std::int64_t sum = *current_;
+        for (const WalkedFile &f : files) {
+            if (f.hasOtherNames())
+                linked.push_back({root_, FileIdentity{f.device, f.inode}, f.onDisk, f.linkCount});
+            else
+                sum = saturatingAdd(sum, f.onDisk);
+        }
+        *current_ = sum;
     }
     std::vector<std::int64_t> sums;
     std::vector<LinkedFile> linked;

@@ -11,8 +11,10 @@
 // - Folders get ids: the root is kRootFolder, every other folder that will be entered gets a new
 //   id, announced by folder(id, parent, name) from the worker that found it. Entries inside a
 //   folder are reported after its announcement, possibly by another worker.
-// - file() comes once for every regular file that is not a symbolic link; unreadable() for an
-//   entry whose attributes could not be read (it vanished, or the folder forbids it).
+// - Every regular file that is not a symbolic link comes once, in a call to files() that hands
+//   over several files of one folder at a time (one call per batch, not per file: a walk of
+//   millions of files makes as few calls as it can); unreadable() for an entry whose attributes
+//   could not be read (it vanished, or the folder forbids it).
 // - unreadableFolder() once for every announced folder that could not be read: its opening was
 //   refused, it vanished, an I/O error struck, or no file descriptor was to be had even after a
 //   wait (not entered at all), or its listing broke off (what was listed before is reported).
@@ -30,6 +32,7 @@
 //   and so do links, devices, FIFOs and sockets (other); a folder that could not be opened or
 //   read to its end is reported by folderUnreadable, a kernel file system not entered by
 //   folderExcluded, each from whichever worker met it. Attributes then carry identity and links.
+//   A folder's entries then come in the order of its listing, files included.
 // The walk keeps no path strings: folders are opened relative to their parent's descriptor, so
 // depth is unbounded by PATH_MAX, and it keeps its descriptors within the process's limit.
 
@@ -69,13 +72,27 @@ struct WalkOptions {
     bool describeEverything = false;
 };
 
+// A regular file as the walk read it: what totals, identity (FileIdentity.h) and an export need.
+struct WalkedFile {
+    std::string_view name;  // valid during the call that hands it over
+    std::int64_t size;      // its length; 0 when the file system does not report it
+    std::int64_t allocated; // st_blocks × 512; 0 when the file system does not report blocks
+    std::int64_t onDisk;    // onDiskSize(): the allocated size, else the length
+    std::uint64_t device;
+    std::uint64_t inode;
+    std::uint32_t linkCount;
+
+    bool hasOtherNames() const { return linkCount > 1; }
+};
+
 class WalkReceiver {
 public:
     virtual ~WalkReceiver() = default;
     virtual void folder(FolderId id, FolderId parent, std::string_view name) {
         (void)id, (void)parent, (void)name;
     }
-    virtual void file(FolderId folder, std::string_view name, const FileAttributes &attributes) = 0;
+    // Regular files found in `folder`, at least one.
+    virtual void files(FolderId folder, std::span<const WalkedFile> files) = 0;
     virtual void unreadable(FolderId folder, std::string_view name) { (void)folder, (void)name; }
     // `parent` is `id` itself for a root.
     virtual void unreadableFolder(FolderId id, FolderId parent, std::string_view name) {

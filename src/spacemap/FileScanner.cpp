@@ -1,6 +1,6 @@
 #include "spacemap/FileScanner.h"
 
-#include "platform/FileIdentity.h"
+#include "common/Saturating.h"
 #include "platform/FolderWalker.h"
 #include "spacemap/FileClassifier.h"
 
@@ -69,21 +69,42 @@ public:
         folders.push_back({id, FileTable::Folder{parent, offset}});
     }
 
-    void file(FileSystem::FolderId folder, std::string_view name,
-              const FileSystem::FileAttributes &attributes) override {
-        const std::uint32_t offset = cursor_.append(name);
-        if (offset == NameArena::kInvalid || folder > FileTable::kFolderMask) {
-            ++skipped;
+    void files(FileSystem::FolderId folder,
+               std::span<const FileSystem::WalkedFile> files) override {
+        if (folder > FileTable::kFolderMask) {
+            skipped += static_cast<std::int64_t>(files.size()); // beyond what the table addresses
             return;
         }
-        const auto category = static_cast<std::uint32_t>(FileClassifier::category(name));
-        if (FileSystem::hasOtherNames(attributes))
-            identities.push_back(FileTable::Identity{records.size(), attributes.device,
-                                                     attributes.inode, attributes.linkCount});
-        records.push_back(FileTable::Record{FileSystem::onDiskSize(attributes),
-                                            folder | (category << FileTable::kCategoryShift),
-                                            offset});
-        if (++unreported_ == kProgressStep)
+        const std::size_t before = records.size();
+        std::int64_t size = 0; // of the files with one name: the others count once, later
+        std::uint32_t counted = 0;
+        for (const FileSystem::WalkedFile &f : files) {
+            const std::uint32_t offset = cursor_.append(f.name);
+            if (offset == NameArena::kInvalid) {
+                ++skipped;
+                continue;
+            }
+            const auto category = static_cast<std::uint32_t>(FileClassifier::category(f.name));
+            if (f.hasOtherNames()) {
+                identities.push_back(
+                    FileTable::Identity{records.size(), f.device, f.inode, f.linkCount});
+            } else {
+                size = saturatingAdd(size, f.onDisk);
+                ++counted;
+            }
+            records.push_back(FileTable::Record{
+                f.onDisk, folder | (category << FileTable::kCategoryShift), offset});
+        }
+        if (counted) {
+            if (!sums.empty() && sums.back().folder == folder) {
+                sums.back().size = saturatingAdd(sums.back().size, size);
+                sums.back().files += counted;
+            } else {
+                sums.push_back({folder, counted, size});
+            }
+        }
+        unreported_ += static_cast<std::int64_t>(records.size() - before);
+        if (unreported_ >= kProgressStep)
             batchDone();
     }
 
@@ -98,6 +119,13 @@ public:
         unreadableFolders.push_back(id);
     }
 
+    // The walk is over: the pages asked for ahead and never written go back before the
+    // result is put together, so that they do not add to its peak.
+    void releaseUnwritten() {
+        records.releaseUnwritten();
+        cursor_.releaseUnwritten();
+    }
+
     void batchDone() override {
         if (unreported_) {
             gate_.add(unreported_);
@@ -109,6 +137,13 @@ public:
     PageVector<FileTable::Record> records;
     std::vector<std::pair<FileSystem::FolderId, FileTable::Folder>> folders;
     std::int64_t skipped = 0;
+    // Its files with one name, summed by folder as they came.
+    struct FolderSum {
+        std::uint32_t folder;
+        std::uint32_t files;
+        std::int64_t size;
+    };
+    std::vector<FolderSum> sums;
     // Files with other names, by their position among this worker's records.
     std::vector<FileTable::Identity> identities;
     std::vector<std::uint32_t> troubled;          // folders holding an entry not read
@@ -173,6 +208,8 @@ ScanResult scanOrThrow(const std::string &root, const Progress &progress, unsign
     options.initialWorkers = initialWorkers;
     const FileSystem::WalkSummary summary = FileSystem::walk(root, options, receivers);
     gate.finish();
+    for (auto &c : collectors)
+        c->releaseUnwritten();
 
     ScanResult result;
     if (summary.outOfMemory) {
@@ -216,14 +253,34 @@ ScanResult scanOrThrow(const std::string &root, const Progress &progress, unsign
         unreadable.insert(unreadable.end(), c.unreadableFolders.begin(), c.unreadableFolders.end());
         result.skipped += c.skipped;
     }
+    // Each folder's own files: the table's totals before they are added up the tree.
+    std::vector<FileTable::FolderTotal> own(summary.folderCount);
+    for (const auto &c : collectors) {
+        for (const Collector::FolderSum &s : c->sums) {
+            if (s.folder >= own.size())
+                continue;
+            own[s.folder].size = saturatingAdd(own[s.folder].size, s.size);
+            own[s.folder].files += s.files;
+        }
+        c->sums = {};
+    }
     collectors.clear();
     // Sorting only computes: as many threads as cores, one left free for a window's thread.
     const unsigned cores = FileSystem::defaultWorkerCount() - (belowNormalPriority ? 1 : 0);
     const unsigned threads = std::max(1u, std::min(workers, cores));
     result.files = FileTable(std::move(names), std::move(folders), std::move(records));
     result.files.identify(identities);
+    // Of each file with several names, the name that carries its size.
+    for (const FileTable::Identity &identity : identities) {
+        const std::uint32_t folder = result.files.folderAt(identity.record);
+        if (result.files.countsAt(identity.record) && folder < own.size()) {
+            own[folder].size =
+                saturatingAdd(own[folder].size, result.files.sizeAt(identity.record));
+            ++own[folder].files;
+        }
+    }
     identities = {};
-    result.files.computeFolderTotals(unreadable, troubled, threads);
+    result.files.computeFolderTotals(unreadable, troubled, std::move(own));
     std::sort(unreadable.begin(), unreadable.end());
     unreadable.erase(std::unique(unreadable.begin(), unreadable.end()), unreadable.end());
     for (const std::uint32_t folder : unreadable)

@@ -20,7 +20,7 @@ namespace moravik {
 
 namespace {
 constexpr std::size_t kBlockSize = std::size_t{1} << NameArena::kBlockBits;
-constexpr std::size_t kPopulateStep = 32 * 1024;
+constexpr std::size_t kPopulateStep = 16 * 1024;
 
 // Names are stored with their length first: one byte below 255, else 255 and two more bytes.
 std::size_t headerSize(std::size_t length) {
@@ -34,7 +34,7 @@ NameArena::NameArena()
 
 NameArena::~NameArena() = default;
 
-std::uint32_t NameArena::Cursor::append(std::string_view bytes) {
+std::uint32_t NameArena::Cursor::appendElsewhere(std::string_view bytes) {
     if (bytes.size() > 0xFFFF)
         return kInvalid;
     const std::size_t need = headerSize(bytes.size()) + bytes.size();
@@ -69,6 +69,14 @@ std::uint32_t NameArena::Cursor::append(std::string_view bytes) {
     std::memcpy(p, bytes.data(), bytes.size());
     used_ += need;
     return offset;
+}
+
+void NameArena::Cursor::releaseUnwritten() {
+    constexpr std::size_t kPage = 4096;
+    const std::size_t from = (used_ + kPage - 1) / kPage * kPage;
+    if (block_ && from < populated_)
+        ::madvise(block_ + from, populated_ - from, MADV_DONTNEED);
+    populated_ = std::min(populated_, from);
 }
 
 void NameArena::releasePagesFrom(std::size_t b, std::size_t bytes) {
@@ -402,16 +410,32 @@ void FileTable::identify(const std::vector<Identity> &identities) {
     std::sort(linked_.begin(), linked_.end(), byName);
 }
 
-void FileTable::computeFolderTotals(const std::vector<std::uint32_t> &unreadable,
-                                    const std::vector<std::uint32_t> &troubled, unsigned threads) {
-    totals_.assign(folders_->size(), FolderTotal{});
+void FileTable::markUnreadable(const std::vector<std::uint32_t> &unreadable,
+                               const std::vector<std::uint32_t> &troubled) {
     for (const std::uint32_t f : unreadable)
         if (f < totals_.size())
             totals_[f].flags |= kUnreadableItself | kUnreadableBelow;
     for (const std::uint32_t f : troubled)
         if (f < totals_.size())
             totals_[f].flags |= kUnreadableBelow;
+}
+
+void FileTable::computeFolderTotals(const std::vector<std::uint32_t> &unreadable,
+                                    const std::vector<std::uint32_t> &troubled, unsigned threads) {
+    totals_.assign(folders_->size(), FolderTotal{});
+    markUnreadable(unreadable, troubled);
     sumFolders(threads);
+}
+
+void FileTable::computeFolderTotals(const std::vector<std::uint32_t> &unreadable,
+                                    const std::vector<std::uint32_t> &troubled,
+                                    std::vector<FolderTotal> own) {
+    own.resize(folders_->size());
+    for (FolderTotal &t : own)
+        t.flags = 0;
+    totals_ = std::move(own);
+    markUnreadable(unreadable, troubled);
+    addToParents();
 }
 
 void FileTable::sumFolders(unsigned threads) {
@@ -447,6 +471,11 @@ void FileTable::sumFolders(unsigned threads) {
         sum(n * k / parts, n * (k + 1) / parts);
     for (auto &t : helpers)
         t.join();
+    addToParents();
+}
+
+void FileTable::addToParents() {
+    std::vector<FolderTotal> &totals = totals_;
     // A folder's parent comes before it: one pass from the deepest ids up adds each folder to
     // its parent after everything below it was added to it.
     const auto &folders = *folders_;

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,9 +36,25 @@ public:
     public:
         explicit Cursor(NameArena &arena) : arena_(&arena) {}
         // The offset of the stored copy, or kInvalid when the arena is full.
-        std::uint32_t append(std::string_view bytes);
+        // Inline for the common name: short, and room on the pages already asked for.
+        std::uint32_t append(std::string_view bytes) {
+            if (bytes.size() >= 255 || used_ + 1 + bytes.size() > populated_)
+                return appendElsewhere(bytes);
+            const auto offset = base_ + static_cast<std::uint32_t>(used_);
+            char *p = block_ + used_;
+            *p = static_cast<char>(bytes.size());
+            std::memcpy(p + 1, bytes.data(), bytes.size());
+            used_ += 1 + bytes.size();
+            return offset;
+        }
+
+        // Gives back the pages asked for ahead and not written: a writer that is done leaves
+        // no more than its last page. Appending afterwards asks for them again.
+        void releaseUnwritten();
 
     private:
+        std::uint32_t appendElsewhere(std::string_view bytes);
+
         NameArena *arena_;
         char *block_ = nullptr;
         std::uint32_t base_ = 0;
@@ -136,6 +153,12 @@ public:
     // `troubled` folders hold an entry that could not be read.
     void computeFolderTotals(const std::vector<std::uint32_t> &unreadable,
                              const std::vector<std::uint32_t> &troubled, unsigned threads);
+    // The same from `own`, each folder's own files (size and count; flags ignored) summed where
+    // they were found (a scan's workers), so that the totals need no pass over every record:
+    // together they hold every file that counts (countsAt) exactly once.
+    void computeFolderTotals(const std::vector<std::uint32_t> &unreadable,
+                             const std::vector<std::uint32_t> &troubled,
+                             std::vector<FolderTotal> own);
     // Largest first, on up to `threads` threads.
     void sortBySizeDescending(unsigned threads) {
         sortBySizeDescending(records_.begin(), records_.end(), threads);
@@ -203,6 +226,10 @@ private:
     void addToFolders(std::uint32_t folder, std::int64_t size, std::int64_t files);
     // Every folder's size and file count summed again, its flags kept.
     void sumFolders(unsigned threads);
+    void markUnreadable(const std::vector<std::uint32_t> &unreadable,
+                        const std::vector<std::uint32_t> &troubled);
+    // Adds every folder's total to its parent's, from the deepest ids up.
+    void addToParents();
     std::vector<std::size_t> passOnSizes(const std::vector<LinkedName> &carried);
 
     std::shared_ptr<const NameArena> names_;

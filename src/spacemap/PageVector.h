@@ -22,7 +22,7 @@ template <typename T> class PageVector {
     static_assert(kPage % sizeof(T) == 0, "whole values on each page, so that pages can move");
     static constexpr std::size_t kPerPage = kPage / sizeof(T);
     // Written pages are asked for this many at a time: one call instead of a fault for each.
-    static constexpr std::size_t kPopulateStep = 8 * kPerPage;
+    static constexpr std::size_t kPopulateStep = 4 * kPerPage;
 
 public:
     PageVector() = default;
@@ -72,6 +72,16 @@ public:
         --size_;
     }
     void shrink(std::size_t n) { size_ = std::min(size_, n); }
+
+    // Gives back the pages asked for ahead and not written (the last one written stays).
+    void releaseUnwritten() {
+        if (!pages_)
+            return;
+        const std::size_t from = (size_ + kPerPage - 1) / kPerPage * kPerPage;
+        if (from < limit_)
+            ::madvise(data_ + from, (limit_ - from) * sizeof(T), MADV_DONTNEED);
+        limit_ = std::min(limit_, from);
+    }
 
     // Where join() put each part's values: the first `whole` of them from `wholeAt` on, the
     // rest from `restAt` on.

@@ -74,9 +74,15 @@ public:
         if (last_ && last_->kind == kFolder && last_->id == id)
             describe(*last_, attributes);
     }
-    void file(FileSystem::FolderId folder, std::string_view name,
-              const FileSystem::FileAttributes &attributes) override {
-        describe(add(folder, name, kFile), attributes);
+    void files(FileSystem::FolderId folder,
+               std::span<const FileSystem::WalkedFile> files) override {
+        for (const FileSystem::WalkedFile &f : files) {
+            Entry &e = add(folder, f.name, kFile);
+            e.asize = f.size;
+            e.dsize = f.allocated;
+            e.identity = f.inode;
+            e.id = f.linkCount;
+        }
     }
     void other(FileSystem::FolderId folder, std::string_view name,
                const FileSystem::FileAttributes &attributes) override {

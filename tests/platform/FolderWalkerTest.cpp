@@ -7,6 +7,7 @@
 #include "Unprivileged.h"
 
 #include <algorithm>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,7 +57,7 @@ public:
     std::map<FileSystem::FolderId, FileSystem::FileAttributes> folderAttributes;
     std::vector<std::pair<FileSystem::FolderId, std::string>> others;
     std::set<FileSystem::FolderId> unreadableFolders;
-    std::vector<FileSystem::FileAttributes> fileAttributes;
+    std::vector<FileSystem::WalkedFile> fileAttributes;
 
 private:
     struct Receiver : FileSystem::WalkReceiver {
@@ -66,13 +67,17 @@ private:
             std::lock_guard lock(r.mutex_);
             EXPECT_TRUE(r.folders.emplace(id, std::pair{parent, std::string(name)}).second);
         }
-        void file(FileSystem::FolderId folder, std::string_view name,
-                  const FileSystem::FileAttributes &a) override {
+        void files(FileSystem::FolderId folder,
+                   std::span<const FileSystem::WalkedFile> files) override {
             std::lock_guard lock(r.mutex_);
-            // A folder is announced before anything in it, whichever worker reads what.
-            EXPECT_TRUE(folder == FileSystem::kRootFolder || r.folders.count(folder)) << name;
-            r.files.emplace_back(folder, name);
-            r.fileAttributes.push_back(a);
+            EXPECT_FALSE(files.empty());
+            for (const FileSystem::WalkedFile &f : files) {
+                // A folder is announced before anything in it, whichever worker reads what.
+                EXPECT_TRUE(folder == FileSystem::kRootFolder || r.folders.count(folder)) << f.name;
+                r.files.emplace_back(folder, f.name);
+                r.fileAttributes.push_back(f);
+                r.fileAttributes.back().name = {}; // the walk's buffer, not to be kept
+            }
         }
         void folderAttributes(FileSystem::FolderId id,
                               const FileSystem::FileAttributes &a) override {
@@ -172,6 +177,92 @@ TEST(FolderWalker, DescribesEverythingWhenAsked) {
     EXPECT_EQ(out, ".oculto a.bin sub/b.bin | enlace tuberia | cerrada | 3/3 dev linked linked");
 }
 
+// Files come many to a call, each call for one folder and never empty; a folder of more files
+// than one call holds, read by one worker or shared out among several, still gives each file
+// once with its own size and identity.
+TEST(FolderWalker, HandsFilesOverInBatchesEachFileOnce) {
+    TestSupport::TempTree t;
+    std::set<std::string> expected;
+    for (int k = 0; k < 700; ++k) {
+        const std::string name = TestSupport::numbered("wide/f", k);
+        t.file(name, std::size_t(k % 5) * 1000);
+        expected.insert(name);
+    }
+    for (int k = 0; k < 130; ++k) {
+        const std::string name = TestSupport::numbered("g", k);
+        t.file(name, 1);
+        expected.insert(name);
+        if (k % 10 == 0)
+            t.symlink(TestSupport::numbered("l", k), t.path(name));
+    }
+    const std::string linked = t.file("wide/sub/one.bin", 4000);
+    expected.insert("wide/sub/one.bin");
+    t.hardLink("wide/two.bin", linked);
+    expected.insert("wide/two.bin");
+    for (const unsigned workers : {1u, 4u}) {
+        Recorder rec(workers);
+        ASSERT_TRUE(rec.walk(t.root()).started);
+        EXPECT_EQ(rec.files.size(), expected.size()) << workers;
+        EXPECT_EQ(rec.filePaths(), expected) << workers;
+        std::int64_t sizes = 0;
+        int withOtherNames = 0;
+        for (const auto &f : rec.fileAttributes) {
+            sizes = saturatingAdd(sizes, f.size);
+            withOtherNames += f.hasOtherNames() && f.linkCount == 2 && f.inode != 0;
+            EXPECT_EQ(f.onDisk, f.allocated);
+        }
+        EXPECT_EQ(sizes, (0 + 1000 + 2000 + 3000 + 4000) * 140 + 130 + 2 * 4000) << workers;
+        EXPECT_EQ(withOtherNames, 2) << workers;
+    }
+}
+
+// An export writes a folder's entries in the order of its listing: files held back for a batch
+// go out before the link, folder or unreadable entry that follows them.
+TEST(FolderWalker, DescribesAFoldersEntriesInItsListingOrder) {
+    TestSupport::TempTree t;
+    for (int k = 0; k < 300; ++k) {
+        const std::string name = TestSupport::numbered("e", k);
+        if (k % 7 == 0)
+            t.symlink(name, "/nonexistent");
+        else if (k % 11 == 0)
+            t.folder(name);
+        else
+            t.file(name, 1);
+    }
+    struct Order final : FileSystem::WalkReceiver {
+        void folder(FileSystem::FolderId, FileSystem::FolderId parent,
+                    std::string_view name) override {
+            if (parent == FileSystem::kRootFolder)
+                seen.emplace_back(name);
+        }
+        void files(FileSystem::FolderId folder,
+                   std::span<const FileSystem::WalkedFile> files) override {
+            for (const auto &f : files)
+                if (folder == FileSystem::kRootFolder)
+                    seen.emplace_back(f.name);
+        }
+        void other(FileSystem::FolderId folder, std::string_view name,
+                   const FileSystem::FileAttributes &) override {
+            if (folder == FileSystem::kRootFolder)
+                seen.emplace_back(name);
+        }
+        std::vector<std::string> seen;
+    } order;
+    FileSystem::WalkOptions options;
+    options.describeEverything = true;
+    ASSERT_TRUE(FileSystem::walk(t.root(), options, std::vector<FileSystem::WalkReceiver *>{&order})
+                    .started);
+    std::vector<std::string> listed;
+    DIR *dir = ::opendir(t.root().c_str());
+    ASSERT_NE(dir, nullptr);
+    while (const dirent *e = ::readdir(dir))
+        if (e->d_name[0] != '.')
+            listed.emplace_back(e->d_name);
+    ::closedir(dir);
+    EXPECT_EQ(listed.size(), 300u);
+    EXPECT_EQ(order.seen, listed);
+}
+
 TEST(FolderWalker, DoesNotStartOnWhatIsNotAFolder) {
     TestSupport::TempTree t;
     const auto file = t.file("plain", 5);
@@ -207,8 +298,7 @@ TEST(FolderWalker, BelowNormalPriorityRunsEveryWorkerBelowTheCallerAndLeavesTheC
         t.file(TestSupport::numbered("d", k % 8) + TestSupport::numbered("/e", k % 3) + "/f" +
                std::to_string(k));
     struct Nices : FileSystem::WalkReceiver {
-        void file(FileSystem::FolderId, std::string_view,
-                  const FileSystem::FileAttributes &) override {
+        void files(FileSystem::FolderId, std::span<const FileSystem::WalkedFile>) override {
             seen.insert(::getpriority(PRIO_PROCESS, 0));
         }
         std::set<int> seen;
@@ -361,11 +451,12 @@ TEST(FolderWalker, PassesOverFoldersItMayNotReadAndCountsEntriesItMayNotStat) {
 class StoppingReceiver final : public FileSystem::WalkReceiver {
 public:
     StoppingReceiver(std::stop_source &stop, int after) : stop_(stop), after_(after) {}
-    void file(FileSystem::FolderId, std::string_view, const FileSystem::FileAttributes &) override {
-        if (++files == after_)
-            stop_.request_stop();
+    void files(FileSystem::FolderId, std::span<const FileSystem::WalkedFile> found) override {
+        for (std::size_t k = 0; k < found.size(); ++k)
+            if (++seen == after_)
+                stop_.request_stop();
     }
-    int files = 0;
+    int seen = 0;
 
 private:
     std::stop_source &stop_;
@@ -384,14 +475,14 @@ TEST(FolderWalker, AStopRequestedMidWalkEntersNoFurtherFolderAndSaysSo) {
     const FileSystem::WalkSummary summary = FileSystem::walk(t.root(), options, receivers);
     EXPECT_TRUE(summary.started);
     EXPECT_TRUE(summary.stopped);
-    EXPECT_EQ(one.files, 3); // each folder holds one file: the walk entered no fourth folder
+    EXPECT_EQ(one.seen, 3); // each folder holds one file: the walk entered no fourth folder
     EXPECT_EQ(FileSystem::totalAllocatedSizeUnlessStopped(t.root(), options), std::nullopt);
 
     StoppingReceiver all(stop, -1);
     const FileSystem::WalkSummary whole =
         FileSystem::walk(t.root(), {}, std::vector<FileSystem::WalkReceiver *>{&all});
     EXPECT_FALSE(whole.stopped);
-    EXPECT_EQ(all.files, 40);
+    EXPECT_EQ(all.seen, 40);
 }
 
 TEST(TotalAllocatedSize, SumsBlocksOfRegularFilesOnly) {

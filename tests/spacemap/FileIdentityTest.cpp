@@ -281,6 +281,36 @@ TEST(FileIdentity, FolderTotalsMatchAnIndependentWalkOnAHostileTree) {
     }
 }
 
+// The scan sums each folder's files as its workers find them, a batch at a time; the totals
+// equal those summed again from the table's records, whatever the workers and batches, with
+// names of one file in one batch, across batches and across folders.
+TEST(FileIdentity, FolderTotalsSummedDuringTheWalkEqualThoseFromTheRecords) {
+    TestSupport::TempTree t;
+    const std::string shared = t.file("a/shared.bin", 9000);
+    for (int k = 0; k < 1500; ++k)
+        t.file(TestSupport::numbered("a/f", k), std::size_t(k % 9) * 700);
+    for (int k = 0; k < 40; ++k) {
+        t.file(TestSupport::numbered("b/", k) + "/x.bin", 1);
+        t.hardLink(TestSupport::numbered("a/link", k), shared);
+    }
+    t.hardLink("b/00/shared.bin", shared);
+    for (const unsigned workers : {1u, 2u, 8u}) {
+        SCOPED_TRACE(workers);
+        const ScanResult r = FileScanner::scan(t.root(), {}, workers);
+        ASSERT_EQ(r.files.size(), 1500u + 40u + 40u + 2u);
+        FileTable again = r.files;
+        again.computeFolderTotals({}, {}, 4);
+        ASSERT_EQ(again.folderCount(), r.files.folderCount());
+        for (std::uint32_t f = 0; f < r.files.folderCount(); ++f) {
+            EXPECT_EQ(r.files.folderTotal(f).size, again.folderTotal(f).size) << f;
+            EXPECT_EQ(r.files.folderTotal(f).files, again.folderTotal(f).files) << f;
+        }
+        EXPECT_EQ(r.files.folderTotal(0).size, r.files.countedSize());
+        EXPECT_EQ(r.files.folderTotal(0).files, 1500u + 40u + 1u);
+        expectTotalsMatch(r, t.root());
+    }
+}
+
 TEST(FolderIndex, ChildrenComeLargestFirstAndAFolderLeavesWithEverythingBelow) {
     TestSupport::TempTree t;
     t.file("big/a/x.bin", 200000);

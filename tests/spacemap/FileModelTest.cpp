@@ -128,6 +128,36 @@ TEST(RecordPages, JoinKeepsEveryValueWhereItSaysItWent) {
     EXPECT_EQ(copy.size() + 1, joined.size());
 }
 
+// A writer done with its pages gives back those asked for ahead; what it wrote stays, and
+// writing on afterwards (across the page it stopped in, and beyond) loses nothing.
+TEST(RecordPages, PagesGivenBackAfterWritingKeepEveryValueAndNameAndTakeMore) {
+    for (const std::size_t first : {0u, 1u, 255u, 256u, 257u, 3000u}) {
+        SCOPED_TRACE(first);
+        PageVector<FileTable::Record> records;
+        NameArena arena;
+        NameArena::Cursor cursor(arena);
+        std::vector<std::uint32_t> offsets;
+        const auto add = [&](std::size_t i) {
+            const std::string name = std::string(i % 300, 'n') + std::to_string(i);
+            offsets.push_back(cursor.append(name));
+            records.push_back(FileTable::Record{std::int64_t(i), std::uint32_t(i), offsets.back()});
+        };
+        for (std::size_t i = 0; i < first; ++i)
+            add(i);
+        records.releaseUnwritten();
+        cursor.releaseUnwritten();
+        records.releaseUnwritten(); // twice is harmless
+        for (std::size_t i = first; i < first + 600; ++i)
+            add(i);
+        ASSERT_EQ(records.size(), first + 600);
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            ASSERT_EQ(records[i].size, std::int64_t(i));
+            ASSERT_EQ(records[i].folderAndCategory, i);
+            ASSERT_EQ(arena.at(offsets[i]), std::string(i % 300, 'n') + std::to_string(i));
+        }
+    }
+}
+
 TEST(FileCategoryModel, RawValuesIconsAndOrder) {
     const std::vector<std::pair<std::string_view, std::string_view>> expected = {
         {"Todo el espacio", "circle.grid.2x2.fill"},
