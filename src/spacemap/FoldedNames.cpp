@@ -128,6 +128,16 @@ namespace baseline {
     return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
 }
 
+// The bits of `bits` at the set bits of `mask`, packed from bit 0 up, one separator at a time.
+[[gnu::always_inline]] inline std::uint64_t compress(std::uint64_t bits, std::uint64_t mask) {
+    if (!bits)
+        return 0;
+    std::uint64_t out = 0;
+    for (std::uint64_t k = 1; mask; mask &= mask - 1, k <<= 1)
+        out |= (bits & mask & -mask) ? k : 0;
+    return out;
+}
+
 #include "spacemap/FoldedNamesScan.inc"
 } // namespace baseline
 using baseline::bitCount;
@@ -161,6 +171,9 @@ namespace wide {
 }
 [[gnu::always_inline]] inline std::uint64_t lowBits(unsigned n) {
     return _bzhi_u64(~std::uint64_t{0}, n);
+}
+[[gnu::always_inline]] inline std::uint64_t compress(std::uint64_t bits, std::uint64_t mask) {
+    return _pext_u64(bits, mask);
 }
 
 #include "spacemap/FoldedNamesScan.inc"
@@ -274,11 +287,11 @@ std::size_t FoldedNames::memoryBytes() const {
 }
 
 std::size_t FoldedNames::find(std::size_t c, std::string_view needle, FileCategory category,
-                              std::uint32_t *kept) const {
+                              std::uint64_t *kept) const {
     const Chunk &chunk = chunks_[c];
     const auto scan = wideScan() ? wide::scanChunk : baseline::scanChunk;
-    return scan(chunk.text.get(), chunk.size, needle, static_cast<std::uint32_t>(c * kChunkRows),
-                category == FileCategory::all, separatorOf(category), kept);
+    return scan(chunk.text.get(), chunk.size, needle, category == FileCategory::all,
+                separatorOf(category), kept);
 }
 
 namespace {

@@ -48,11 +48,11 @@ public:
     // What it holds, in bytes: the folded text and its bookkeeping.
     std::size_t memoryBytes() const;
 
-    // `needle` is folded UTF-8 without a byte below 0x20. Writes to `kept` (room for kChunkRows),
-    // in order, the table index of every row of chunk `chunk` whose name holds `needle` and
-    // whose category is `category` (any for all); returns how many.
+    // `needle` is folded UTF-8 without a byte below 0x20. Writes kChunkRows / 64 words to
+    // `kept`: bit k of word w set when row chunk * kChunkRows + w * 64 + k holds `needle` and is
+    // of `category` (any for all), every bit past the last row clear; returns how many are set.
     std::size_t find(std::size_t chunk, std::string_view needle, FileCategory category,
-                     std::uint32_t *kept) const;
+                     std::uint64_t *kept) const;
     // Whether find() may use AVX2 where the CPU has it (it does by default), so that tests cover
     // both scans; true when it now does.
     static bool allowWideScan(bool allowed);
