@@ -315,6 +315,14 @@ FilteredFiles FileFilter::run(const FileTable &files, const FilterQuery &query,
         });
         return std::move(kept).finish();
     }
+    if (folded && matcher.matchesEverything() && folded->rows() == files.size()) {
+        FilteredFiles::Builder kept(files.size());
+        onThreads(kept.chunkCount(), threads_, [&](std::size_t c) {
+            folded->ofCategory(c, query.category, kept.bits(c));
+            kept.seal(c);
+        });
+        return std::move(kept).finish();
+    }
     return keepEach(files.size(), passes(files, query.category, matcher), threads_);
 }
 
