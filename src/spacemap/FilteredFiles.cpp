@@ -71,7 +71,7 @@ void FilteredFiles::Builder::seal(std::size_t c) {
     unsigned kept = 0;
     for (std::size_t w = 0; w < kChunkWords; ++w) {
         words[w] = static_cast<std::uint16_t>(kept);
-        kept += bitCount(bits[w]);
+        kept += bits[w] ? bitCount(bits[w]) : 0; // most words of a narrow search are empty
     }
     files_.before_[c + 1] = kept;
 }
