@@ -4,10 +4,10 @@
 //
 // Rows are laid out in table order, in chunks of kChunkRows. Each row is one separator byte
 // below 0x20 that also carries the file's category, then the folded name in UTF-8; the
-// categories are also kept apart, one byte a row. A folded name
-// never holds a byte below 0x20 (control characters are shown, and so folded, as symbols), so a
-// search text without one can never match across two names. Built on any thread; read-only
-// afterwards, so several threads may search it at once.
+// categories are also kept apart, one byte a row. A folded name never holds a byte below 0x20
+// (control characters are shown, and so folded, as symbols), so a search text without one can
+// never match across two names. Built on any thread; read-only afterwards, so several threads
+// may search it at once.
 
 #include "spacemap/FileCategory.h"
 #include "spacemap/FileTable.h"
