@@ -5,27 +5,14 @@
 #include "platform/FolderWalker.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace moravik {
-
-FilteredFiles FilteredFiles::everything(std::size_t count) {
-    FilteredFiles f;
-    f.everything_ = true;
-    f.count_ = count;
-    return f;
-}
-
-FilteredFiles::FilteredFiles(const std::vector<std::uint32_t> &indices)
-    : indices_(indices.begin(), indices.end()) {}
 
 namespace {
 
@@ -235,53 +222,52 @@ FileFilter::FileFilter(unsigned threads, QLocale locale)
 
 namespace {
 
-// Every part's kept indices, in part order, in one list: its size summed first, then each part
-// copied to its place on several threads, which also share the list's first-touch page faults.
-using Parts = std::vector<FilteredFiles::Indices>;
+static_assert(FilteredFiles::kChunkRows == FoldedNames::kChunkRows);
+constexpr std::size_t kChunkRows = FilteredFiles::kChunkRows;
+constexpr std::size_t kChunkWords = FilteredFiles::kChunkWords;
 
-FilteredFiles::Indices joined(Parts &parts, unsigned threads) {
-    std::vector<std::size_t> at(parts.size() + 1, 0);
-    for (std::size_t p = 0; p < parts.size(); ++p)
-        at[p + 1] = at[p] + parts[p].size();
-    FilteredFiles::Indices out;
-    out.resize(at.back());
-    constexpr std::size_t kWorthThreads = 64 * 1024;
-    onThreads(parts.size(), at.back() < kWorthThreads ? 1 : threads, [&](std::size_t p) {
-        if (!parts[p].empty())
-            std::memcpy(out.data() + at[p], parts[p].data(),
-                        parts[p].size() * sizeof(std::uint32_t));
-        FilteredFiles::Indices().swap(parts[p]);
+// The entries i of a table of `rows` for which keep(i) holds, each chunk on one of `threads`.
+template <typename Keep> FilteredFiles keepEach(std::size_t rows, Keep keep, unsigned threads) {
+    FilteredFiles::Builder kept(rows);
+    onThreads(kept.chunkCount(), threads, [&](std::size_t c) {
+        std::uint64_t *bits = kept.bits(c);
+        std::fill_n(bits, kChunkWords, 0);
+        const std::size_t begin = c * kChunkRows;
+        const std::size_t end = std::min(rows, begin + kChunkRows);
+        for (std::size_t i = begin; i < end; ++i)
+            bits[(i - begin) / 64] |= std::uint64_t{keep(i)} << (i % 64);
+        kept.seal(c);
     });
-    return out;
+    return std::move(kept).finish();
 }
 
-// Tests entries [0, count) of `candidates` (table indices) in chunks on `threads` threads and
-// returns the kept ones in order.
-template <typename Candidate, typename Keep>
-FilteredFiles keepInOrder(std::size_t count, Candidate candidate, Keep keep, unsigned threads,
-                          std::size_t kMinChunk = 16 * 1024) {
-    const std::size_t chunkCount =
-        std::max<std::size_t>(1, std::min<std::size_t>(threads * 8, count / kMinChunk));
-    const std::size_t chunkSize = (count + chunkCount - 1) / chunkCount;
-    Parts kept(chunkCount);
-    onThreads(chunkCount, threads, [&](std::size_t c) {
-        const std::size_t begin = c * chunkSize;
-        const std::size_t end = std::min(count, begin + chunkSize);
-        auto &out = kept[c];
-        for (std::size_t k = begin; k < end; ++k) {
-            const std::uint32_t i = candidate(k);
-            if (keep(i))
-                out.push_back(i);
+// The entries of `previous` (over a table of `rows`) for which keep(i) holds, each chunk on one
+// of `threads`.
+template <typename Keep>
+FilteredFiles keepOf(const FilteredFiles &previous, std::size_t rows, Keep keep, unsigned threads) {
+    FilteredFiles::Builder kept(rows);
+    onThreads(kept.chunkCount(), threads, [&](std::size_t c) {
+        std::uint64_t *bits = kept.bits(c);
+        std::fill_n(bits, kChunkWords, 0);
+        if (c < previous.chunkCount() && previous.keptInChunk(c) > 0) {
+            const std::uint64_t *was = previous.chunkBits(c);
+            for (std::size_t w = 0; w < kChunkWords; ++w) {
+                for (std::uint64_t b = was[w]; b; b &= b - 1) {
+                    const auto k = static_cast<unsigned>(__builtin_ctzll(b));
+                    bits[w] |= std::uint64_t{keep(c * kChunkRows + w * 64 + k)} << k;
+                }
+            }
         }
+        kept.seal(c);
     });
-    return FilteredFiles(joined(kept, threads));
+    return std::move(kept).finish();
 }
 
 // Whether the file at table index i is of `category` (any for `all`) and its name matches.
 auto passes(const FileTable &files, FileCategory category, const NameMatcher &matcher) {
     const auto wanted = static_cast<std::uint32_t>(category);
     const bool anyCategory = category == FileCategory::all;
-    return [&files, &matcher, wanted, anyCategory](std::uint32_t i) {
+    return [&files, &matcher, wanted, anyCategory](std::size_t i) {
         if (!anyCategory &&
             (files.records()[i].folderAndCategory >> FileTable::kCategoryShift) != wanted)
             return false;
@@ -299,8 +285,10 @@ bool canSearch(const FoldedNames *folded, const FileTable &files, const NameMatc
 // Below one kept file in this many, testing the previous result's rows one by one beats a scan
 // of every folded name.
 constexpr std::size_t kSparse = 16;
-// Each row tested alone there costs a cache miss or two: a thread is worth it for fewer of them.
+// Each row tested alone there costs a cache miss or two: a thread is worth it for fewer of them
+// than for names tested one by one.
 constexpr std::size_t kRowsWorthAThread = 2048;
+constexpr std::size_t kNamesWorthAThread = 16 * 1024;
 
 } // namespace
 
@@ -317,18 +305,22 @@ FilteredFiles FileFilter::run(const FileTable &files, const FilterQuery &query,
         const std::string &needle = matcher.foldedUtf8();
         if (needle.empty())
             return {};
-        Parts kept(folded->chunkCount());
-        onThreads(kept.size(), threads_, [&](std::size_t c) {
-            // Room for every row, written without being cleared first; unused pages stay
-            // untouched until the list is dropped after the join.
-            kept[c].resize(FoldedNames::kChunkRows);
-            kept[c].resize(folded->find(c, needle, query.category, kept[c].data()));
+        FilteredFiles::Builder kept(files.size());
+        onThreads(kept.chunkCount(), threads_, [&](std::size_t c) {
+            folded->find(c, needle, query.category, kept.bits(c));
+            kept.seal(c);
         });
-        return FilteredFiles(joined(kept, threads_));
+        return std::move(kept).finish();
     }
-    return keepInOrder(
-        files.size(), [](std::size_t k) { return static_cast<std::uint32_t>(k); },
-        passes(files, query.category, matcher), threads_);
+    if (folded && matcher.matchesEverything() && folded->rows() == files.size()) {
+        FilteredFiles::Builder kept(files.size());
+        onThreads(kept.chunkCount(), threads_, [&](std::size_t c) {
+            folded->ofCategory(c, query.category, kept.bits(c));
+            kept.seal(c);
+        });
+        return std::move(kept).finish();
+    }
+    return keepEach(files.size(), passes(files, query.category, matcher), threads_);
 }
 
 FilteredFiles FileFilter::run(const FileTable &files, const FilterQuery &query,
@@ -341,18 +333,17 @@ FilteredFiles FileFilter::run(const FileTable &files, const FilterQuery &query,
         matcher.isNarrowerThan(before);
     if (!narrower || previous.isEverything())
         return run(files, query, folded);
-    const auto candidate = [&](std::size_t k) { return static_cast<std::uint32_t>(previous[k]); };
     if (canSearch(folded, files, matcher)) {
         const std::string &needle = matcher.foldedUtf8();
         if (needle.empty() || previous.size() * kSparse >= files.size())
             return run(files, query, folded);
-        return keepInOrder(
-            previous.size(), candidate,
-            [&](std::uint32_t i) { return folded->holds(i, needle, query.category); }, threads_,
-            kRowsWorthAThread);
+        return keepOf(
+            previous, files.size(),
+            [&](std::size_t i) { return folded->holds(i, needle, query.category); },
+            previous.size() < kRowsWorthAThread ? 1 : threads_);
     }
-    return keepInOrder(previous.size(), candidate, passes(files, query.category, matcher),
-                       threads_);
+    return keepOf(previous, files.size(), passes(files, query.category, matcher),
+                  previous.size() < kNamesWorthAThread ? 1 : threads_);
 }
 
 } // namespace moravik

@@ -10,55 +10,17 @@
 
 #include "spacemap/FileCategory.h"
 #include "spacemap/FileTable.h"
+#include "spacemap/FilteredFiles.h"
 #include "spacemap/FoldedNames.h"
 
 #include <QLocale>
 #include <QString>
-#include <cstdint>
-#include <memory>
-#include <new>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 namespace moravik {
-
-// An allocator that leaves elements of trivial types unwritten on resize, so a list about to be
-// overwritten is not first cleared on one thread.
-template <typename T> struct UnclearedAllocator : std::allocator<T> {
-    template <typename U> struct rebind { using other = UnclearedAllocator<U>; };
-    UnclearedAllocator() = default;
-    template <typename U> UnclearedAllocator(const UnclearedAllocator<U> &) noexcept {}
-    template <typename U> void construct(U *p) noexcept { ::new (static_cast<void *>(p)) U; }
-    template <typename U, typename... Args> void construct(U *p, Args &&...args) {
-        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
-    }
-};
-
-// Which entries of a FileTable pass, as table indices in table order. "Everything" costs no
-// memory; otherwise 4 bytes a kept file.
-class FilteredFiles {
-public:
-    FilteredFiles() = default;
-    static FilteredFiles everything(std::size_t count);
-    using Indices = std::vector<std::uint32_t, UnclearedAllocator<std::uint32_t>>;
-    explicit FilteredFiles(const std::vector<std::uint32_t> &indices);
-    explicit FilteredFiles(Indices indices) : indices_(std::move(indices)) {}
-
-    std::size_t size() const { return everything_ ? count_ : indices_.size(); }
-    bool empty() const { return size() == 0; }
-    // The table index of the i-th kept file.
-    std::size_t operator[](std::size_t i) const { return everything_ ? i : indices_[i]; }
-    bool isEverything() const { return everything_; }
-
-private:
-    bool everything_ = false;
-    std::size_t count_ = 0;
-    Indices indices_;
-};
 
 // One search text, folded once, tested against many names.
 class NameMatcher {

@@ -128,6 +128,16 @@ namespace baseline {
     return n >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
 }
 
+// The bits of `bits` at the set bits of `mask`, packed from bit 0 up, one separator at a time.
+[[gnu::always_inline]] inline std::uint64_t compress(std::uint64_t bits, std::uint64_t mask) {
+    if (!bits)
+        return 0;
+    std::uint64_t out = 0;
+    for (std::uint64_t k = 1; mask; mask &= mask - 1, k <<= 1)
+        out |= (bits & mask & -mask) ? k : 0;
+    return out;
+}
+
 #include "spacemap/FoldedNamesScan.inc"
 } // namespace baseline
 using baseline::bitCount;
@@ -161,6 +171,9 @@ namespace wide {
 }
 [[gnu::always_inline]] inline std::uint64_t lowBits(unsigned n) {
     return _bzhi_u64(~std::uint64_t{0}, n);
+}
+[[gnu::always_inline]] inline std::uint64_t compress(std::uint64_t bits, std::uint64_t mask) {
+    return _pext_u64(bits, mask);
 }
 
 #include "spacemap/FoldedNamesScan.inc"
@@ -229,6 +242,8 @@ std::optional<FoldedNames> FoldedNames::build(const FileTable &files, bool turki
     folded.turkic_ = turkic;
     folded.chunks_.resize((files.size() + kChunkRows - 1) / kChunkRows);
     folded.rowOffsets_.resize((files.size() + kStride - 1) / kStride);
+    folded.categories_ =
+        std::make_unique_for_overwrite<FileCategory[]>(folded.chunks_.size() * kChunkRows);
     std::atomic<bool> failed{false};
     // Runs on helper threads too: nothing may escape it.
     onThreads(folded.chunks_.size(), threads, [&](std::size_t c) noexcept {
@@ -238,12 +253,15 @@ std::optional<FoldedNames> FoldedNames::build(const FileTable &files, bool turki
             std::string text;
             const std::size_t begin = c * kChunkRows;
             const std::size_t end = std::min(files.size(), begin + kChunkRows);
+            FileCategory *categories = folded.categories_.get() + begin;
             for (std::size_t i = begin; i < end; ++i) {
                 if (i % kStride == 0)
                     folded.rowOffsets_[i / kStride] = static_cast<std::uint32_t>(text.size());
-                text.push_back(separatorOf(files.categoryAt(i)));
+                categories[i - begin] = files.categoryAt(i);
+                text.push_back(separatorOf(categories[i - begin]));
                 appendFoldedName(files.nameAt(i), turkic, text);
             }
+            std::fill(categories + (end - begin), categories + kChunkRows, FileCategory::all);
             Chunk &chunk = folded.chunks_[c];
             chunk.size = static_cast<std::uint32_t>(text.size());
             chunk.text = std::make_unique_for_overwrite<char[]>(text.size() + kPadding);
@@ -266,19 +284,40 @@ bool FoldedNames::allowWideScan(bool allowed) {
 }
 
 std::size_t FoldedNames::memoryBytes() const {
-    std::size_t bytes =
-        chunks_.capacity() * sizeof(Chunk) + rowOffsets_.capacity() * sizeof(std::uint32_t);
+    std::size_t bytes = chunks_.capacity() * sizeof(Chunk) +
+                        rowOffsets_.capacity() * sizeof(std::uint32_t) +
+                        chunks_.size() * kChunkRows * sizeof(FileCategory);
     for (const Chunk &chunk : chunks_)
         bytes += chunk.size + kPadding;
     return bytes;
 }
 
 std::size_t FoldedNames::find(std::size_t c, std::string_view needle, FileCategory category,
-                              std::uint32_t *kept) const {
+                              std::uint64_t *kept) const {
     const Chunk &chunk = chunks_[c];
     const auto scan = wideScan() ? wide::scanChunk : baseline::scanChunk;
-    return scan(chunk.text.get(), chunk.size, needle, static_cast<std::uint32_t>(c * kChunkRows),
-                category == FileCategory::all, separatorOf(category), kept);
+    std::size_t count = scan(chunk.text.get(), chunk.size, needle, kept);
+    if (category == FileCategory::all || count == 0)
+        return count;
+    std::uint64_t wanted[kChunkRows / 64];
+    ofCategory(c, category, wanted);
+    count = 0;
+    for (std::size_t w = 0; w < kChunkRows / 64; ++w) {
+        kept[w] &= wanted[w];
+        count += bitCount(kept[w]);
+    }
+    return count;
+}
+
+std::size_t FoldedNames::ofCategory(std::size_t c, FileCategory category,
+                                    std::uint64_t *kept) const {
+    const char *categories = reinterpret_cast<const char *>(categories_.get() + c * kChunkRows);
+    std::size_t count = 0;
+    for (std::size_t w = 0; w < kChunkRows / 64; ++w) {
+        kept[w] = baseline::equal64(categories + w * 64, static_cast<char>(category));
+        count += bitCount(kept[w]);
+    }
+    return count;
 }
 
 namespace {

@@ -3,10 +3,11 @@
 // is one sequential scan over contiguous bytes instead of a lookup and a fold per name.
 //
 // Rows are laid out in table order, in chunks of kChunkRows. Each row is one separator byte
-// below 0x20 that also carries the file's category, then the folded name in UTF-8. A folded name
-// never holds a byte below 0x20 (control characters are shown, and so folded, as symbols), so a
-// search text without one can never match across two names. Built on any thread; read-only
-// afterwards, so several threads may search it at once.
+// below 0x20 that also carries the file's category, then the folded name in UTF-8; the
+// categories are also kept apart, one byte a row. A folded name never holds a byte below 0x20
+// (control characters are shown, and so folded, as symbols), so a search text without one can
+// never match across two names. Built on any thread; read-only afterwards, so several threads
+// may search it at once.
 
 #include "spacemap/FileCategory.h"
 #include "spacemap/FileTable.h"
@@ -48,11 +49,13 @@ public:
     // What it holds, in bytes: the folded text and its bookkeeping.
     std::size_t memoryBytes() const;
 
-    // `needle` is folded UTF-8 without a byte below 0x20. Writes to `kept` (room for kChunkRows),
-    // in order, the table index of every row of chunk `chunk` whose name holds `needle` and
-    // whose category is `category` (any for all); returns how many.
+    // `needle` is folded UTF-8 without a byte below 0x20. Writes kChunkRows / 64 words to
+    // `kept`: bit k of word w set when row chunk * kChunkRows + w * 64 + k holds `needle` and is
+    // of `category` (any for all), every bit past the last row clear; returns how many are set.
     std::size_t find(std::size_t chunk, std::string_view needle, FileCategory category,
-                     std::uint32_t *kept) const;
+                     std::uint64_t *kept) const;
+    // The same words for the rows of `category` (not all), whatever their names.
+    std::size_t ofCategory(std::size_t chunk, FileCategory category, std::uint64_t *kept) const;
     // Whether find() may use AVX2 where the CPU has it (it does by default), so that tests cover
     // both scans; true when it now does.
     static bool allowWideScan(bool allowed);
@@ -70,6 +73,9 @@ private:
 
     std::vector<Chunk> chunks_;
     std::vector<std::uint32_t> rowOffsets_; // of every kStride-th row, within its chunk
+    // Every row's category, kChunkRows a chunk (past the last row none): what a category asks
+    // for in a sixteenth of the bytes of the records or the names.
+    std::unique_ptr<FileCategory[]> categories_;
     std::size_t rows_ = 0;
     bool turkic_ = false;
 };

@@ -437,5 +437,146 @@ TEST(FoldedNames, ParallelNarrowedRunsGiveTheNameByNameAnswer) {
     }
 }
 
+// Odd names around every boundary of the filter's chunks of rows and words of bits, rare enough
+// that a character more re-tests only the rows kept before.
+FileTable oddTable() {
+    static const char *const odd[] = {
+        "canci\xc3\xb3n.mp3",  // composed ó
+        "cancio\xcc\x81n.mp3", // decomposed
+        "CANCI\xc3\x93N.MP3",
+        "a\xff"
+        "b", // not UTF-8
+        "\xfe\xff",
+        "\xc3", // a truncated sequence
+        "tab\there",
+        "new\nline",
+        "del\x7f",
+        "\xe2\x84\xaa"
+        "elvin.jpg",
+        "video.mp4",
+        "ab",
+    };
+    const std::string longName = std::string(130, 'x') + "Q"; // over two blocks of 64 bytes
+    constexpr std::size_t kRows = 3 * FoldedNames::kChunkRows + 70;
+    const auto nearBoundary = [](std::size_t i) {
+        const std::size_t inChunk = i % FoldedNames::kChunkRows;
+        return i % 64 < 2 || i % 64 > 61 || inChunk < 3 || inChunk + 3 > FoldedNames::kChunkRows ||
+               i + 3 > kRows;
+    };
+    std::vector<FileItem> items;
+    std::size_t oddOnes = 0;
+    for (std::size_t i = 0; i < kRows; ++i) {
+        std::string name;
+        if (nearBoundary(i) || i % 29 == 0) {
+            const std::size_t kind = oddOnes++ % (std::size(odd) + 1);
+            name = kind < std::size(odd) ? odd[kind] : longName;
+        } else {
+            name = TestSupport::numbered("f", i);
+        }
+        items.push_back({TestSupport::numbered("/d/e", i % 7) + "/" + name + "_",
+                         static_cast<std::int64_t>(kRows - i),
+                         static_cast<FileCategory>(1 + (i / 3) % 5)});
+    }
+    return FileTable::fromItems(items);
+}
+
+struct KeptCase {
+    const char *search;
+    FileCategory category;
+};
+
+class KeptSetTest : public ::testing::TestWithParam<KeptCase> {};
+
+// Every way of answering gives the kept set of a test of each name alone, in table order: the
+// folded names (both scans), name by name, and re-testing what a search one character shorter
+// kept; read by position, in order, and built from the list of indices.
+TEST_P(KeptSetTest, IsWhatEachNameTestedAloneGives) {
+    static const FileTable t = oddTable();
+    const KeptCase &c = GetParam();
+    const QLocale spanish(QLocale::Spanish);
+    const FileFilter filter(3, spanish);
+    static const std::optional<FoldedNames> folded =
+        FileFilter(3, QLocale(QLocale::Spanish)).fold(t);
+    ASSERT_TRUE(folded);
+    const QString search = QString::fromUtf8(c.search);
+    const NameMatcher matcher(search, spanish);
+    std::vector<std::uint32_t> expected;
+    for (std::size_t i = 0; i < t.size(); ++i)
+        if ((c.category == FileCategory::all || t.categoryAt(i) == c.category) &&
+            matcher.matches(t.nameAt(i)))
+            expected.push_back(static_cast<std::uint32_t>(i));
+
+    const auto expectKept = [&](const FilteredFiles &f, const std::string &how) {
+        ASSERT_EQ(f.size(), expected.size()) << how;
+        std::vector<std::uint32_t> each;
+        f.forEach([&](std::size_t i) { each.push_back(static_cast<std::uint32_t>(i)); });
+        ASSERT_EQ(each, expected) << how;
+        for (std::size_t k = 0; k < expected.size(); ++k)
+            ASSERT_EQ(f[k], expected[k]) << how << " at " << k;
+    };
+    const FilterQuery query{c.category, search};
+    const FilterQuery shorter{FileCategory::all, search.left(search.size() - 1)};
+    for (const bool wide : {false, true}) { // with AVX2 where the CPU has it
+        FoldedNames::allowWideScan(wide);
+        const std::string scan = wide ? " (wide)" : "";
+        expectKept(filter.run(t, query, &*folded), "folded" + scan);
+        expectKept(filter.run(t, query, filter.run(t, shorter, &*folded), shorter, &*folded),
+                   "narrowed, folded" + scan);
+    }
+    expectKept(filter.run(t, query), "name by name");
+    expectKept(filter.run(t, query, filter.run(t, shorter), shorter), "narrowed, name by name");
+    expectKept(FilteredFiles(expected), "from the indices");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeptSetTest,
+    ::testing::Values(KeptCase{"_", FileCategory::all},    // every name: all kept
+                      KeptCase{"zzz", FileCategory::all},  // none
+                      KeptCase{"\n", FileCategory::all},   // a control character: none
+                      KeptCase{"_", FileCategory::videos}, // a category's share
+                      KeptCase{"", FileCategory::images},  // a category alone
+                      KeptCase{"f1", FileCategory::all},   // many, in every chunk
+                      KeptCase{"canci\xc3\xb3n", FileCategory::all},
+                      KeptCase{"CANCIO\xcc\x81N.", FileCategory::documents},
+                      KeptCase{"a\xef\xbf\xbd"
+                               "b_",
+                               FileCategory::all}, // an invalid byte, as shown
+                      KeptCase{"\xef\xbf\xbd\xef\xbf\xbd", FileCategory::all},
+                      KeptCase{"\xe2\x90\x89"
+                               "here",
+                               FileCategory::all},                   // a tab, as shown
+                      KeptCase{"w\xe2\x90\x8a", FileCategory::all},  // a newline, as shown
+                      KeptCase{"l\xe2\x90\xa1_", FileCategory::all}, // delete, as shown
+                      KeptCase{"kelvin", FileCategory::images},
+                      KeptCase{"xq_", FileCategory::all},  // the end of a long name
+                      KeptCase{"b_", FileCategory::other}, // "ab_" kept, "xa" then "b_" never
+                      KeptCase{"4_", FileCategory::all}));
+
+// A match ending right at the end of a chunk's text, whatever its length, or at the end of a
+// row that ends a block of 64 bytes: kept as the name-by-name search keeps it.
+TEST(KeptSet, MatchesAtTheEndOfTheTextForEveryLength) {
+    const FileFilter filter(1);
+    for (std::size_t length = 0; length < 140; ++length) {
+        const FileTable t = FileTable::fromItems({
+            {"/d/" + std::string(length, 'y') + ".ab", 3, FileCategory::other},
+            {"/d/" + std::string(length * 3 % 150, 'x') + "ab", 2, FileCategory::images},
+            {"/d/" + std::string(length % 64, 'x') + "b", 1, FileCategory::images},
+        });
+        const std::optional<FoldedNames> folded = filter.fold(t);
+        ASSERT_TRUE(folded);
+        for (const char *search : {"b", "ab", "yab", "x", "xb", "xab"}) {
+            for (const FileCategory category : {FileCategory::all, FileCategory::images}) {
+                const FilterQuery query{category, QString::fromLatin1(search)};
+                const std::vector<std::string> expected = names(t, filter.run(t, query));
+                for (const bool wide : {false, true}) {
+                    FoldedNames::allowWideScan(wide);
+                    ASSERT_EQ(names(t, filter.run(t, query, &*folded)), expected)
+                        << search << " in names of " << length << (wide ? " (wide)" : "");
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace moravik
