@@ -48,6 +48,9 @@ ScanStore::ScanStore(DesktopServices &services, Scanner scanner, QObject *parent
       largestFiles_(new FileListModel(kListRows, this)),
       bubbles_(new FileListModel(kBubbles, this)), folderIndex_(std::make_unique<FolderIndex>()),
       folderList_(new FolderListModel(this)) {
+    nextTurn_ = [this](std::function<void()> step) {
+        QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
+    };
     largestFiles_->show(*files_, filtered_);
     bubbles_->show(*files_, filtered_);
     folderList_->show(*files_, *folderIndex_);
@@ -206,7 +209,12 @@ void ScanStore::setErrorMessage(const QString &text) {
     Q_EMIT errorMessageChanged();
 }
 
-void ScanStore::setFiles(FileTable files, FolderIndex index) {
+void ScanStore::setFiles(FileTable files, FolderIndex index, bool holdBubbles) {
+    if (!holdBubbles)
+        ++handOvers_;
+    bubblesHeld_ = holdBubbles;
+    if (holdBubbles)
+        bubbles_->clear(); // it must not read the table about to go
     forgetFold();
     auto old = std::move(files_);
     files_ = std::make_shared<FileTable>(std::move(files));
@@ -233,9 +241,36 @@ void ScanStore::refilter() {
     filteredQuery_ = query;
     filteredValid_ = true;
     largestFiles_->show(*files_, filtered_);
-    bubbles_->show(*files_, filtered_);
+    if (!bubblesHeld_)
+        bubbles_->show(*files_, filtered_);
     updateSelectedRow();
     Q_EMIT filteredFilesChanged();
+}
+
+void ScanStore::showBubbles() {
+    if (!bubblesHeld_)
+        return;
+    bubblesHeld_ = false;
+    bubbles_->show(*files_, filtered_);
+}
+
+// Each step in its own turn, so that a frame can draw what came before it; a newer start or
+// result (setFiles without a hold) makes the steps still to come do nothing.
+void ScanStore::handOver(FileTable files, FolderIndex index, qint64 count, qint64 skipped) {
+    setFiles(std::move(files), std::move(index), true);
+    const std::uint64_t current = ++handOvers_;
+    nextTurn_([this, current, count, skipped] {
+        if (current != handOvers_)
+            return;
+        showBubbles();
+        nextTurn_([this, current, count, skipped] {
+            if (current != handOvers_)
+                return;
+            setScannedCount(count);
+            setSkippedCount(skipped);
+            endScan(false);
+        });
+    });
 }
 
 void ScanStore::foldInBackground() {
@@ -353,7 +388,8 @@ void ScanStore::openAnalysis(std::string path) {
             if (!result->error) {
                 result->scan.files = std::move(result->scan.files)
                                          .withNamesInRecordOrder(FileSystem::defaultWorkerCount());
-                index = std::make_shared<FolderIndex>(result->scan.files);
+                index = std::make_shared<FolderIndex>(result->scan.files,
+                                                      FileSystem::defaultWorkerCount());
             }
         } catch (const std::bad_alloc &) {
             result = std::make_shared<NcduImport::Result>();
@@ -369,10 +405,8 @@ void ScanStore::openAnalysis(std::string path) {
             }
             const auto count = static_cast<qint64>(result->scan.files.size());
             store->setRootPath(result->root, true);
-            store->setFiles(std::move(result->scan.files), std::move(*index));
-            store->setScannedCount(count);
-            store->setSkippedCount(result->scan.skipped);
-            store->endScan(false);
+            store->handOver(std::move(result->scan.files), std::move(*index), count,
+                            result->scan.skipped);
         });
     });
     if (!started) {
@@ -411,13 +445,12 @@ void ScanStore::start() {
                 // reads.
                 result->files = std::move(result->files)
                                     .withNamesInRecordOrder(FileSystem::defaultWorkerCount());
-                auto index = std::make_shared<FolderIndex>(result->files);
+                auto index =
+                    std::make_shared<FolderIndex>(result->files, FileSystem::defaultWorkerCount());
                 job.post([store, result, index] {
                     const auto count = static_cast<qint64>(result->files.size());
-                    store->setFiles(std::move(result->files), std::move(*index));
-                    store->setScannedCount(count);
-                    store->setSkippedCount(result->skipped);
-                    store->endScan(false);
+                    store->handOver(std::move(result->files), std::move(*index), count,
+                                    result->skipped);
                 });
             }
         } catch (const std::bad_alloc &) {
