@@ -17,7 +17,7 @@
 // "Result drawn" is the click to the first frame swapped after the result. With --trace, FILE
 // gets, per round, every gap over 15 ms and every frame swapped from the click on (times from
 // the result), and the process's RSS every 10 ms, to line up what holds the main thread and
-// when the memory peaks.
+// when the memory peaks, and the process's mappings at the click and after the result.
 
 #include "BenchSupport.h"
 #include "app/MoravikApp.h"
@@ -190,6 +190,17 @@ struct Round {
     long long rssNowAtClick = 0;
 };
 
+// The process's mappings as they are now, appended to `trace` under `title`: what holds the
+// memory, mapping by mapping.
+void traceMappings(std::FILE *trace, const char *title) {
+    if (!trace)
+        return;
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return;
+    std::fprintf(trace, "mappings %s\n%s", title, smaps.readAll().constData());
+}
+
 Round measure(moravik::MoravikApp &app, std::FILE *trace) {
     moravik::ScanStore &store = app.screens().scanStore();
     std::vector<double> gaps;
@@ -250,6 +261,7 @@ Round measure(moravik::MoravikApp &app, std::FILE *trace) {
         // second of the idle window, which should draw nothing.
         QTimer::singleShot(500, &loop, [&] {
             round.rssAtResult = rssBytes();
+            traceMappings(trace, "after the result");
             const long before = frames.load();
             QTimer::singleShot(500, &loop, [&, before] {
                 round.idleFrames = frames.load() - before;
@@ -262,6 +274,7 @@ Round measure(moravik::MoravikApp &app, std::FILE *trace) {
     QTimer::singleShot(300, &store, [&] {
         round.rssAtClick = peakRssBytes();
         round.rssNowAtClick = rssBytes();
+        traceMappings(trace, "at the click");
         framesAtClick = frames.load();
         cpuAtClick = cpuMs(RUSAGE_SELF);
         mainCpuAtClick = cpuMs(RUSAGE_THREAD);

@@ -248,11 +248,10 @@ TEST_F(WindowTest, TheStatusFollowsALongScansCountAndEndsOnItsResult) {
         Formatters::count(3));
 }
 
-// A result reaches the window in three turns of the event loop: the list with its count, then
-// the bubbles, then the end of the scan. Held between them, the window shows one result at a
-// time: the rows and the badge agree, the bubbles are the rows' result or not there yet, the
-// scan is said to run until the last step, and a scan started meanwhile makes the held steps do
-// nothing.
+// A result reaches the window in two turns of the event loop: the list with its count, then the
+// bubbles with the end of the scan. Held between them, the window shows one result at a time:
+// the rows and the badge agree, the bubbles are the rows' result or not there yet, the scan is
+// said to run until the last step, and a scan started meanwhile makes the held step do nothing.
 TEST_F(WindowTest, AResultHandedOverInStepsNeverShowsPartsOfTwoResults) {
     std::deque<std::function<void()>> held;
     store().setNextTurn([&](std::function<void()> step) { held.push_back(std::move(step)); });
@@ -330,8 +329,6 @@ TEST_F(WindowTest, AResultHandedOverInStepsNeverShowsPartsOfTwoResults) {
     ASSERT_TRUE(waitUntil([&] { return held.size() == 1; }));
     expectShown("old-", 3, 0, true, "the list of the first result");
     runHeld();
-    expectShown("old-", 3, 3, true, "its bubbles");
-    runHeld();
     expectShown("old-", 3, 3, false, "the first result whole");
     EXPECT_TRUE(held.empty());
 
@@ -360,7 +357,6 @@ TEST_F(WindowTest, AResultHandedOverInStepsNeverShowsPartsOfTwoResults) {
     third.open();
     ASSERT_TRUE(waitUntil([&] { return held.size() == 1; }));
     expectShown("old-", 3, 0, true, "the list of the third result");
-    runHeld();
     runHeld();
     expectShown("old-", 3, 3, false, "the third result whole");
     EXPECT_EQ(store().scannedCount(), 3);

@@ -11,6 +11,8 @@
 #include "spacemap/SpaceMapTexts.h"
 #include "spacemap/NcduImport.h"
 
+#include <QPointer>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -209,7 +211,8 @@ void ScanStore::setErrorMessage(const QString &text) {
     Q_EMIT errorMessageChanged();
 }
 
-void ScanStore::setFiles(FileTable files, FolderIndex index, bool holdBubbles) {
+void ScanStore::setFiles(FileTable files, FolderIndex index, bool holdBubbles,
+                         std::optional<std::int64_t> total) {
     if (!holdBubbles)
         ++handOvers_;
     bubblesHeld_ = holdBubbles;
@@ -222,7 +225,7 @@ void ScanStore::setFiles(FileTable files, FolderIndex index, bool holdBubbles) {
         index = FolderIndex(*files_);
     folderIndex_ = std::make_unique<FolderIndex>(std::move(index));
     folderList_->show(*files_, *folderIndex_);
-    totalSize_ = sumOfSizes(*files_);
+    totalSize_ = total ? *total : sumOfSizes(*files_);
     selectedIndex_ = selected_ ? files_->indexOf(selected_->path) : std::nullopt;
     filteredValid_ = false;
     refilter();
@@ -254,22 +257,19 @@ void ScanStore::showBubbles() {
     bubbles_->show(*files_, filtered_);
 }
 
-// Each step in its own turn, so that a frame can draw what came before it; a newer start or
-// result (setFiles without a hold) makes the steps still to come do nothing.
-void ScanStore::handOver(FileTable files, FolderIndex index, qint64 count, qint64 skipped) {
-    setFiles(std::move(files), std::move(index), true);
+// Each step in its own turn, so that the window can draw the list before the bubbles are made;
+// a newer start or result (setFiles without a hold) makes the step still to come do nothing.
+void ScanStore::handOver(FileTable files, FolderIndex index, std::int64_t total, qint64 count,
+                         qint64 skipped) {
+    setFiles(std::move(files), std::move(index), true, total);
     const std::uint64_t current = ++handOvers_;
-    nextTurn_([this, current, count, skipped] {
-        if (current != handOvers_)
+    nextTurn_([store = QPointer<ScanStore>(this), current, count, skipped] {
+        if (!store || current != store->handOvers_)
             return;
-        showBubbles();
-        nextTurn_([this, current, count, skipped] {
-            if (current != handOvers_)
-                return;
-            setScannedCount(count);
-            setSkippedCount(skipped);
-            endScan(false);
-        });
+        store->showBubbles();
+        store->setScannedCount(count);
+        store->setSkippedCount(skipped);
+        store->endScan(false);
     });
 }
 
@@ -383,6 +383,7 @@ void ScanStore::openAnalysis(std::string path) {
         };
         auto result = std::make_shared<NcduImport::Result>();
         std::shared_ptr<FolderIndex> index;
+        std::int64_t total = 0;
         try {
             *result = NcduImport::readPath(path, progress, job.stopToken());
             if (!result->error) {
@@ -390,12 +391,13 @@ void ScanStore::openAnalysis(std::string path) {
                                          .withNamesInRecordOrder(FileSystem::defaultWorkerCount());
                 index = std::make_shared<FolderIndex>(result->scan.files,
                                                       FileSystem::defaultWorkerCount());
+                total = result->scan.files.countedSize();
             }
         } catch (const std::bad_alloc &) {
             result = std::make_shared<NcduImport::Result>();
             result->error = "No hay memoria suficiente para abrir este an\u00e1lisis.";
         }
-        job.post([store, result, index] {
+        job.post([store, result, index, total] {
             if (result->error) {
                 // Nothing of it is shown: back to the choice of a folder, with the reason.
                 store->setRootPath(std::nullopt);
@@ -405,7 +407,7 @@ void ScanStore::openAnalysis(std::string path) {
             }
             const auto count = static_cast<qint64>(result->scan.files.size());
             store->setRootPath(result->root, true);
-            store->handOver(std::move(result->scan.files), std::move(*index), count,
+            store->handOver(std::move(result->scan.files), std::move(*index), total, count,
                             result->scan.skipped);
         });
     });
@@ -447,9 +449,10 @@ void ScanStore::start() {
                                     .withNamesInRecordOrder(FileSystem::defaultWorkerCount());
                 auto index =
                     std::make_shared<FolderIndex>(result->files, FileSystem::defaultWorkerCount());
-                job.post([store, result, index] {
+                const std::int64_t total = result->files.countedSize();
+                job.post([store, result, index, total] {
                     const auto count = static_cast<qint64>(result->files.size());
-                    store->handOver(std::move(result->files), std::move(*index), count,
+                    store->handOver(std::move(result->files), std::move(*index), total, count,
                                     result->skipped);
                 });
             }
