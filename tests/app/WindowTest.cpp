@@ -1,6 +1,7 @@
 // The window as the user meets it, on the offscreen platform: menu commands, the welcome panel,
 // the list and its badge, the detail bar, bubbles, the error alert, switching screens, keys.
 
+#include "app/FramePace.h"
 #include "app/MoravikApp.h"
 #include "app/ScreenStores.h"
 #include "spacemap/SpaceMapTexts.h"
@@ -21,11 +22,13 @@
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <set>
 
 namespace moravik {
@@ -360,6 +363,29 @@ TEST_F(WindowTest, AResultHandedOverInStepsNeverShowsPartsOfTwoResults) {
     runHeld();
     expectShown("old-", 3, 3, false, "the third result whole");
     EXPECT_EQ(store().scannedCount(), 3);
+}
+
+// The window paces the hand-over by its frames; a step still runs, and in the order asked, when
+// no frame comes (the window hidden) and when the window is gone.
+TEST_F(WindowTest, StepsPacedByFramesRunInOrderWithOrWithoutAFrame) {
+    std::vector<int> ran;
+    const auto pace = afterTheNextFrame(app.window());
+    pace([&] { ran.push_back(1); });
+    pace([&] { ran.push_back(2); });
+    app.window()->contentItem()->update();
+    ASSERT_TRUE(waitUntil([&] { return ran.size() == 2; }));
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+
+    app.window()->hide();
+    pace([&] { ran.push_back(3); });
+    ASSERT_TRUE(waitUntil([&] { return ran.size() == 3; }));
+
+    auto gone = std::make_unique<QQuickWindow>();
+    const auto paceGone = afterTheNextFrame(gone.get());
+    paceGone([&] { ran.push_back(4); });
+    gone.reset();
+    ASSERT_TRUE(waitUntil([&] { return ran.size() == 4; }));
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 4}));
 }
 
 TEST_F(WindowTest, BadgeCountsEveryMatchWhileTheListStopsAtRankOneThousand) {
