@@ -16,6 +16,9 @@ struct JunkItem : PathItem {
     bool isSafeForBulk = true;
     // What the path led through when it was listed: cleaning moves it only if it still does.
     FileSystem::PathIdentity identity;
+    // Of `size`, what files that also have a name outside the item take: moving the item to
+    // the Trash and emptying it does not give that back.
+    std::int64_t sharedSize = 0;
 
     friend bool operator==(const JunkItem &, const JunkItem &) = default;
 };

@@ -4,8 +4,10 @@
 #include "junk/NameMatching.h"
 #include "platform/Clock.h"
 #include "platform/FileAttributes.h"
+#include "platform/FileIdentity.h"
 #include "platform/FolderListing.h"
 #include "platform/FolderProbe.h"
+#include "platform/InstalledApplications.h"
 #include "platform/FolderWalker.h"
 #include "platform/PathBytes.h"
 #include "platform/Places.h"
@@ -147,14 +149,21 @@ public:
             item.size = 0;
         } else {
             item.size = measured(item.path, a, stop_);
+            // The item is this one name: any other is outside it.
+            if (a && FileSystem::hasOtherNames(*a))
+                item.sharedSize = item.size;
         }
         items.push_back(std::move(item));
     }
 
     void measureFolders(std::vector<JunkItem> &items) const {
-        const auto sizes = FileSystem::totalAllocatedSizes(folders_, folderWalk(stop_));
-        for (std::size_t k = 0; k < sizes.size(); ++k)
-            items[indices_[k]].size = sizes[k];
+        const auto sizes = FileSystem::treeSizesUnlessStopped(folders_, folderWalk(stop_));
+        if (!sizes)
+            return; // stopped: nobody shows this result
+        for (std::size_t k = 0; k < sizes->size(); ++k) {
+            items[indices_[k]].size = (*sizes)[k].allocated;
+            items[indices_[k]].sharedSize = (*sizes)[k].shared;
+        }
     }
 
 private:
@@ -228,6 +237,9 @@ std::vector<JunkItem> orphanedSupportIn(const std::string &folder, const PlaceRe
     std::vector<JunkItem> items;
     Measurer measurer(stop);
     for (const auto &child : *listing) {
+        // A link is never a candidate, and resolving it could wait on a dead mount it names.
+        if (child.attributes && child.attributes->isSymbolicLink)
+            continue;
         if (place.isMountPoint(child))
             continue;
         const std::string_view name = PathBytes::lastComponent(child.path);
@@ -278,6 +290,12 @@ std::vector<JunkItem> childrenIn(const std::string &folder, const PlaceRead &pla
     return items;
 }
 
+bool installedProgramsAnswer() {
+    const auto answering =
+        FileSystem::foldersAnswer(InstalledApplications::foldersRead(), kPlaceAnswers);
+    return std::all_of(answering.begin(), answering.end(), [](bool a) { return a; });
+}
+
 void append(std::vector<JunkItem> &to, std::vector<JunkItem> &&from) {
     to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
@@ -285,6 +303,10 @@ void append(std::vector<JunkItem> &to, std::vector<JunkItem> &&from) {
 } // namespace
 
 std::vector<JunkItem> scan(std::stop_token stop) {
+    return scanWithReport(std::move(stop)).items;
+}
+
+Report scanWithReport(std::stop_token stop) {
     const AccountPlaces account = accountPlaces();
     const std::set<std::string> mounts = mountPoints();
     const auto place = [&](const std::string &p) { return readPlace(p, account.home, mounts); };
@@ -298,11 +320,19 @@ std::vector<JunkItem> scan(std::stop_token stop) {
     if (account.answers(account.temporary) && isOwnPlace(account.temporary, account))
         append(items, childrenIn(account.temporary, place(account.temporary), JunkKind::temporary,
                                  kTemporaryAgeDays, Places::userId(), stop));
-    const InstalledNames installed = InstalledNames::ofThisDesktop();
-    for (const std::string &support : {account.data, account.config})
-        if (account.answers(support) &&
-            !isSameOrInside(account.all.front(), resolved(support))) // all.front() is the home
-            append(items, orphanedSupportIn(support, place(support), installed, account.all, stop));
+    // What is installed is read from the applications folders and PATH. One of them that does
+    // not answer would hold the scan, and leaving it out would make the data of the programs it
+    // holds look left behind: then no leftover is offered.
+    Report report;
+    report.leftoversUnchecked = !installedProgramsAnswer();
+    if (!report.leftoversUnchecked) {
+        const InstalledNames installed = InstalledNames::ofThisDesktop();
+        for (const std::string &support : {account.data, account.config})
+            if (account.answers(support) &&
+                !isSameOrInside(account.all.front(), resolved(support))) // all.front(): home
+                append(items,
+                       orphanedSupportIn(support, place(support), installed, account.all, stop));
+    }
 
     // Offered only what the Trash can take: on a tmpfs temporary folder or a read-only mount
     // every cleaning would end partial, and "Limpiar todo lo seguro" could never succeed.
@@ -310,7 +340,24 @@ std::vector<JunkItem> scan(std::stop_token stop) {
                   [](const JunkItem &i) { return i.size <= 0 || !FileSystem::canTrash(i.path); });
     std::stable_sort(items.begin(), items.end(),
                      [](const JunkItem &a, const JunkItem &b) { return a.size > b.size; });
-    return items;
+    report.items = std::move(items);
+    // Only the places a scan reads (a silent music folder leaves no junk out), each once, and
+    // none inside another one named.
+    const std::vector<std::string> read{account.cache, account.logs, account.temporary,
+                                        account.data, account.config};
+    for (std::size_t k = 0; k < read.size(); ++k) {
+        const auto namedBefore = [&](std::size_t j) { return j < k && read[j] == read[k]; };
+        const auto inside = [&](std::size_t j) {
+            return read[j] != read[k] && !account.answers(read[j]) &&
+                   isSameOrInside(read[k], read[j]);
+        };
+        bool skip = account.answers(read[k]);
+        for (std::size_t j = 0; j < read.size() && !skip; ++j)
+            skip = namedBefore(j) || inside(j);
+        if (!skip)
+            report.silentPlaces.push_back(read[k]);
+    }
+    return report;
 }
 
 std::vector<JunkItem> children(const std::string &folder, JunkKind kind,

@@ -27,6 +27,18 @@ namespace moravik::JunkScanner {
 // is requested no further folder is entered: the result is incomplete, for nobody to show.
 std::vector<JunkItem> scan(std::stop_token stop = {});
 
+// What a scan found, and what it could not look at.
+struct Report {
+    std::vector<JunkItem> items;           // as scan() gives them
+    std::vector<std::string> silentPlaces; // places left out as they did not answer, as named
+    bool leftoversUnchecked = false;       // what is installed could not be read: none offered
+    Report() = default;
+    Report(std::vector<JunkItem> found) : items(std::move(found)) {} // a scan that missed nothing
+};
+
+// scan(), with what it left out.
+Report scanWithReport(std::stop_token stop = {});
+
 // The visible, non-link entries directly inside `folder`, each measured with allocatedSize.
 // With `olderThanDays`, entries modified less than that many calendar days ago are left out
 // (an unknown date keeps the entry). With `ownedBy`, only entries of that uid are kept (an

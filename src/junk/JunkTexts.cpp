@@ -5,6 +5,8 @@
 #include "platform/PathBytes.h"
 #include "platform/Places.h"
 
+#include <QStringList>
+
 namespace moravik::JunkTexts {
 
 QString rowName(const JunkItem &item) {
@@ -15,8 +17,10 @@ QString rowDetail(const JunkItem &item) {
     return textOf(rawValue(item.kind)) + QStringLiteral(" \u00b7 ") + displayText(item.origin);
 }
 
-QString rowFolder(const JunkItem &item) {
-    const std::string_view folder = PathBytes::parentPath(item.path);
+namespace {
+
+// `folder` with the home folder written "~".
+QString fromHome(std::string_view folder) {
     const std::string home = Places::homeFolder();
     if (!home.empty() && home != "/" && folder.starts_with(home) &&
         (folder.size() == home.size() || folder[home.size()] == '/'))
@@ -24,15 +28,64 @@ QString rowFolder(const JunkItem &item) {
     return displayText(folder);
 }
 
+constexpr qsizetype kLongestPlaceShown = 60;
+constexpr std::size_t kPlacesNamed = 3;
+
+} // namespace
+
+QString rowFolder(const JunkItem &item) {
+    return fromHome(PathBytes::parentPath(item.path));
+}
+
+QString leftOut(const std::vector<std::string> &silentPlaces, bool leftoversUnchecked) {
+    QStringList sentences;
+    if (!silentPlaces.empty()) {
+        const auto quoted = [](const std::string &place) {
+            return QStringLiteral("\u00ab") +
+                   shortenedInTheMiddle(fromHome(place), kLongestPlaceShown) +
+                   QStringLiteral("\u00bb");
+        };
+        if (silentPlaces.size() == 1) {
+            sentences << QStringLiteral("No se ha analizado %1: su disco no responde.")
+                             .arg(quoted(silentPlaces.front()));
+        } else {
+            QStringList named;
+            for (std::size_t i = 0; i < silentPlaces.size() && i < kPlacesNamed; ++i)
+                named << quoted(silentPlaces[i]);
+            QString list;
+            if (silentPlaces.size() > kPlacesNamed)
+                list =
+                    named.join(QStringLiteral(", ")) +
+                    QStringLiteral(" y %1\u00a0m\u00e1s").arg(silentPlaces.size() - kPlacesNamed);
+            else
+                list = named.mid(0, named.size() - 1).join(QStringLiteral(", ")) +
+                       QStringLiteral(" y ") + named.last();
+            sentences << QStringLiteral("No se han analizado %1\u00a0carpetas cuyo disco no "
+                                        "responde: %2.")
+                             .arg(silentPlaces.size())
+                             .arg(list);
+        }
+    }
+    if (leftoversUnchecked)
+        sentences << QStringLiteral("No se buscan posibles restos: una carpeta de programas no "
+                                    "responde.");
+    return sentences.join(QLatin1Char(' '));
+}
+
 QString confirmationMessage(std::size_t count) {
     return QStringLiteral("\u00bfMover %1\u00a0elementos a la Papelera?").arg(count);
 }
 
-QString confirmationInformative(std::int64_t bytes) {
+QString confirmationInformative(std::int64_t bytes, std::int64_t shared) {
     // Moving to the Trash frees nothing yet: the space comes back when the Trash is emptied.
-    return QStringLiteral("Liberar\u00e1s aproximadamente %1 cuando vac\u00edes la Papelera; "
-                          "hasta entonces podr\u00e1s recuperarlos desde ella.")
-        .arg(Formatters::size(bytes));
+    QString text = QStringLiteral("Liberar\u00e1s aproximadamente %1 cuando vac\u00edes la "
+                                  "Papelera; hasta entonces podr\u00e1s recuperarlos desde ella.")
+                       .arg(Formatters::size(bytes));
+    if (shared > 0)
+        text += QStringLiteral(" Otros %1 son archivos que tienen tambi\u00e9n otro nombre fuera "
+                               "de lo elegido: seguir\u00e1n ocupando su espacio.")
+                    .arg(Formatters::size(shared));
+    return text;
 }
 
 QString confirmButton() {

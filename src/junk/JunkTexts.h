@@ -6,6 +6,8 @@
 #include <QString>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace moravik::JunkTexts {
 
@@ -21,9 +23,16 @@ QString rowFolder(const JunkItem &item);
 
 // The confirmation alert of a cleaning. The count is plain digits, with no singular form.
 QString confirmationMessage(std::size_t count);
-QString confirmationInformative(std::int64_t bytes);
+// `bytes` is what the Trash gives back once emptied; `shared` what the chosen items hold in
+// files that keep another name outside them.
+QString confirmationInformative(std::int64_t bytes, std::int64_t shared = 0);
 QString confirmButton();
 QString cancelButton();
+
+// What a scan could not look at, said under the screen's title; "" when it missed nothing.
+// Places are written from the home folder ("~/.cache"), each shortened to a bounded length,
+// at most three of them named.
+QString leftOut(const std::vector<std::string> &silentPlaces, bool leftoversUnchecked);
 
 // The result of a confirmed cleaning; `vanished` counts the items that were no longer there.
 QString cleanResult(std::size_t failures, std::size_t vanished = 0);

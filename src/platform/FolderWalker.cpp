@@ -1,6 +1,7 @@
 #include "platform/FolderWalker.h"
 
 #include "common/Saturating.h"
+#include "platform/BoundedOpen.h"
 #include "platform/FileIdentity.h"
 #include "platform/VirtualFileSystems.h"
 
@@ -37,6 +38,11 @@ constexpr unsigned kStatxMask =
 constexpr unsigned kDescribeMask = kStatxMask;
 constexpr int kStatxFlags = AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC;
 constexpr int kOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// How long the root of a walk, or of a mount met on the way, may take to open: past it, a
+// network or FUSE file system that stopped answering counts as unreadable instead of holding
+// the walk for ever.
+constexpr std::chrono::milliseconds kMountAnswers{5000};
 constexpr std::size_t kDentsBuffer = 64 * 1024;
 constexpr std::size_t kBatch = 64;             // folders handed to the shared stack at a time
 constexpr unsigned kSampleEvery = 16;          // folders a worker processes for each one it times
@@ -112,6 +118,14 @@ int openFileLimit() {
 int openRoot(const std::string &root, const WalkOptions &options) {
     return ::open(root.c_str(),
                   O_RDONLY | O_DIRECTORY | O_CLOEXEC | (options.followRootLink ? 0 : O_NOFOLLOW));
+}
+
+// Reads the start of the folder's listing and goes back to its beginning: a file system that
+// stopped answering may still open a folder from what it has cached, and then holds its listing.
+void readsAtAll(int fd) {
+    alignas(8) char start[512];
+    if (::syscall(SYS_getdents64, fd, start, sizeof start) >= 0)
+        ::lseek(fd, 0, SEEK_SET);
 }
 
 // Each worker keeps the folders it finds on a stack of its own and takes the shared lock only
@@ -791,15 +805,35 @@ private:
                 crossed = false;
                 return static_cast<int>(fd);
             }
-            if (errno == EXDEV && stayOnMount) {
+            if (errno == EXDEV) {
                 crossed = true;
-                return -1;
+                return stayOnMount ? -1 : openMountRoot(dirFd, name, wait);
             }
             if (errno == ENOSYS || errno == EINVAL || errno == EPERM) // old kernel, sandbox
                 noOpenat2.store(true, std::memory_order_relaxed);
         }
         crossed = true;
         return wait ? openRetrying(dirFd, name) : ::openat(dirFd, name, kOpenFlags);
+    }
+
+    static int openMountRoot(int dirFd, const char *name, bool wait) {
+        const int dirCopy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+        if (dirCopy < 0)
+            return wait ? openRetrying(dirFd, name) : ::openat(dirFd, name, kOpenFlags);
+        return openWithin(
+            [dirCopy, child = std::string(name), wait] {
+                const int fd = wait ? openRetrying(dirCopy, child.c_str())
+                                    : ::openat(dirCopy, child.c_str(), kOpenFlags);
+                const int error = errno;
+                ::close(dirCopy);
+                if (fd < 0) {
+                    errno = error;
+                    return fd;
+                }
+                readsAtAll(fd);
+                return fd;
+            },
+            kMountAnswers);
     }
 
     static int openRetrying(int dirFd, const char *name) {
@@ -860,6 +894,7 @@ struct LinkedFile {
     std::size_t root;
     FileIdentity identity;
     std::int64_t size;
+    std::uint32_t linkCount;
 };
 
 // One worker's sums, one for each root.
@@ -872,7 +907,7 @@ public:
     }
     void file(FolderId, std::string_view, const FileAttributes &a) override {
         if (hasOtherNames(a))
-            linked.push_back({root_, identityOf(a), onDiskSize(a)});
+            linked.push_back({root_, identityOf(a), onDiskSize(a), a.linkCount});
         else
             *current_ = saturatingAdd(*current_, onDiskSize(a));
     }
@@ -918,7 +953,15 @@ WalkSummary walk(const std::string &root, const WalkOptions &options,
     WalkSummary summary;
     if (receivers.empty())
         return summary;
-    const int rootFd = openRoot(root, options);
+    // Copies: the open may outlive this call.
+    const int rootFd = openWithin(
+        [root, options] {
+            const int fd = openRoot(root, options);
+            if (fd >= 0)
+                readsAtAll(fd);
+            return fd;
+        },
+        kMountAnswers, options.stop);
     if (rootFd < 0)
         return summary;
     summary.started = true;
@@ -972,7 +1015,19 @@ std::vector<std::int64_t> totalAllocatedSizes(std::span<const std::string> roots
 
 std::optional<std::vector<std::int64_t>>
 totalAllocatedSizesUnlessStopped(std::span<const std::string> roots, const WalkOptions &options) {
-    std::vector<std::int64_t> totals(roots.size(), 0);
+    auto sizes = treeSizesUnlessStopped(roots, options);
+    if (!sizes)
+        return std::nullopt;
+    std::vector<std::int64_t> totals;
+    totals.reserve(sizes->size());
+    for (const TreeSize &s : *sizes)
+        totals.push_back(s.allocated);
+    return totals;
+}
+
+std::optional<std::vector<TreeSize>> treeSizesUnlessStopped(std::span<const std::string> roots,
+                                                            const WalkOptions &options) {
+    std::vector<TreeSize> totals(roots.size());
     if (roots.empty())
         return totals;
     const unsigned workers = affordableWorkers(maxWalkWorkers());
@@ -1006,11 +1061,22 @@ totalAllocatedSizesUnlessStopped(std::span<const std::string> roots, const WalkO
         if (!walk.rootStarted(k))
             continue;
         for (const auto &s : sums)
-            totals[k] = saturatingAdd(totals[k], s.sums[k]);
+            totals[k].allocated = saturatingAdd(totals[k].allocated, s.sums[k]);
     }
-    for (std::size_t j = 0; j < linked.size(); ++j)
-        if ((j == 0 || key(linked[j - 1]) != key(linked[j])) && walk.rootStarted(linked[j].root))
-            totals[linked[j].root] = saturatingAdd(totals[linked[j].root], linked[j].size);
+    // Each file once per root; shared when fewer of its names lie below the root than it has.
+    for (std::size_t j = 0; j < linked.size();) {
+        std::size_t end = j + 1;
+        while (end < linked.size() && key(linked[end]) == key(linked[j]))
+            ++end;
+        const LinkedFile &f = linked[j];
+        if (walk.rootStarted(f.root)) {
+            TreeSize &t = totals[f.root];
+            t.allocated = saturatingAdd(t.allocated, f.size);
+            if (end - j < f.linkCount)
+                t.shared = saturatingAdd(t.shared, f.size);
+        }
+        j = end;
+    }
     return totals;
 }
 

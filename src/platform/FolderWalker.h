@@ -16,7 +16,9 @@
 // - unreadableFolder() once for every announced folder that could not be read: its opening was
 //   refused, it vanished, an I/O error struck, or no file descriptor was to be had even after a
 //   wait (not entered at all), or its listing broke off (what was listed before is reported).
-//   Its default reports the folder to unreadable() as an entry of its parent.
+//   Its default reports the folder to unreadable() as an entry of its parent. The root of a
+//   mount met on the way that does not open within a few seconds (a network or FUSE file
+//   system that stopped answering) is such a folder, and a root that does not is not walked.
 // - Symbolic links are never followed and, like devices, FIFOs and sockets, passed over silently;
 //   so are mounts of the kernel's virtual file systems (/proc, /sys, ...), which hold no stored
 //   data.
@@ -136,5 +138,15 @@ std::vector<std::int64_t> totalAllocatedSizes(std::span<const std::string> roots
 // The same, or nothing when the walk could not be completed: stopped, or memory ran out.
 std::optional<std::vector<std::int64_t>>
 totalAllocatedSizesUnlessStopped(std::span<const std::string> roots, const WalkOptions &options);
+
+struct TreeSize {
+    std::int64_t allocated = 0; // as totalAllocatedSizes counts it
+    std::int64_t shared = 0;    // of it, files with a name the walk did not meet below that root
+};
+
+// The same with, for each root, what files that have a name elsewhere take: moving the root
+// away would not free that (a name left out of the walk, hidden say, counts as elsewhere).
+std::optional<std::vector<TreeSize>> treeSizesUnlessStopped(std::span<const std::string> roots,
+                                                            const WalkOptions &options);
 
 } // namespace moravik::FileSystem

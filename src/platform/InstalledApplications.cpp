@@ -127,7 +127,30 @@ void collect(const std::string &folder, const std::string &idPrefix, int depth,
     }
 }
 
+// The absolute folders PATH names, in its order: relative entries name wherever the program
+// happens to run.
+std::vector<std::string> pathFolders() {
+    std::vector<std::string> folders;
+    const char *pathVariable = std::getenv("PATH");
+    std::string_view rest = pathVariable ? pathVariable : "";
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        std::string folder(rest.substr(0, colon));
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        if (!folder.empty() && folder.front() == '/')
+            folders.push_back(std::move(folder));
+    }
+    return folders;
+}
+
 } // namespace
+
+std::vector<std::string> foldersRead() {
+    std::vector<std::string> folders = applicationFolders();
+    for (auto &f : pathFolders())
+        folders.push_back(std::move(f));
+    return folders;
+}
 
 std::vector<DesktopEntry> desktopEntries() {
     std::vector<DesktopEntry> entries;
@@ -139,14 +162,7 @@ std::vector<DesktopEntry> desktopEntries() {
 
 std::vector<std::string> pathPrograms() {
     std::vector<std::string> programs;
-    const char *pathVariable = std::getenv("PATH");
-    std::string_view rest = pathVariable ? pathVariable : "";
-    while (!rest.empty()) {
-        const auto colon = rest.find(':');
-        const std::string folder(rest.substr(0, colon));
-        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-        if (folder.empty() || folder.front() != '/')
-            continue; // relative entries name wherever the program happens to run
+    for (const std::string &folder : pathFolders()) {
         const auto listing = FileSystem::listChildren(folder, false);
         if (!listing)
             continue;

@@ -24,4 +24,8 @@ std::vector<DesktopEntry> desktopEntries();
 // The paths of the entries (other than folders) in the absolute folders that PATH names.
 std::vector<std::string> pathPrograms();
 
+// The folders the two calls above start from: every applications folder and every absolute
+// PATH folder, so that a caller can first make sure they answer.
+std::vector<std::string> foldersRead();
+
 } // namespace moravik::InstalledApplications

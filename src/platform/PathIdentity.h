@@ -3,18 +3,14 @@
 // the path still leads to the same entry: a folder on the way swapped for a link (or for another
 // folder) makes the same bytes name something else.
 
+#include "platform/FileIdentity.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace moravik::FileSystem {
-
-struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    friend bool operator==(const FileIdentity &, const FileIdentity &) = default;
-};
 
 // `anchor` (a folder, opened as the environment names it: links in it are the user's choice),
 // then every component of the path below it, the entry itself last, none of them a link but

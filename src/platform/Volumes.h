@@ -76,10 +76,11 @@ struct VolumeAttributes {
 std::optional<Capacity> readCapacity(const std::string &path);
 
 // The displayed mounts with their attributes, in displayedMounts' order; an entry is absent when
-// its attributes could not be read. Safe on the main thread: the capacity of a network or FUSE
-// mount is asked for on a thread of its own and given up on after a short bound (one bound for
-// all of them together), and a mount whose earlier query never answered is not asked again
-// until it does.
+// its attributes could not be read. Its callers read it off the main thread (a local disk can
+// stop answering too); the capacity of a network or FUSE mount is asked for on a thread of its
+// own and given up on after a short bound (one bound for all of them together), so one dead
+// mount does not hold the list, and a mount whose earlier query never answered is not asked
+// again until it does.
 std::vector<std::optional<VolumeAttributes>> mountedVolumes();
 
 } // namespace moravik::FileSystem

@@ -15,8 +15,9 @@
 
 namespace moravik::StorageOverviewScanner {
 
-// The volumes a desktop shows, "/" first, the others in the mount table's order. Quick and safe
-// on the main thread (see FileSystem::mountedVolumes). May be empty.
+// The volumes a desktop shows, "/" first, the others in the mount table's order; a mount that
+// does not answer within a short bound is left out (see FileSystem::mountedVolumes). May be
+// empty. Off the main thread.
 std::vector<VolumeInfo> volumes();
 
 // The volumes for a read of the mounts: unreadable and capacity-less ones left out, "/" moved

@@ -59,8 +59,8 @@ TEST(StoresWithoutThreads, EachScreenSaysWhyItShowsNothing) {
         return text;
     });
     EXPECT_EQ(out, "home: ended\n"
-                   "No se pudieron medir las categor\u00edas: el sistema no tiene recursos "
-                   "libres. Cierra otros programas y pulsa Actualizar.\n"
+                   "No se pudieron leer los discos ni medir las categor\u00edas: el sistema no "
+                   "tiene recursos libres. Cierra otros programas y pulsa Actualizar.\n"
                    "junk: ended\n"
                    "No se pudo buscar basura: el sistema no tiene recursos libres. Cierra otros "
                    "programas y vuelve a intentarlo.\n"

@@ -6,6 +6,7 @@
 #include "junk/NameMatching.h"
 #include "junk/NameMatching.h"
 #include "junk/JunkTexts.h"
+#include "platform/Places.h"
 #include "common/Formatters.h"
 #include "common/DisplayText.h"
 
@@ -166,6 +167,42 @@ TEST(JunkTexts, CountsStayPlainDigitsInASpanishLocale) {
     EXPECT_EQ(JunkTexts::cleanResult(12345),
               QStringLiteral("Limpieza parcial: 12345\u00a0elementos no se pudieron mover."));
     QLocale::setDefault(previous);
+}
+
+TEST(JunkTexts, WhatAScanLeftOutIsNamedFromTheHomeFolderAndBounded) {
+    const std::string home = Places::homeFolder();
+    const std::string cache = home + "/.cache";
+    const std::string longPlace = "/media/" + std::string(200, 'x') + "/caf\xe9\nx";
+    struct Case {
+        std::vector<std::string> places;
+        bool leftovers;
+        QString text;
+    } cases[] = {
+        {{}, false, QString()},
+        {{cache},
+         false,
+         QString::fromUtf8("No se ha analizado \u00ab~/.cache\u00bb: su disco no responde.")},
+        {{},
+         true,
+         QString::fromUtf8("No se buscan posibles restos: una carpeta de programas no responde.")},
+        {{cache, "/tmp/a"},
+         true,
+         QString::fromUtf8("No se han analizado 2\u00a0carpetas cuyo disco no responde: "
+                           "\u00ab~/.cache\u00bb y \u00ab/tmp/a\u00bb. No se buscan posibles "
+                           "restos: una carpeta de programas no responde.")},
+        {{"/a", "/b", "/c", "/d", "/e"},
+         false,
+         QString::fromUtf8("No se han analizado 5\u00a0carpetas cuyo disco no responde: "
+                           "\u00ab/a\u00bb, \u00ab/b\u00bb, \u00ab/c\u00bb y 2\u00a0m\u00e1s.")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(JunkTexts::leftOut(c.places, c.leftovers), c.text) << c.text.toStdString();
+
+    // A name that is not UTF-8, with a line break, in a place of any length: one bounded line.
+    const QString odd = JunkTexts::leftOut({longPlace}, false);
+    EXPECT_FALSE(odd.contains(QLatin1Char('\n')));
+    EXPECT_LT(odd.size(), 120);
+    EXPECT_TRUE(odd.contains(QStringLiteral("/media/xxx")));
 }
 
 } // namespace

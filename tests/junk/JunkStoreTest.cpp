@@ -24,6 +24,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <set>
+#include <unordered_set>
 #include <sys/stat.h>
 
 namespace moravik {
@@ -202,6 +203,28 @@ TEST_F(JunkStoreTest, AStoreDroppedWhileItsScanRunsIsNeverWritten) {
     EXPECT_TRUE(desktop.trashed.empty());
 }
 
+TEST_F(JunkStoreTest, WhatTheScanLeftOutIsSaidUntilTheNextScan) {
+    auto silent = std::make_shared<std::atomic<bool>>(true);
+    JunkStore store(desktop, [silent, cache = account.cache()](std::stop_token) {
+        JunkScanner::Report report(std::vector<JunkItem>{});
+        if (*silent) {
+            report.silentPlaces = {cache};
+            report.leftoversUnchecked = true;
+        }
+        return report;
+    });
+    QSignalSpy changes(&store, &JunkStore::leftOutChanged);
+    scanAndWait(store);
+    EXPECT_EQ(store.leftOut(),
+              QString::fromUtf8("No se ha analizado \u00ab~/.cache\u00bb: su disco no responde. "
+                                "No se buscan posibles restos: una carpeta de programas no "
+                                "responde."));
+    EXPECT_EQ(changes.count(), 1);
+    *silent = false;
+    scanAndWait(store);
+    EXPECT_EQ(store.leftOut(), QString());
+}
+
 TEST_F(JunkStoreTest, SelectionOperations) {
     JunkStore store(desktop, JunkStore::systemScanner());
     scanAndWait(store);
@@ -249,6 +272,38 @@ TEST_F(JunkStoreTest, TheAlertNamesTheChosenItemsAndTheirSizeOnly) {
                                     "recuperarlos desde ella."));
     EXPECT_EQ(alert.buttons, (QStringList{QStringLiteral("Limpiar"), QStringLiteral("Cancelar")}));
     EXPECT_TRUE(desktop.trashed.empty());
+}
+
+TEST_F(JunkStoreTest, TheAlertLeavesOutWhatFilesWithANameElsewhereKeep) {
+    // A cache that hard-links its files into a project (as package managers' caches do): moving
+    // the cache frees only what has no other name.
+    const std::string linked = account.tree.file("home/proyecto/lib.so", 50'000);
+    account.tree.hardLink("home/.cache/com.example.Editor/lib.so", linked);
+    const std::string loose = account.tree.file("home/proyecto/datos.bin", 9'000);
+    account.tree.hardLink("home/.cache/datos.bin", loose);
+    JunkStore store(desktop, JunkStore::systemScanner());
+    scanAndWait(store);
+    const JunkItem &editor = item(store, "com.example.Editor");
+    const JunkItem &data = item(store, "datos.bin");
+    EXPECT_EQ(editor.sharedSize, TestSupport::allocatedBytes(linked));
+    EXPECT_EQ(editor.size, editor.sharedSize + TestSupport::allocatedBytes(cacheA + "/blob"));
+    EXPECT_EQ(data.sharedSize, data.size);
+    EXPECT_GT(data.size, 0);
+
+    for (const char *name : {"Xorg.0.log", "old-build"}) // the two caches stay chosen
+        store.toggle(item(store, name));
+    ASSERT_EQ(store.selected(), (std::unordered_set<std::string>{editor.id(), data.id()}));
+    store.cleanSelected(); // no answer scripted: cancelled
+    ASSERT_TRUE(TestSupport::waitUntil([&] { return !store.isCleaning(); }));
+    ASSERT_EQ(desktop.alerts.size(), 1u);
+    EXPECT_EQ(desktop.alerts[0].informative,
+              QString::fromUtf8("Liberar\u00e1s aproximadamente ") +
+                  Formatters::size(editor.size - editor.sharedSize) +
+                  QString::fromUtf8(" cuando vac\u00edes la Papelera; hasta entonces podr\u00e1s "
+                                    "recuperarlos desde ella. Otros ") +
+                  Formatters::size(editor.sharedSize + data.sharedSize) +
+                  QString::fromUtf8(" son archivos que tienen tambi\u00e9n otro nombre fuera de "
+                                    "lo elegido: seguir\u00e1n ocupando su espacio."));
 }
 
 TEST_F(JunkStoreTest, CancellingChangesNothingButCleanAllSafeHasReplacedTheSelection) {

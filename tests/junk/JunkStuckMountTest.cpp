@@ -77,9 +77,36 @@ TEST_F(JunkStuckMountTest, ACacheFolderOnADeadMountIsLeftOutAfterABoundedWait) {
     account.point("XDG_CACHE_HOME", account.tree.path("cache-remota"));
     // Twice, as "Analizar basura" pressed again: the second scan waits no longer than the first.
     for (int scan = 0; scan < 2; ++scan) {
-        std::vector<JunkItem> items;
-        EXPECT_TRUE(endsWhileTheMountIsStuck([&] { items = JunkScanner::scan(); }));
-        EXPECT_EQ(names(items), (std::vector<std::string>{"old-build", "Zorblax"}));
+        JunkScanner::Report report;
+        EXPECT_TRUE(endsWhileTheMountIsStuck([&] { report = JunkScanner::scanWithReport(); }));
+        EXPECT_EQ(names(report.items), (std::vector<std::string>{"old-build", "Zorblax"}));
+        EXPECT_EQ(report.silentPlaces, std::vector<std::string>{account.tree.path("cache-remota")});
+        EXPECT_FALSE(report.leftoversUnchecked);
+    }
+}
+
+TEST_F(JunkStuckMountTest, ALinkInTheConfigFolderToADeadMountIsNeitherFollowedNorOffered) {
+    account.tree.file("home/.config/Zorblax/settings.ini", 4000);
+    mountStuck("backing", "remoto");
+    account.tree.symlink("home/.config/Remoto", account.tree.path("remoto/remoto"));
+    std::vector<JunkItem> items;
+    EXPECT_TRUE(endsWhileTheMountIsStuck([&] { items = JunkScanner::scan(); }));
+    EXPECT_EQ(names(items), (std::vector<std::string>{"Zorblax"}));
+}
+
+TEST_F(JunkStuckMountTest, APathFolderOnADeadMountHoldsNothingAndNoLeftoverIsGuessed) {
+    // What that folder holds is unknown: its programs' data must not look left behind.
+    account.tree.file("home/.cache/com.example.Editor/blob", 20000);
+    account.tree.file("home/.config/Zorblax/settings.ini", 4000);
+    mountStuck("backing", "bin-remoto");
+    account.point("PATH", account.tree.path("bin") + ":" + account.tree.path("bin-remoto"));
+    for (int scan = 0; scan < 2; ++scan) {
+        SCOPED_TRACE(scan);
+        JunkScanner::Report report;
+        EXPECT_TRUE(endsWhileTheMountIsStuck([&] { report = JunkScanner::scanWithReport(); }));
+        EXPECT_EQ(names(report.items), (std::vector<std::string>{"com.example.Editor"}));
+        EXPECT_TRUE(report.silentPlaces.empty());
+        EXPECT_TRUE(report.leftoversUnchecked);
     }
 }
 

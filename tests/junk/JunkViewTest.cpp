@@ -7,6 +7,8 @@
 #include "app/theme/Appearance.h"
 #include "app/MoravikApp.h"
 #include "junk/ui/JunkStore.h"
+#include "junk/JunkScanner.h"
+#include "common/DisplayText.h"
 
 #include "FakeDesktopServices.h"
 #include "Gate.h"
@@ -120,7 +122,21 @@ protected:
 
     TestSupport::JunkAccount account;
     TestSupport::FakeDesktopServices services;
-    MoravikApp app{Services::ofThisComputer(services)};
+    // Places a test makes the scan report as not answering, on top of what it found.
+    std::shared_ptr<std::vector<std::string>> reportedSilent =
+        std::make_shared<std::vector<std::string>>();
+    MoravikApp app{withReportedSilence(Services::ofThisComputer(services))};
+
+private:
+    Services withReportedSilence(Services s) {
+        s.junk = [scan = s.junk, silent = reportedSilent](std::stop_token stop) {
+            JunkScanner::Report report = scan(std::move(stop));
+            for (const std::string &place : *silent)
+                report.silentPlaces.push_back(place);
+            return report;
+        };
+        return s;
+    }
 };
 
 TEST_F(JunkViewTest, OpeningTheScreenShowsTheInvitationAndScansUntilTheResult) {
@@ -141,6 +157,22 @@ TEST_F(JunkViewTest, OpeningTheScreenShowsTheInvitationAndScansUntilTheResult) {
     EXPECT_TRUE(shown("results"));
     EXPECT_TRUE(find("scanJunk")->isEnabled());
     EXPECT_EQ(rows().size(), 6u);
+    EXPECT_FALSE(shown("junkLeftOut")); // every place answered
+}
+
+TEST_F(JunkViewTest, APlaceThatDidNotAnswerIsNamedAsPlainTextWithTheResult) {
+    makeJunk();
+    *reportedSilent = {account.home("<b>remoto</b>\n\xff")};
+    JunkStore *store = openJunkAndWait();
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(shown("results"));
+    ASSERT_TRUE(shown("junkLeftOut"));
+    QQuickItem *label = find("junkLeftOut");
+    EXPECT_EQ(text(label), QStringLiteral("No se ha analizado \u00ab~/") +
+                               displayText("<b>remoto</b>\n\xff") +
+                               QStringLiteral("\u00bb: su disco no responde."));
+    EXPECT_EQ(label->property("textFormat").toInt(), Qt::PlainText);
+    EXPECT_LE(label->property("lineCount").toInt(), 3);
 }
 
 // The desktop asks for reduced motion: a still clock instead of the spinner while scanning.

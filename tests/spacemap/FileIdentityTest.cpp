@@ -113,6 +113,37 @@ void makeSnapshots(const TestSupport::TempTree &t, const TestSupport::TempTree &
     }
 }
 
+TEST(FileIdentity, ATreeSaysWhatOfItsSizeKeepsANameElsewhere) {
+    TestSupport::TempTree t, outside;
+    const std::int64_t own = TestSupport::allocatedBytes(t.file("a/own.bin", 10'000));
+    const std::string inner = t.file("a/sub/inner.bin", 20'000);
+    t.hardLink("a/inner-again.bin", inner); // both names inside a
+    const std::string out = outside.file("out.bin", 30'000);
+    t.hardLink("a/sub/kept.bin", out); // its other name lies outside
+    const std::string hiddenTwin = t.file("b/visible.bin", 40'000);
+    t.hardLink("b/.hidden.bin", hiddenTwin); // the walk skips hidden names
+    const std::int64_t innerBytes = TestSupport::allocatedBytes(inner);
+    const std::int64_t outBytes = TestSupport::allocatedBytes(out);
+    const std::int64_t twinBytes = TestSupport::allocatedBytes(hiddenTwin);
+
+    const std::vector<std::string> roots{t.path("a"), t.path("a/sub"), t.path("b")};
+    const auto sizes = FileSystem::treeSizesUnlessStopped(roots, {});
+    ASSERT_TRUE(sizes.has_value());
+    ASSERT_EQ(sizes->size(), 3u);
+    EXPECT_EQ((*sizes)[0].allocated, own + innerBytes + outBytes);
+    EXPECT_EQ((*sizes)[0].shared, outBytes);
+    // Below a/sub, inner.bin's second name is outside too.
+    EXPECT_EQ((*sizes)[1].allocated, innerBytes + outBytes);
+    EXPECT_EQ((*sizes)[1].shared, innerBytes + outBytes);
+    // A name the walk does not meet counts as elsewhere: what is said to be freed never
+    // exceeds what would be.
+    EXPECT_EQ((*sizes)[2].allocated, twinBytes);
+    EXPECT_EQ((*sizes)[2].shared, twinBytes);
+    EXPECT_EQ(FileSystem::totalAllocatedSizes(roots),
+              (std::vector<std::int64_t>{(*sizes)[0].allocated, (*sizes)[1].allocated,
+                                         (*sizes)[2].allocated}));
+}
+
 TEST(FileIdentity, SnapshotTreeCountsEachFileOnceOnEveryScreen) {
     TestSupport::TempTree t, outside;
     makeSnapshots(t, outside);

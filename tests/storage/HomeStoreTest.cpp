@@ -1,6 +1,7 @@
 #include "platform/ui/WorkQueues.h"
 #include "storage/ui/HomeStore.h"
 
+#include "Gate.h"
 #include "ScriptedOverviewScanner.h"
 
 #include "common/Formatters.h"
@@ -13,6 +14,7 @@
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 namespace moravik {
@@ -20,6 +22,11 @@ namespace {
 
 void waitUntilIdle(const HomeStore &store) {
     while (store.isScanning())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+}
+
+void waitFor(const std::function<bool()> &condition) {
+    while (!condition())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
 }
 
@@ -52,7 +59,7 @@ TEST(HomeStore, ANewStoreHasNoVolumesSevenEmptyCategoriesAndIsIdle) {
     EXPECT_EQ(*fake.volumeCalls, 0); // nothing starts before refresh()
 }
 
-TEST(HomeStore, RefreshPublishesVolumesAtOnceAndCategoriesBeforeScanningEnds) {
+TEST(HomeStore, RefreshPublishesVolumesFromAWorkerAndCategoriesBeforeScanningEnds) {
     TestSupport::ScriptedOverviewScanner fake;
     HomeStore store(fake.scanner());
     std::vector<std::string> events;
@@ -67,6 +74,8 @@ TEST(HomeStore, RefreshPublishesVolumesAtOnceAndCategoriesBeforeScanningEnds) {
                      [&] { events.push_back(store.isScanning() ? "scanning" : "idle"); });
 
     store.refresh();
+    EXPECT_TRUE(store.isScanning());
+    waitFor([&] { return !store.volumeList().empty(); });
     EXPECT_EQ(store.volumeList(), fake.volumes);
     EXPECT_TRUE(store.isScanning());
     EXPECT_EQ(sizes(store), (std::vector<std::int64_t>(7, 0)));
@@ -90,6 +99,31 @@ TEST(HomeStore, RefreshPublishesVolumesAtOnceAndCategoriesBeforeScanningEnds) {
     waitUntilIdle(store);
     EXPECT_EQ(*fake.volumeCalls, 2);
     EXPECT_EQ(*fake.measureCalls, 2);
+}
+
+TEST(HomeStore, RefreshReturnsWhileTheVolumesAreStillBeingRead) {
+    // A disk slow to tell its capacity holds the worker, never the window.
+    TestSupport::ScriptedOverviewScanner fake;
+    fake.gate->open();
+    auto volumesGate = std::make_shared<TestSupport::Gate>();
+    auto readOnMain = std::make_shared<std::atomic<bool>>(true);
+    HomeStore::Scanner scanner = fake.scanner();
+    scanner.volumes = [volumes = fake.volumes, volumesGate, readOnMain] {
+        *readOnMain = QThread::currentThread() == QCoreApplication::instance()->thread();
+        volumesGate->pass();
+        return volumes;
+    };
+    HomeStore store(scanner);
+    store.refresh();
+    EXPECT_TRUE(store.isScanning());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(store.volumeList().empty());
+    EXPECT_TRUE(store.isScanning());
+    volumesGate->open();
+    waitUntilIdle(store);
+    EXPECT_FALSE(*readOnMain);
+    EXPECT_EQ(store.volumeList(), fake.volumes);
+    EXPECT_EQ(sizes(store), fake.sizes);
 }
 
 TEST(HomeStore, ShowingTheScreenMeasuresOnlyWhileNoVolumesAreKnown) {
@@ -183,9 +217,9 @@ TEST(HomeStore, ADroppedStoresMeasurementFinishesUnseen) {
 TEST(HomeStore, TheRealScannerFillsTheStore) {
     HomeStore store(HomeStore::systemScanner());
     store.refresh();
+    waitUntilIdle(store);
     ASSERT_FALSE(store.volumeList().empty());
     EXPECT_EQ(store.volumeList().front().path, "/");
-    waitUntilIdle(store);
     ASSERT_EQ(store.categoryList().size(), 7u);
     for (std::size_t i = 0; i < 7; ++i)
         EXPECT_EQ(store.categoryList()[i].kind, allCases<StorageKind>[i]);
@@ -215,7 +249,7 @@ TEST(HomeStore, TheTrashIsMeasuredOnAWorkerOnTheListedVolumesOnceAtATime) {
         EXPECT_FALSE(store.trash()["isMeasuring"].toBool());
         EXPECT_TRUE(store.trash()["isShown"].toBool());
         store.refresh();
-        EXPECT_TRUE(store.isMeasuringTrash());
+        waitFor([&] { return store.isMeasuringTrash(); }); // once the volumes are known
         EXPECT_EQ(store.trash()["sizeText"].toString(), QStringLiteral("—"));
         waitUntilIdle(store); // the categories do not wait for the Trash
         store.refresh();      // a second refresh while the Trash is measured starts no second one
@@ -232,7 +266,7 @@ TEST(HomeStore, TheTrashIsMeasuredOnAWorkerOnTheListedVolumesOnceAtATime) {
 
         *gate = std::make_shared<TestSupport::Gate>();
         store.refresh();
-        ASSERT_TRUE(store.isMeasuringTrash());
+        waitFor([&] { return store.isMeasuringTrash(); });
     } // dropped while its Trash is measured: told to stop, its result reaches nobody
     (*gate)->open();
     WorkQueues::waitForBackgroundTasks();
@@ -250,9 +284,9 @@ TEST(HomeStore, ATrashMeasurementThatCouldNotEndSaysSoAndClaimsNoSize) {
     };
     HomeStore store(scanner);
     store.refresh();
+    waitUntilIdle(store); // the volumes, and so the Trash's start, come before the categories
     while (store.isMeasuringTrash())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    waitUntilIdle(store);
     EXPECT_FALSE(store.trashSize().has_value());
     EXPECT_EQ(store.trash()["sizeText"].toString(), QStringLiteral("—"));
     EXPECT_EQ(store.trash()["leftOut"].toString(),

@@ -8,6 +8,7 @@
 #include "app/MoravikApp.h"
 #include "storage/ui/HomeStore.h"
 
+#include "Gate.h"
 #include "ScriptedOverviewScanner.h"
 
 #include "FakeDesktopServices.h"
@@ -103,6 +104,7 @@ protected:
     }
     void TearDown() override {
         // Every measurement finishes before the folders go.
+        categoriesGate->open();
         if (app.window())
             app.window()->close();
         WorkQueues::waitForBackgroundTasks();
@@ -135,18 +137,35 @@ protected:
     std::string savedHome;
     std::string music, videos, pictures, documents, desktop, downloads;
     TestSupport::FakeDesktopServices services;
-    MoravikApp app{Services::ofThisComputer(services)};
+    // A test that must see the screen while it measures holds the categories at this gate.
+    std::shared_ptr<TestSupport::Gate> categoriesGate = std::make_shared<TestSupport::Gate>();
+    std::shared_ptr<std::atomic<bool>> holdCategories = std::make_shared<std::atomic<bool>>(false);
+    MoravikApp app{withHeldCategories(Services::ofThisComputer(services))};
+
+private:
+    Services withHeldCategories(Services s) {
+        s.overview.categories = [measure = s.overview.categories, gate = categoriesGate,
+                                 hold = holdCategories](const std::optional<VolumeInfo> &main,
+                                                        std::stop_token stop) {
+            if (*hold)
+                gate->pass();
+            return measure(main, stop);
+        };
+        return s;
+    }
 };
 
 TEST_F(HomeWindowTest, OpensOnInicioMeasuringWithRefreshDisabledUntilTheMeasurementEnds) {
+    *holdCategories = true;
     open();
     ASSERT_NE(screen(), nullptr);
     EXPECT_EQ(screen()->objectName(), QStringLiteral("homeScreen"));
     HomeStore *store = homeStore();
     ASSERT_NE(store, nullptr);
-    // The measurement's result is posted to the event loop, which has not run yet.
+    // The volumes come first, read on the worker; the categories are held at the gate.
     ASSERT_TRUE(store->isScanning());
-    ASSERT_FALSE(store->volumeList().empty());
+    ASSERT_TRUE(waitUntil([&] { return !store->volumeList().empty(); }));
+    ASSERT_TRUE(store->isScanning());
     EXPECT_EQ(store->volumeList().front().path, "/");
 
     auto *refresh = find(root(), "refresh");
@@ -167,7 +186,8 @@ TEST_F(HomeWindowTest, OpensOnInicioMeasuringWithRefreshDisabledUntilTheMeasurem
     EXPECT_EQ(text(refresh), QStringLiteral("Actualizar"));
     EXPECT_EQ(text(find(root(), "measuringText")),
               QStringLiteral("Calculando tamaños… Puede tardar unos minutos"));
-    // The start-up volume's card is there at once, below the progress line.
+    // The start-up volume's card is there while the categories are measured, below the
+    // progress line.
     auto *card = find(root(), "volumeCard0");
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(child(card, "volumeIcon")->property("symbol").toString(),
@@ -175,6 +195,7 @@ TEST_F(HomeWindowTest, OpensOnInicioMeasuringWithRefreshDisabledUntilTheMeasurem
     show();
     EXPECT_LT(measuring->mapToScene({}).y(), card->mapToScene({}).y());
 
+    categoriesGate->open();
     ASSERT_TRUE(waitUntil([&] { return !store->isScanning(); }));
     // The new sizes arrive while the screen still says it measures; both end together.
     ASSERT_EQ(atCategories.size(), 1u);
@@ -327,8 +348,8 @@ TEST_F(HomeWindowTest, LeavingAndComingBackMeasuresAgainWithANewStore) {
     HomeStore *second = homeStore();
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(second->isScanning());
-    EXPECT_FALSE(second->volumeList().empty());
     ASSERT_TRUE(waitUntil([&] { return !second->isScanning(); }));
+    EXPECT_FALSE(second->volumeList().empty());
     WorkQueues::waitForBackgroundTasks();
     settle();
     EXPECT_EQ(homeStore(), second);
@@ -403,9 +424,10 @@ TEST_F(HomeViewTest, ShowingTheScreenWithAnEmptyStoreMeasures) {
     EXPECT_TRUE(store.isScanning());
     EXPECT_TRUE(find(root(), "measuring")->isVisible());
     EXPECT_FALSE(find(root(), "refresh")->isEnabled());
-    // The volume cards are there while the sizes are still being measured: the bar is empty
+    // The volume cards come while the sizes are still being measured: the bar is empty
     // and every legend card shows the size of 0 bytes.
-    EXPECT_NE(find(root(), "volumeCard1"), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return find(root(), "volumeCard1") != nullptr; }));
+    EXPECT_TRUE(store.isScanning());
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(text(find(root(), QStringLiteral("categoryCard%1").arg(i))
                            ->findChild<QQuickItem *>(QStringLiteral("categorySize"))),
@@ -604,6 +626,8 @@ INSTANTIATE_TEST_SUITE_P(Widths, HomeLegendTest,
 TEST_F(HomeViewTest, EveryControlHasAnAccessibleName) {
     HomeStore store(script.scanner());
     show(store); // measuring: the progress line shows too
+    ASSERT_TRUE(waitUntil([&] { return store.volumeList().size() == 2; }));
+    settle();
     std::vector<QQuickItem *> all;
     collect(root(), all);
     int controls = 0;
@@ -644,10 +668,15 @@ TEST_F(HomeViewTest, TheTrashCardSaysItMeasuresThenTheSizeAndWhatItLeavesOut) {
     EXPECT_EQ(child(card, "trashLeftOut")->property("textFormat").toInt(), Qt::PlainText);
 
     // "Actualizar" measures the Trash again; the size shown stays until the new one comes.
-    script.trash->size = 0;
+    // The volumes are read first, on the worker, so the new measurement is seen as it starts.
+    std::vector<QString> shownWhileMeasuring;
+    QObject::connect(&store, &HomeStore::trashChanged, [&] {
+        if (store.isMeasuringTrash())
+            shownWhileMeasuring.push_back(text(child(card, "trashSize")));
+    });
     QMetaObject::invokeMethod(find(root(), "refresh"), "clicked");
-    EXPECT_TRUE(store.isMeasuringTrash());
-    EXPECT_EQ(text(child(card, "trashSize")), Formatters::size(1'500'000'000));
+    ASSERT_TRUE(waitUntil([&] { return !shownWhileMeasuring.empty() && !store.isScanning(); }));
+    EXPECT_EQ(shownWhileMeasuring, std::vector<QString>{Formatters::size(1'500'000'000)});
 }
 
 } // namespace

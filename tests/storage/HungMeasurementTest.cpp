@@ -1,6 +1,7 @@
-// A measurement stuck on a mount that stopped answering holds back nothing else: the home screen
-// shown again and again while it hangs, then a space-map scan and a junk scan that both finish,
-// and, once the mount answers again, the last screen's measurement ends with the whole size.
+// A measurement that meets a mount that stopped answering holds back nothing else: the home
+// screen shown again and again while the mount hangs, then a space-map scan and a junk scan that
+// both finish; the measurement itself ends after a bounded wait without what the mount holds,
+// and, once the mount answers again, a new one counts it.
 
 #include "junk/ui/JunkStore.h"
 #include "platform/FolderWalker.h"
@@ -73,8 +74,10 @@ TEST(HungMeasurementTest, AMeasurementStuckOnADeadMountHoldsBackNoOtherScan) {
     junk.scan();
     ASSERT_TRUE(waitUntil([&] { return !junk.isScanning(); }));
 
-    EXPECT_TRUE(last->isScanning()); // the mount still holds its measurement
+    ASSERT_TRUE(waitUntil([&] { return !last->isScanning(); })); // the mount still hangs
+    EXPECT_EQ(musicSize(*last), TestSupport::allocatedBytes(music + "/own.ogg"));
     mount.release();
+    last->refresh();
     ASSERT_TRUE(waitUntil([&] { return !last->isScanning(); }));
     EXPECT_EQ(musicSize(*last), wholeMusic); // a complete walk, not what a stopped one had
     last.reset();

@@ -9,6 +9,8 @@
 #include "StuckMount.h"
 #include "TempTree.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -34,6 +36,17 @@ bool lists(const std::vector<std::optional<FileSystem::VolumeAttributes>> &volum
         if (v && v->path == path)
             return true;
     return false;
+}
+
+// Runs the events until the categories and the Trash are measured; false past the bound.
+bool measuresUntilIdle(const HomeStore &home) {
+    QDeadlineTimer deadline(std::chrono::duration_cast<std::chrono::milliseconds>(kGenerousBound));
+    while (home.isScanning() || home.isMeasuringTrash()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
 }
 
 class StuckDisk : public ::testing::Test {
@@ -98,19 +111,26 @@ TEST_F(StuckDisk, TheHomeScreenShowsTheOtherVolumesAndRefreshesAgain) {
     };
     // Start-up, then "Actualizar", then a return to "Inicio" with a new store.
     HomeStore first(HomeStore::systemScanner());
-    EXPECT_TRUE(endsWhileTheDiskIsStuck([&] { first.refresh(); }));
+    EXPECT_TRUE(endsWhileTheDiskIsStuck([&] {
+        first.refresh();
+        waitForTheMeasurement(first);
+    }));
     ASSERT_FALSE(first.volumeList().empty());
     EXPECT_EQ(first.volumeList().front().path, "/");
     for (const auto &v : first.volumeList())
         EXPECT_NE(v.path, at_);
-    waitForTheMeasurement(first);
-    EXPECT_TRUE(endsWhileTheDiskIsStuck([&] { first.refresh(); }));
-    waitForTheMeasurement(first);
+    EXPECT_TRUE(endsWhileTheDiskIsStuck([&] {
+        first.refresh();
+        waitForTheMeasurement(first);
+    }));
 
     HomeStore again(HomeStore::systemScanner());
-    EXPECT_TRUE(endsWhileTheDiskIsStuck([&] { again.refresh(); }));
+    EXPECT_TRUE(endsWhileTheDiskIsStuck([&] {
+        again.refresh();
+        waitForTheMeasurement(again);
+    }));
+    ASSERT_FALSE(again.volumeList().empty());
     EXPECT_EQ(again.volumeList().front().path, "/");
-    waitForTheMeasurement(again);
 }
 
 TEST_F(StuckDisk, ATrashOnAVolumeThatStopsAnsweringDoesNotHoldTheScreen) {
@@ -121,9 +141,7 @@ TEST_F(StuckDisk, ATrashOnAVolumeThatStopsAnsweringDoesNotHoldTheScreen) {
     {
         HomeStore answering(scanner);
         answering.refresh();
-        QSignalSpy spy(&answering, &HomeStore::trashChanged);
-        while (answering.isMeasuringTrash())
-            ASSERT_TRUE(spy.wait(30000)) << "the Trash measurement never ended";
+        ASSERT_TRUE(measuresUntilIdle(answering)) << "the measurement never ended";
         ASSERT_TRUE(answering.trashSize().has_value());
         EXPECT_GT(answering.trashSize()->size, 0);
         EXPECT_TRUE(answering.trashSize()->silent.empty());
@@ -135,9 +153,7 @@ TEST_F(StuckDisk, ATrashOnAVolumeThatStopsAnsweringDoesNotHoldTheScreen) {
         HomeStore home(scanner);
         EXPECT_TRUE(endsWhileTheDiskIsStuck([&] {
             home.refresh();
-            QSignalSpy spy(&home, &HomeStore::trashChanged);
-            while (home.isMeasuringTrash())
-                ASSERT_TRUE(spy.wait(20000)) << "the Trash measurement never ended";
+            ASSERT_TRUE(measuresUntilIdle(home)) << "the measurement never ended";
         }));
         ASSERT_TRUE(home.trashSize().has_value());
         ASSERT_EQ(home.trashSize()->silent.size(), 1u);

@@ -56,6 +56,20 @@ Item {
             Layout.fillWidth: true
         }
 
+        // What the scan could not look at: places whose disk does not answer.
+        PlainLabel {
+            objectName: "junkLeftOut"
+            visible: text.length > 0
+            text: screen.store.leftOut
+            maximumLineCount: 3
+            font.pixelSize: Theme.caption
+            color: Theme.secondary
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            Layout.topMargin: 10
+        }
+
         // The invitation while nothing is listed: before, during and after a scan that found
         // nothing.
         Item {

@@ -7,7 +7,6 @@
 #include "junk/ui/JunkStore.h"
 #include "junk/JunkTexts.h"
 
-
 namespace moravik {
 
 JunkItemsModel::JunkItemsModel(const JunkStore &store, QObject *parent)

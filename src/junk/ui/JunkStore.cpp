@@ -14,7 +14,7 @@
 namespace moravik {
 
 JunkStore::Scanner JunkStore::systemScanner() {
-    return [](std::stop_token stop) { return JunkScanner::scan(std::move(stop)); };
+    return [](std::stop_token stop) { return JunkScanner::scanWithReport(std::move(stop)); };
 }
 
 JunkStore::JunkStore(DesktopServices &desktop, Scanner scanner, QObject *parent)
@@ -59,12 +59,13 @@ void JunkStore::scan() {
     model_->resetAround([this] { items_.clear(); });
     Q_EMIT itemsChanged();
     replaceSelection({});
+    setLeftOut({});
     setScanning(true);
 
     // A scan this one replaces is stopped and never shown.
     const bool started =
         scans_.start([store = this, scanner = scanner_](const BackgroundWork::Job &job) {
-            std::optional<std::vector<JunkItem>> found;
+            std::optional<JunkScanner::Report> found;
             try {
                 found = scanner(job.stopToken());
             } catch (const std::bad_alloc &) {
@@ -84,9 +85,10 @@ void JunkStore::scan() {
 }
 
 // Only the latest scan's result gets here (BackgroundWork drops the others).
-void JunkStore::publish(std::vector<JunkItem> found) {
-    model_->resetAround([&] { items_ = std::move(found); });
+void JunkStore::publish(JunkScanner::Report found) {
+    model_->resetAround([&] { items_ = std::move(found.items); });
     Q_EMIT itemsChanged();
+    setLeftOut(JunkTexts::leftOut(found.silentPlaces, found.leftoversUnchecked));
     selectSafe();
     setScanning(false);
 }
@@ -130,18 +132,20 @@ void JunkStore::cleanSelected() {
     // Paths are copied: the modal alert runs an event loop of its own.
     std::vector<std::string> chosen;
     std::vector<FileSystem::PathIdentity> identities; // as listed: checked again at the move
-    std::int64_t bytes = 0;
+    std::int64_t freed = 0;
+    std::int64_t shared = 0;
     for (const JunkItem &item : items_) {
         if (isSelected(item)) {
             chosen.push_back(item.path);
             identities.push_back(item.identity);
-            bytes = saturatingAdd(bytes, item.size);
+            freed = saturatingAdd(freed, std::max<std::int64_t>(0, item.size - item.sharedSize));
+            shared = saturatingAdd(shared, item.sharedSize);
         }
     }
     if (chosen.empty())
         return;
     const AlertRequest request{JunkTexts::confirmationMessage(chosen.size()),
-                               JunkTexts::confirmationInformative(bytes),
+                               JunkTexts::confirmationInformative(freed, shared),
                                {JunkTexts::confirmButton(), JunkTexts::cancelButton()}};
     if (!desktop_.confirm(request))
         return;
@@ -224,6 +228,13 @@ void JunkStore::setScanning(bool scanning) {
         return;
     isScanning_ = scanning;
     Q_EMIT isScanningChanged();
+}
+
+void JunkStore::setLeftOut(const QString &text) {
+    if (leftOut_ == text)
+        return;
+    leftOut_ = text;
+    Q_EMIT leftOutChanged();
 }
 
 void JunkStore::setMessage(std::optional<QString> message) {

@@ -5,6 +5,7 @@
 // Removal only ever goes through the desktop's Trash, one item at a time, after a confirmation.
 
 #include "junk/JunkItem.h"
+#include "junk/JunkScanner.h"
 #include "platform/ui/BackgroundWork.h"
 
 #include <QObject>
@@ -35,6 +36,8 @@ class JunkStore : public QObject {
     Q_PROPERTY(QString cleaningStatus READ cleaningStatus NOTIFY cleaningChanged)
     Q_PROPERTY(QString message READ message NOTIFY messageChanged)
     Q_PROPERTY(bool hasMessage READ hasMessage NOTIFY messageChanged)
+    // What the last scan could not look at (places whose disk does not answer); "" otherwise.
+    Q_PROPERTY(QString leftOut READ leftOut NOTIFY leftOutChanged)
     // The three tiles: "ENCONTRADOS", "SELECCIONADO", "BAJO RIESGO".
     Q_PROPERTY(int foundCount READ foundCount NOTIFY itemsChanged)
     Q_PROPERTY(QString foundCountText READ foundCountText NOTIFY itemsChanged)
@@ -47,7 +50,7 @@ class JunkStore : public QObject {
 public:
     // The junk of the account; tests give their own. Called on a background thread and asked to
     // stop when the store goes or scans again.
-    using Scanner = std::function<std::vector<JunkItem>(std::stop_token)>;
+    using Scanner = std::function<JunkScanner::Report(std::stop_token)>;
     // This computer's: JunkScanner::scan.
     static Scanner systemScanner();
 
@@ -67,6 +70,7 @@ public:
     QString cleaningStatus() const;
     QString message() const { return message_.value_or(QString()); }
     bool hasMessage() const { return message_.has_value(); }
+    const QString &leftOut() const { return leftOut_; }
 
     int foundCount() const { return static_cast<int>(items_.size()); }
     QString foundCountText() const;
@@ -99,9 +103,11 @@ Q_SIGNALS:
     void isScanningChanged();
     void messageChanged();
     void cleaningChanged();
+    void leftOutChanged();
 
 private:
-    void publish(std::vector<JunkItem> found);
+    void publish(JunkScanner::Report found);
+    void setLeftOut(const QString &text);
     // The scan ended without a result: the list stays empty and the message says why.
     void publishFailure(const QString &why);
     void finishCleaning(const std::unordered_set<std::string> &removed, std::size_t failures,
@@ -118,6 +124,7 @@ private:
     std::unordered_set<std::string> selected_;
     bool isScanning_ = false;
     std::optional<QString> message_;
+    QString leftOut_;
     bool cleaning_ = false;
     bool cleaningIsSlow_ = false;
     QTimer slowCleaning_;

@@ -138,19 +138,22 @@ void HomeStore::refresh() {
     isScanning_ = true;
     Q_EMIT isScanningChanged();
     setMessage({});
-    volumes_ = scanner_.volumes();
-    Q_EMIT volumesChanged();
-    measureTrash();
 
-    std::optional<VolumeInfo> main;
-    if (!volumes_.empty())
-        main = volumes_.front();
+    // The volumes are read on the worker too: a disk that stops answering must not hold the
+    // window, even for the bound the volume list gives a slow mount.
     const bool started =
-        work_.start([store = this, main = std::move(main),
+        work_.start([store = this, readVolumes = scanner_.volumes,
                      measure = scanner_.categories](const BackgroundWork::Job &job) {
             std::optional<std::vector<StorageCategory>> result;
             bool outOfMemory = false;
             try {
+                auto volumes = readVolumes();
+                std::optional<VolumeInfo> main;
+                if (!volumes.empty())
+                    main = volumes.front();
+                job.post([store, volumes = std::move(volumes)]() mutable {
+                    store->publishVolumes(std::move(volumes));
+                });
                 result = measure(main, job.stopToken());
             } catch (const std::bad_alloc &) {
                 outOfMemory = true;
@@ -164,12 +167,19 @@ void HomeStore::refresh() {
             });
         });
     if (!started) {
-        // No thread to be had: the measurement ends, the sizes shown stay as they were.
-        setMessage(QStringLiteral("No se pudieron medir las categor\u00edas: el sistema no tiene "
-                                  "recursos libres. Cierra otros programas y pulsa Actualizar."));
+        // No thread to be had: the measurement ends, what is shown stays as it was.
+        setMessage(QStringLiteral("No se pudieron leer los discos ni medir las categor\u00edas: "
+                                  "el sistema no tiene recursos libres. Cierra otros programas y "
+                                  "pulsa Actualizar."));
         isScanning_ = false;
         Q_EMIT isScanningChanged();
     }
+}
+
+void HomeStore::publishVolumes(std::vector<VolumeInfo> volumes) {
+    volumes_ = std::move(volumes);
+    Q_EMIT volumesChanged();
+    measureTrash();
 }
 
 void HomeStore::measureTrash() {

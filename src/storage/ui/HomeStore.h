@@ -89,8 +89,9 @@ public:
     const std::vector<VolumeInfo> &volumeList() const { return volumes_; }
     const std::vector<StorageCategory> &categoryList() const { return categories_; }
 
-    // Starts a measurement unless one runs: the volumes are published before it returns, the
-    // category sizes later, then isScanning turns false. Main thread only.
+    // Starts a measurement unless one runs: the volumes, read on a worker, are published first,
+    // then the Trash is measured on them and the category sizes are published, and isScanning
+    // turns false. Returns at once. Main thread only.
     Q_INVOKABLE void refresh();
     // What the screen calls when it is shown: a refresh when no volumes are known yet.
     Q_INVOKABLE void refreshIfEmpty();
@@ -107,6 +108,7 @@ Q_SIGNALS:
     void trashChanged();
 
 private:
+    void publishVolumes(std::vector<VolumeInfo> volumes);
     void publishCategories(std::optional<std::vector<StorageCategory>> categories);
     void measureTrash();
     void publishTrash(std::optional<TrashMeasurement::TrashSize> trash);
