@@ -3,7 +3,7 @@
 // "Elegir carpeta" until the result is on screen (the last list and bubble rebuild included).
 //
 //   bench-window-latency [--files N] [--tree FOLDER] [--rounds R] [--cli MORAVIK_SCAN]
-//                        [--cli-nice N]
+//                        [--cli-nice N] [--trace FILE]
 //
 // The tree (N files in folders of 1000, one in 50 with 4-16 KB allocated) is made once in FOLDER
 // and reused; without --tree it goes to a temporary folder and is removed afterwards. With
@@ -14,6 +14,10 @@
 // drawn), per file. With --cli, every round also runs `MORAVIK_SCAN FOLDER` (output thrown away)
 // before or after the window's scan, in turn (under `nice -n N` with --cli-nice), and the ratio
 // of the two times and the CLI's CPU time are printed; the last line gives the medians.
+// "Result drawn" is the click to the first frame swapped after the result. With --trace, FILE
+// gets, per round, every gap over 15 ms and every frame swapped from the click on (times from
+// the result), and the process's RSS every 10 ms, to line up what holds the main thread and
+// when the memory peaks, and the process's mappings at the click and after the result.
 
 #include "BenchSupport.h"
 #include "app/MoravikApp.h"
@@ -29,6 +33,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <thread>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -59,6 +65,17 @@ long long peakRssBytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<long long>(usage.ru_maxrss) * 1024;
+}
+
+// Resident bytes now, from /proc/self/statm.
+long long rssBytes() {
+    std::FILE *f = std::fopen("/proc/self/statm", "r");
+    if (!f)
+        return 0;
+    long long size = 0, resident = 0;
+    const int read = std::fscanf(f, "%lld %lld", &size, &resident);
+    std::fclose(f);
+    return read == 2 ? resident * ::sysconf(_SC_PAGESIZE) : 0;
 }
 
 double cpuMs(int who) {
@@ -167,14 +184,29 @@ struct Round {
     double mainCpuMs = 0;   // the main thread's share of it
     double drawCpuMs = 0;   // the render thread's and the GL driver's threads' share
     long long rssAtClick = 0;
-    long idleFrames = 0; // frames in half a second of the idle window after the result
+    long idleFrames = 0;       // frames in half a second of the idle window after the result
+    double drawnMs = 0;        // the click to the first frame swapped after the result
+    long long rssAtResult = 0; // resident bytes half a second after the result, and at the click
+    long long rssNowAtClick = 0;
 };
 
-Round measure(moravik::MoravikApp &app) {
+// The process's mappings as they are now, appended to `trace` under `title`: what holds the
+// memory, mapping by mapping.
+void traceMappings(std::FILE *trace, const char *title) {
+    if (!trace)
+        return;
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly))
+        return;
+    std::fprintf(trace, "mappings %s\n%s", title, smaps.readAll().constData());
+}
+
+Round measure(moravik::MoravikApp &app, std::FILE *trace) {
     moravik::ScanStore &store = app.screens().scanStore();
     std::vector<double> gaps;
     std::vector<qint64> ticks;
     QElapsedTimer clock;
+    clock.start();
     qint64 last = 0;
     QTimer probe;
     probe.setTimerType(Qt::PreciseTimer);
@@ -187,9 +219,25 @@ Round measure(moravik::MoravikApp &app) {
     });
 
     std::atomic<long> frames{0};
+    std::mutex swapsMutex;
+    std::vector<qint64> swaps; // when each frame was swapped, on the render thread
     const auto swapped = QObject::connect(
         app.window(), &QQuickWindow::frameSwapped, app.window(),
-        [&frames] { frames.fetch_add(1, std::memory_order_relaxed); }, Qt::DirectConnection);
+        [&] {
+            frames.fetch_add(1, std::memory_order_relaxed);
+            const std::lock_guard lock(swapsMutex);
+            swaps.push_back(clock.nsecsElapsed());
+        },
+        Qt::DirectConnection);
+    // The RSS every 10 ms on a thread of its own, for the trace.
+    std::atomic<bool> sampling{trace != nullptr};
+    std::vector<std::pair<qint64, long long>> rss;
+    std::thread sampler([&] {
+        while (sampling.load()) {
+            rss.emplace_back(clock.nsecsElapsed(), rssBytes());
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
 
     QEventLoop loop;
     QElapsedTimer scan;
@@ -212,6 +260,8 @@ Round measure(moravik::MoravikApp &app) {
         // Half a second more: the result's rebuild and the frames that draw it; then half a
         // second of the idle window, which should draw nothing.
         QTimer::singleShot(500, &loop, [&] {
+            round.rssAtResult = rssBytes();
+            traceMappings(trace, "after the result");
             const long before = frames.load();
             QTimer::singleShot(500, &loop, [&, before] {
                 round.idleFrames = frames.load() - before;
@@ -219,11 +269,12 @@ Round measure(moravik::MoravikApp &app) {
             });
         });
     });
-    clock.start();
     probe.start();
     // The window's first frames (shaders, glyphs) come before the click and are not counted.
     QTimer::singleShot(300, &store, [&] {
         round.rssAtClick = peakRssBytes();
+        round.rssNowAtClick = rssBytes();
+        traceMappings(trace, "at the click");
         framesAtClick = frames.load();
         cpuAtClick = cpuMs(RUSAGE_SELF);
         mainCpuAtClick = cpuMs(RUSAGE_THREAD);
@@ -235,6 +286,37 @@ Round measure(moravik::MoravikApp &app) {
     loop.exec();
     probe.stop();
     QObject::disconnect(swapped);
+    sampling = false;
+    sampler.join();
+    {
+        const std::lock_guard lock(swapsMutex);
+        const auto drawn =
+            std::find_if(swaps.begin(), swaps.end(), [&](qint64 t) { return t > resultAt; });
+        if (drawn != swaps.end())
+            round.drawnMs = static_cast<double>(*drawn - clickAt) / 1e6;
+    }
+    if (trace) {
+        const auto fromResult = [&](qint64 t) { return static_cast<double>(t - resultAt) / 1e6; };
+        std::fprintf(trace, "round: click at %.1f ms, result at 0\n", fromResult(clickAt));
+        for (std::size_t i = 0; i < ticks.size(); ++i)
+            if (ticks[i] > clickAt && gaps[i] > 15)
+                std::fprintf(trace, "gap %.1f ms ending at %.1f ms\n", gaps[i],
+                             fromResult(ticks[i]));
+        for (const qint64 t : swaps)
+            if (t > clickAt)
+                std::fprintf(trace, "frame swapped at %.1f ms\n", fromResult(t));
+        long long most = 0;
+        qint64 mostAt = 0;
+        for (const auto &[t, bytes] : rss) {
+            if (t > clickAt && bytes > most)
+                most = bytes, mostAt = t;
+            if (t > clickAt)
+                std::fprintf(trace, "rss %.1f ms %.1f MB\n", fromResult(t), double(bytes) / 1e6);
+        }
+        std::fprintf(trace, "rss at the click %.1f MB, highest %.1f MB at %.1f ms\n",
+                     double(round.rssNowAtClick) / 1e6, double(most) / 1e6, fromResult(mostAt));
+        std::fflush(trace);
+    }
 
     // Only what follows the click, up to half a second after the result, counts.
     const auto end = std::find_if(ticks.begin(), ticks.end(),
@@ -278,6 +360,7 @@ int main(int argc, char *argv[]) {
     std::string treeArg;
     std::string cli;
     int cliNice = 0;
+    std::FILE *trace = nullptr;
     for (int i = 1; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--files") == 0)
             files = std::atol(argv[i + 1]);
@@ -289,6 +372,8 @@ int main(int argc, char *argv[]) {
             cli = argv[i + 1];
         else if (std::strcmp(argv[i], "--cli-nice") == 0)
             cliNice = std::atoi(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--trace") == 0)
+            trace = std::fopen(argv[i + 1], "a");
     }
     QTemporaryDir temp;
     const std::string tree =
@@ -304,9 +389,10 @@ int main(int argc, char *argv[]) {
         "| drawing CPU "
         "| "
         "timer ticks | longest gap | 99th percentile gap | gaps over 50 ms | "
-        "gap holding the result | longest gap ended at | peak RSS per file | CLI CPU |\n"
+        "gap holding the result | longest gap ended at | peak RSS per file | CLI CPU | "
+        "result drawn | RSS held per file |\n"
         "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
-        "\n");
+        "---:|---:|\n");
     std::vector<double> windowMs;
     std::vector<double> cliMs;
     std::vector<double> ratios;
@@ -322,7 +408,7 @@ int main(int argc, char *argv[]) {
         app.window()->resize(1280, 800);
         app.activate();
         app.screens().shell().setMode(moravik::ShellStore::Mode::Space);
-        const Round m = measure(app);
+        const Round m = measure(app, trace);
         if (!cli.empty() && r % 2 == 0)
             cliRun = runCli(cli, tree, cliNice);
         const auto found = static_cast<long long>(app.screens().scanStore().fileCount());
@@ -335,12 +421,13 @@ int main(int argc, char *argv[]) {
         std::printf(
             "| %d | %lld | %.0f ms | %.0f ms | %.2f | %ld | %ld | %.0f ms | %.0f ms | %.0f ms | "
             "%ld | "
-            "%.1f ms | %.1f ms | %ld | %.1f ms | %.0f ms | %.1f B | %.0f ms |\n",
+            "%.1f ms | %.1f ms | %ld | %.1f ms | %.0f ms | %.1f B | %.0f ms | %.0f ms | %.1f B |\n",
             r, found, m.scanMs, std::max(cliRun.ms, 0.0), ratio, m.frames, m.idleFrames, m.cpuMs,
             m.mainCpuMs, m.drawCpuMs, m.ticks, m.maxGapMs, m.p99GapMs, m.over50, m.resultGapMs,
             m.longestAtMs,
             found ? static_cast<double>(peakRssBytes() - m.rssAtClick) / double(found) : 0.0,
-            cliRun.cpuMs);
+            cliRun.cpuMs, m.drawnMs,
+            found ? static_cast<double>(m.rssAtResult - m.rssNowAtClick) / double(found) : 0.0);
         std::fflush(stdout);
     }
     using moravik::BenchSupport::median;

@@ -12,7 +12,9 @@
 # CLI_NICE=10 runs the CLI at the level of the window's walk workers (10 below the window).
 # Prints each process's table, then per binary and CPU set the medians of the rounds: click to
 # result, the CLI, the per-round ratio, frames and drawing CPU during the scan; the longest gaps;
-# peak RSS per file (first round of each process only: the peak carries over).
+# peak RSS per file (first round of each process only: the peak carries over); the click to the
+# first frame that draws the result; what the process still holds half a second after the result,
+# per file. TRACE=FILE passes --trace FILE (gaps, frames and RSS over time) to every run.
 set -eu
 
 tree=${1:?usage: window-latency.sh TREE [PROCESSES] [BENCH...]}
@@ -27,7 +29,7 @@ run() { # LABEL CPUS BENCH
     if [ "$2" = all ]; then pin=""; else pin="taskset -c $2"; fi
     echo "== $1 cpus=$2 load: $(cut -d' ' -f1-3 /proc/loadavg)"
     QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24" \
-        nice -n -10 $pin "$3" --files 0 --tree "$tree" --rounds 3 --cli "$cli" --cli-nice "${CLI_NICE:-0}" 2>/dev/null |
+        nice -n -10 $pin "$3" --files 0 --tree "$tree" --rounds 3 --cli "$cli" --cli-nice "${CLI_NICE:-0}" ${TRACE:+--trace "$TRACE"} 2>/dev/null |
         sed "s|^|$1 $2 |"
 }
 
@@ -42,8 +44,8 @@ for cpus in ${CPUS:-all 0,1}; do
 done
 
 echo
-echo "| binary | CPUs | click to result | CLI | ratio (median of rounds) | frames | drawing CPU | CPU, window / CLI | longest gap per round | rounds with a gap over 50 ms | peak RSS per file |"
-echo "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+echo "| binary | CPUs | click to result | CLI | ratio (median of rounds) | frames | drawing CPU | CPU, window / CLI | longest gap per round | rounds with a gap over 50 ms | peak RSS per file | result drawn | RSS held per file |"
+echo "|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
 awk -F'|' '
 function median(list,   n, a, i, j, t) {
     n = split(list, a, " ")
@@ -59,14 +61,16 @@ NF >= 19 && $2 ~ /^ *[0-9]+ *$/ {
     frames[key] = frames[key] " " ($7 + 0); draw[key] = draw[key] " " ($11 + 0)
     cpu[key] = cpu[key] " " ($9 + 0); clicpu[key] = clicpu[key] " " ($19 + 0)
     gap[key] = gap[key] " " ($13 + 0); if ($15 + 0 > 0) over[key]++; rounds[key]++
+    drawn[key] = drawn[key] " " ($20 + 0); held[key] = held[key] " " ($21 + 0)
     if ($2 + 0 == 1) rss[key] = rss[key] " " ($18 + 0)
 }
 END {
     for (k = 1; k <= keys; k++) {
         key = order[k]
-        printf "| %s | %.0f ms | %.0f ms | %.2f | %.0f | %.0f ms | %.0f / %.0f ms | %.1f–%.1f ms | %d of %d | %.1f B |\n", key,
+        printf "| %s | %.0f ms | %.0f ms | %.2f | %.0f | %.0f ms | %.0f / %.0f ms | %.1f–%.1f ms | %d of %d | %.1f B | %.0f ms | %.1f B |\n", key,
             median(scan[key]), median(cli[key]), median(ratio[key]), median(frames[key]), median(draw[key]),
             median(cpu[key]), median(clicpu[key]),
-            low(gap[key]), high(gap[key]), over[key], rounds[key], median(rss[key])
+            low(gap[key]), high(gap[key]), over[key], rounds[key], median(rss[key]),
+            median(drawn[key]), median(held[key])
     }
 }' "$log"

@@ -1,6 +1,7 @@
 #include "app/MoravikApp.h"
 
 #include "app/theme/DialogStyle.h"
+#include "app/FramePace.h"
 #include "app/ControlAccessible.h"
 #include "app/ToolkitTranslations.h"
 
@@ -58,6 +59,8 @@ bool MoravikApp::load(bool show) {
     if (engine_.rootObjects().isEmpty())
         return false;
     window_ = qobject_cast<QQuickWindow *>(engine_.rootObjects().constFirst());
+    if (window_)
+        screens_.scanStore().setNextTurn(afterTheNextFrame(window_));
     return window_ != nullptr;
 }
 

@@ -1,32 +1,49 @@
 #include "spacemap/FolderIndex.h"
 
+#include "common/OnThreads.h"
+
 #include <algorithm>
 
 namespace moravik {
 
-FolderIndex::FolderIndex(const FileTable &files) {
+FolderIndex::FolderIndex(const FileTable &files, unsigned threads) {
     const std::size_t folders = files.folderCount();
+    const std::size_t n = files.size();
     folderStart_.assign(folders + 1, 0);
     fileStart_.assign(folders + 1, 0);
     for (std::uint32_t f = 0; f < folders; ++f)
         if (files.parentOf(f) != f)
             ++folderStart_[files.parentOf(f) + 1];
-    for (std::size_t i = 0; i < files.size(); ++i)
-        ++fileStart_[files.folderAt(i) + 1];
-    for (std::size_t f = 0; f < folders; ++f) {
+    for (std::size_t f = 0; f < folders; ++f)
         folderStart_[f + 1] += folderStart_[f];
-        fileStart_[f + 1] += fileStart_[f];
-    }
     folders_.resize(folderStart_[folders]);
-    files_.resize(files.size());
     std::vector<std::uint32_t> next(folderStart_.begin(), folderStart_.end() - 1);
     for (std::uint32_t f = 0; f < folders; ++f)
         if (files.parentOf(f) != f)
             folders_[next[files.parentOf(f)]++] = f;
-    // Records come largest first, and a counting sort keeps their order in each folder.
-    next.assign(fileStart_.begin(), fileStart_.end() - 1);
-    for (std::size_t i = 0; i < files.size(); ++i)
-        files_[next[files.folderAt(i)]++] = static_cast<std::uint32_t>(i);
+
+    // Records come largest first, and a counting sort keeps their order in each folder: each
+    // part counts its run of records, then writes them after the earlier parts' of the folder.
+    const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(threads, n / 65536));
+    std::vector<std::vector<std::uint32_t>> at(parts, std::vector<std::uint32_t>(folders, 0));
+    onThreads(parts, static_cast<unsigned>(parts), [&](std::size_t k) noexcept {
+        for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i)
+            ++at[k][files.folderAt(i)];
+    });
+    for (std::size_t f = 0, start = 0; f < folders; ++f) {
+        fileStart_[f] = static_cast<std::uint32_t>(start);
+        for (std::size_t k = 0; k < parts; ++k) {
+            const std::uint32_t c = at[k][f];
+            at[k][f] = static_cast<std::uint32_t>(start);
+            start += c;
+        }
+    }
+    fileStart_[folders] = static_cast<std::uint32_t>(n);
+    files_.resize(n);
+    onThreads(parts, static_cast<unsigned>(parts), [&](std::size_t k) noexcept {
+        for (std::size_t i = n * k / parts; i < n * (k + 1) / parts; ++i)
+            files_[at[k][files.folderAt(i)]++] = static_cast<std::uint32_t>(i);
+    });
 }
 
 void FolderIndex::removeRecords(const std::vector<std::size_t> &removed) {

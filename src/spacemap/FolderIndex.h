@@ -39,8 +39,9 @@ public:
     };
 
     FolderIndex() = default;
-    // The table must keep its records as they are while the index is used.
-    explicit FolderIndex(const FileTable &files);
+    // The table must keep its records as they are while the index is used. The files are
+    // placed on up to `threads` threads.
+    explicit FolderIndex(const FileTable &files, unsigned threads = 1);
 
     bool empty() const { return fileStart_.empty(); }
     // The same index after the table lost the records at `removed` (their indices before, in

@@ -1,6 +1,7 @@
 // The window as the user meets it, on the offscreen platform: menu commands, the welcome panel,
 // the list and its badge, the detail bar, bubbles, the error alert, switching screens, keys.
 
+#include "app/FramePace.h"
 #include "app/MoravikApp.h"
 #include "app/ScreenStores.h"
 #include "spacemap/SpaceMapTexts.h"
@@ -21,10 +22,13 @@
 #include <QDeadlineTimer>
 #include <QPointer>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
+#include <memory>
 #include <set>
 
 namespace moravik {
@@ -245,6 +249,143 @@ TEST_F(WindowTest, TheStatusFollowsALongScansCountAndEndsOnItsResult) {
     EXPECT_EQ(
         text(find<QQuickItem>("metricCount")->findChild<QQuickItem *>(QStringLiteral("value"))),
         Formatters::count(3));
+}
+
+// A result reaches the window in two turns of the event loop: the list with its count, then the
+// bubbles with the end of the scan. Held between them, the window shows one result at a time:
+// the rows and the badge agree, the bubbles are the rows' result or not there yet, the scan is
+// said to run until the last step, and a scan started meanwhile makes the held step do nothing.
+TEST_F(WindowTest, AResultHandedOverInStepsNeverShowsPartsOfTwoResults) {
+    std::deque<std::function<void()>> held;
+    store().setNextTurn([&](std::function<void()> step) { held.push_back(std::move(step)); });
+    const auto runHeld = [&] {
+        ASSERT_FALSE(held.empty());
+        const std::function<void()> step = std::move(held.front());
+        held.pop_front();
+        step();
+    };
+    // The second and third scans wait at a gate, so that what the window shows while they run is
+    // seen before their result comes.
+    TestSupport::Gate second, third;
+    TestSupport::Gate *gate = nullptr; // set before each scan starts
+    beforeWalk = [&gate](const FileScanner::Progress &) {
+        if (gate)
+            gate->pass();
+    };
+    const TestSupport::OpensAtTheEnd opened(second, third);
+    TempTree older, newer;
+    for (int i = 1; i <= 3; ++i)
+        older.file(TestSupport::numbered("old-", i) + ".bin", static_cast<std::size_t>(i) * 4096);
+    for (int i = 1; i <= 5; ++i)
+        newer.file(TestSupport::numbered("new-", i) + ".bin", static_cast<std::size_t>(i) * 4096);
+    shell().setMode(ShellStore::Mode::Space);
+    settle();
+
+    auto *list = find<QQuickItem>("rows");
+    auto *bubbles = find<QQuickItem>("bubbles");
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(bubbles, nullptr);
+    const auto names = [](const std::vector<QQuickItem *> &delegates) {
+        std::set<QString> out;
+        for (QQuickItem *d : delegates)
+            if (d->property("filteredIndex").isValid())
+                out.insert(d->property("name").toString());
+        return out;
+    };
+    const auto rowNames = [&] {
+        const QList<QQuickItem *> made =
+            list->property("contentItem").value<QQuickItem *>()->childItems();
+        return names(std::vector<QQuickItem *>(made.begin(), made.end()));
+    };
+    const auto bubbleNames = [&] {
+        std::vector<QQuickItem *> made;
+        for (int i = 0; i < bubbles->property("count").toInt(); ++i) {
+            QQuickItem *b = nullptr;
+            QMetaObject::invokeMethod(bubbles, "itemAt", Q_RETURN_ARG(QQuickItem *, b),
+                                      Q_ARG(int, i));
+            if (b)
+                made.push_back(b);
+        }
+        return names(made);
+    };
+    const auto prefixed = [](const std::set<QString> &shown, const char *prefix, int count) {
+        return static_cast<int>(shown.size()) == count &&
+               std::all_of(shown.begin(), shown.end(), [&](const QString &name) {
+                   return name.startsWith(QLatin1String(prefix));
+               });
+    };
+    // What the window shows at every step: `rows` rows of `prefix`, the badge saying so, and
+    // `shownBubbles` bubbles, of the same result.
+    const auto expectShown = [&](const char *prefix, int rows, int shownBubbles, bool scanning,
+                                 const char *when) {
+        settle();
+        EXPECT_TRUE(prefixed(rowNames(), prefix, rows)) << when;
+        EXPECT_EQ(list->property("count").toInt(), rows) << when;
+        EXPECT_EQ(text(find("badge")), Formatters::count(rows)) << when;
+        EXPECT_TRUE(prefixed(bubbleNames(), prefix, shownBubbles)) << when;
+        EXPECT_EQ(find<QQuickItem>("placeholder")->isVisible(), shownBubbles == 0) << when;
+        EXPECT_EQ(store().isScanning(), scanning) << when;
+    };
+
+    services.nextFolder = older.root();
+    store().chooseFolder();
+    ASSERT_TRUE(waitUntil([&] { return held.size() == 1; }));
+    expectShown("old-", 3, 0, true, "the list of the first result");
+    runHeld();
+    expectShown("old-", 3, 3, false, "the first result whole");
+    EXPECT_TRUE(held.empty());
+
+    gate = &second;
+    services.nextFolder = newer.root();
+    store().chooseFolder();
+    expectShown("", 0, 0, true, "the second scan running");
+    second.open();
+    ASSERT_TRUE(waitUntil([&] { return held.size() == 1; }));
+    expectShown("new-", 5, 0, true, "the list of the second result");
+    // A search between the steps filters the list; the bubbles still wait.
+    store().setSearch(QStringLiteral("new-") +
+                      QString::fromStdString(TestSupport::numbered("", 5)));
+    expectShown("new-", 1, 0, true, "the list searched");
+    store().setSearch({});
+    expectShown("new-", 5, 0, true, "the search cleared");
+
+    // Another scan before the bubbles came: the held steps belong to a result that is gone.
+    gate = &third;
+    services.nextFolder = older.root();
+    store().chooseFolder();
+    expectShown("", 0, 0, true, "the third scan running");
+    runHeld();
+    expectShown("", 0, 0, true, "a step of the replaced result");
+    EXPECT_TRUE(held.empty());
+    third.open();
+    ASSERT_TRUE(waitUntil([&] { return held.size() == 1; }));
+    expectShown("old-", 3, 0, true, "the list of the third result");
+    runHeld();
+    expectShown("old-", 3, 3, false, "the third result whole");
+    EXPECT_EQ(store().scannedCount(), 3);
+}
+
+// The window paces the hand-over by its frames; a step still runs, and in the order asked, when
+// no frame comes (the window hidden) and when the window is gone.
+TEST_F(WindowTest, StepsPacedByFramesRunInOrderWithOrWithoutAFrame) {
+    std::vector<int> ran;
+    const auto pace = afterTheNextFrame(app.window());
+    pace([&] { ran.push_back(1); });
+    pace([&] { ran.push_back(2); });
+    app.window()->contentItem()->update();
+    ASSERT_TRUE(waitUntil([&] { return ran.size() == 2; }));
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+
+    app.window()->hide();
+    pace([&] { ran.push_back(3); });
+    ASSERT_TRUE(waitUntil([&] { return ran.size() == 3; }));
+
+    auto gone = std::make_unique<QQuickWindow>();
+    const auto paceGone = afterTheNextFrame(gone.get());
+    paceGone([&] { ran.push_back(4); });
+    gone.reset();
+    ASSERT_TRUE(waitUntil([&] { return ran.size() == 4; }));
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3, 4}));
 }
 
 TEST_F(WindowTest, BadgeCountsEveryMatchWhileTheListStopsAtRankOneThousand) {

@@ -12,6 +12,8 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <map>
+#include <random>
+#include <tuple>
 #include <set>
 #include <sys/stat.h>
 
@@ -345,6 +347,39 @@ TEST(FolderIndex, ChildrenComeLargestFirstAndAFolderLeavesWithEverythingBelow) {
     EXPECT_EQ(files.countedSize(), before - bigSize + TestSupport::allocatedBytes(shared));
     EXPECT_EQ(files.folderTotal(FileSystem::kRootFolder).size, files.countedSize());
     EXPECT_EQ(files.size(), 3u);
+}
+
+// Built on several threads, the index is the one a single thread builds: each folder's files
+// in the table's order, ties included. 300,000 files, so that the work is split.
+TEST(FolderIndex, SplitOverThreadsItKeepsEachFoldersFilesInTheTablesOrder) {
+    auto names = std::make_shared<NameArena>();
+    NameArena::Cursor cursor(*names);
+    std::mt19937 random(7);
+    std::vector<FileTable::Folder> folders{{0, cursor.append("/root")}};
+    for (std::uint32_t f = 1; f < 1000; ++f)
+        folders.push_back(
+            {static_cast<std::uint32_t>(random() % f), cursor.append("d" + std::to_string(f))});
+    std::vector<FileTable::Record> records;
+    for (std::uint32_t i = 0; i < 300000; ++i)
+        records.push_back({std::int64_t(4096) * static_cast<std::int64_t>(random() % 8),
+                           static_cast<std::uint32_t>(random() % folders.size()),
+                           cursor.append("f" + std::to_string(i))});
+    FileTable files(names, std::move(folders), PageVector<FileTable::Record>(std::move(records)));
+    files.computeFolderTotals({}, {}, 1);
+    files.sortBySizeDescending(1);
+    const auto listed = [&](const FolderIndex &index) {
+        std::vector<std::tuple<bool, std::uint32_t, std::int64_t>> out;
+        for (std::uint32_t f = 0; f < files.folderCount(); ++f) {
+            const auto all = index.children(files, f);
+            for (std::size_t row = 0; row < all.size(); ++row)
+                out.emplace_back(all.at(row).isFolder, all.at(row).index, all.at(row).size);
+        }
+        return out;
+    };
+    const auto one = listed(FolderIndex(files, 1));
+    EXPECT_EQ(one.size(), 300000u + 999u);
+    for (const unsigned threads : {2u, 3u, 8u})
+        EXPECT_EQ(listed(FolderIndex(files, threads)), one) << threads << " threads";
 }
 
 } // namespace

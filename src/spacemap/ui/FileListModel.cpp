@@ -66,6 +66,17 @@ void FileListModel::show(const FileTable &files, const FilteredFiles &filtered) 
         Q_EMIT countChanged();
 }
 
+void FileListModel::clear() {
+    beginResetModel();
+    const int before = rows_;
+    files_ = nullptr;
+    filtered_ = nullptr;
+    rows_ = 0;
+    endResetModel();
+    if (before != 0)
+        Q_EMIT countChanged();
+}
+
 void FileListModel::setSelectedRow(int row) {
     if (row == selectedRow_)
         return;

@@ -48,6 +48,8 @@ public:
     // The rows are now the first of `filtered`, indices into `files` (all rows rebuilt).
     // Non-owning: both stay alive and unchanged until the next call.
     void show(const FileTable &files, const FilteredFiles &filtered);
+    // No rows, and nothing read until the next show().
+    void clear();
     // The selected file's row, or -1.
     void setSelectedRow(int row);
 

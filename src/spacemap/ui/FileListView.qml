@@ -158,6 +158,9 @@ Card {
             topMargin: 6
             bottomMargin: 6
             highlightMoveDuration: 0
+            // Rows are made as they scroll in, not ahead: rows made ahead come a few each frame,
+            // and under a software renderer every such frame redraws the whole window.
+            cacheBuffer: 0
             ScrollBar.vertical: ScrollBar {}
             Accessible.role: Accessible.List
             Accessible.name: "Carpetas"
@@ -212,6 +215,9 @@ Card {
             topMargin: 6
             bottomMargin: 6
             highlightMoveDuration: 0
+            // Rows are made as they scroll in, not ahead: rows made ahead come a few each frame,
+            // and under a software renderer every such frame redraws the whole window.
+            cacheBuffer: 0
             ScrollBar.vertical: ScrollBar {}
             Accessible.role: Accessible.List
             Accessible.name: "Archivos más grandes"

@@ -11,6 +11,8 @@
 #include "spacemap/SpaceMapTexts.h"
 #include "spacemap/NcduImport.h"
 
+#include <QPointer>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -48,6 +50,9 @@ ScanStore::ScanStore(DesktopServices &services, Scanner scanner, QObject *parent
       largestFiles_(new FileListModel(kListRows, this)),
       bubbles_(new FileListModel(kBubbles, this)), folderIndex_(std::make_unique<FolderIndex>()),
       folderList_(new FolderListModel(this)) {
+    nextTurn_ = [this](std::function<void()> step) {
+        QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
+    };
     largestFiles_->show(*files_, filtered_);
     bubbles_->show(*files_, filtered_);
     folderList_->show(*files_, *folderIndex_);
@@ -206,7 +211,13 @@ void ScanStore::setErrorMessage(const QString &text) {
     Q_EMIT errorMessageChanged();
 }
 
-void ScanStore::setFiles(FileTable files, FolderIndex index) {
+void ScanStore::setFiles(FileTable files, FolderIndex index, bool holdBubbles,
+                         std::optional<std::int64_t> total) {
+    if (!holdBubbles)
+        ++handOvers_;
+    bubblesHeld_ = holdBubbles;
+    if (holdBubbles)
+        bubbles_->clear(); // it must not read the table about to go
     forgetFold();
     auto old = std::move(files_);
     files_ = std::make_shared<FileTable>(std::move(files));
@@ -214,7 +225,7 @@ void ScanStore::setFiles(FileTable files, FolderIndex index) {
         index = FolderIndex(*files_);
     folderIndex_ = std::make_unique<FolderIndex>(std::move(index));
     folderList_->show(*files_, *folderIndex_);
-    totalSize_ = sumOfSizes(*files_);
+    totalSize_ = total ? *total : sumOfSizes(*files_);
     selectedIndex_ = selected_ ? files_->indexOf(selected_->path) : std::nullopt;
     filteredValid_ = false;
     refilter();
@@ -233,9 +244,33 @@ void ScanStore::refilter() {
     filteredQuery_ = query;
     filteredValid_ = true;
     largestFiles_->show(*files_, filtered_);
-    bubbles_->show(*files_, filtered_);
+    if (!bubblesHeld_)
+        bubbles_->show(*files_, filtered_);
     updateSelectedRow();
     Q_EMIT filteredFilesChanged();
+}
+
+void ScanStore::showBubbles() {
+    if (!bubblesHeld_)
+        return;
+    bubblesHeld_ = false;
+    bubbles_->show(*files_, filtered_);
+}
+
+// Each step in its own turn, so that the window can draw the list before the bubbles are made;
+// a newer start or result (setFiles without a hold) makes the step still to come do nothing.
+void ScanStore::handOver(FileTable files, FolderIndex index, std::int64_t total, qint64 count,
+                         qint64 skipped) {
+    setFiles(std::move(files), std::move(index), true, total);
+    const std::uint64_t current = ++handOvers_;
+    nextTurn_([store = QPointer<ScanStore>(this), current, count, skipped] {
+        if (!store || current != store->handOvers_)
+            return;
+        store->showBubbles();
+        store->setScannedCount(count);
+        store->setSkippedCount(skipped);
+        store->endScan(false);
+    });
 }
 
 void ScanStore::foldInBackground() {
@@ -348,18 +383,21 @@ void ScanStore::openAnalysis(std::string path) {
         };
         auto result = std::make_shared<NcduImport::Result>();
         std::shared_ptr<FolderIndex> index;
+        std::int64_t total = 0;
         try {
             *result = NcduImport::readPath(path, progress, job.stopToken());
             if (!result->error) {
                 result->scan.files = std::move(result->scan.files)
                                          .withNamesInRecordOrder(FileSystem::defaultWorkerCount());
-                index = std::make_shared<FolderIndex>(result->scan.files);
+                index = std::make_shared<FolderIndex>(result->scan.files,
+                                                      FileSystem::defaultWorkerCount());
+                total = result->scan.files.countedSize();
             }
         } catch (const std::bad_alloc &) {
             result = std::make_shared<NcduImport::Result>();
             result->error = "No hay memoria suficiente para abrir este an\u00e1lisis.";
         }
-        job.post([store, result, index] {
+        job.post([store, result, index, total] {
             if (result->error) {
                 // Nothing of it is shown: back to the choice of a folder, with the reason.
                 store->setRootPath(std::nullopt);
@@ -369,10 +407,8 @@ void ScanStore::openAnalysis(std::string path) {
             }
             const auto count = static_cast<qint64>(result->scan.files.size());
             store->setRootPath(result->root, true);
-            store->setFiles(std::move(result->scan.files), std::move(*index));
-            store->setScannedCount(count);
-            store->setSkippedCount(result->scan.skipped);
-            store->endScan(false);
+            store->handOver(std::move(result->scan.files), std::move(*index), total, count,
+                            result->scan.skipped);
         });
     });
     if (!started) {
@@ -411,13 +447,13 @@ void ScanStore::start() {
                 // reads.
                 result->files = std::move(result->files)
                                     .withNamesInRecordOrder(FileSystem::defaultWorkerCount());
-                auto index = std::make_shared<FolderIndex>(result->files);
-                job.post([store, result, index] {
+                auto index =
+                    std::make_shared<FolderIndex>(result->files, FileSystem::defaultWorkerCount());
+                const std::int64_t total = result->files.countedSize();
+                job.post([store, result, index, total] {
                     const auto count = static_cast<qint64>(result->files.size());
-                    store->setFiles(std::move(result->files), std::move(*index));
-                    store->setScannedCount(count);
-                    store->setSkippedCount(result->skipped);
-                    store->endScan(false);
+                    store->handOver(std::move(result->files), std::move(*index), total, count,
+                                    result->skipped);
                 });
             }
         } catch (const std::bad_alloc &) {

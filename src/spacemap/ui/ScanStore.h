@@ -30,6 +30,10 @@
 //   then says so instead of "completed".
 // - `isMoving` while a confirmed move to the Trash runs in the background; `moveStatus` says
 //   what it waits for ("" otherwise). A move on a device that stopped answering only waits.
+// - A finished scan or import reaches the views in two turns of the event loop, so that no one
+//   turn makes everything: the table, its totals, the folder view and the list (with its
+//   count); then the bubbles, the final counts and the end of `isScanning`. Until then the
+//   bubble map stays empty, as during the scan.
 
 #include "platform/ui/BackgroundWork.h"
 #include "platform/ui/DesktopServices.h"
@@ -115,6 +119,11 @@ public:
 
     // A confirmed move still waiting after this long is shown as waiting on its device.
     static constexpr int kSlowMoveMs = 2000;
+
+    // Runs `step` in a later turn of the event loop (the result's hand-over between its steps;
+    // by default the next turn). The window paces it by its frames; tests hold it there.
+    using NextTurn = std::function<void(std::function<void()> step)>;
+    void setNextTurn(NextTurn nextTurn) { nextTurn_ = std::move(nextTurn); }
 
     // Non-owning: `services` outlives the store.
     ScanStore(DesktopServices &services, Scanner scanner, QObject *parent = nullptr);
@@ -219,8 +228,16 @@ private:
     void setScannedCount(qint64 value);
     void setSkippedCount(qint64 value);
     void setErrorMessage(const QString &text);
-    // `index` is built here when it is empty and `files` is not.
-    void setFiles(FileTable files, FolderIndex index = {});
+    // `index` is built here when it is empty and `files` is not. With `holdBubbles` the bubble
+    // map is left empty until showBubbles(); otherwise a hand-over under way is ended.
+    // `total`, when given, is the files' countedSize().
+    void setFiles(FileTable files, FolderIndex index = {}, bool holdBubbles = false,
+                  std::optional<std::int64_t> total = std::nullopt);
+    void showBubbles();
+    // A finished result, handed over in steps (see the header's notes); its index and total
+    // made off this thread.
+    void handOver(FileTable files, FolderIndex index, std::int64_t total, qint64 count,
+                  qint64 skipped);
     void endScan(bool failed);
     // A confirmed move of the file `item` (or of the folder at `path`), in the background.
     void startMove(const FileItem &item, const std::string &path, bool isFolder);
@@ -272,6 +289,9 @@ private:
 
     FileListModel *largestFiles_;
     FileListModel *bubbles_;
+    bool bubblesHeld_ = false;    // the bubble map waits for the hand-over's second step
+    std::uint64_t handOvers_ = 0; // a step of an older hand-over does nothing
+    NextTurn nextTurn_;
     std::unique_ptr<FolderIndex> folderIndex_;
     FolderListModel *folderList_;
 
