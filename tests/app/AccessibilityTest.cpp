@@ -8,6 +8,7 @@
 
 #include "EventLoop.h"
 #include "FakeDesktopServices.h"
+#include "BackgroundTasksDone.h"
 #include "JunkAccount.h"
 #include "NextAlert.h"
 #include "QuickProbe.h"
@@ -83,6 +84,7 @@ protected:
     }
 
     TestSupport::JunkAccount account;
+    TestSupport::BackgroundTasksDone tasksDone; // the app goes first, then its tasks end
     TestSupport::FakeDesktopServices services;
     MoravikApp app{Services::ofThisComputer(services)};
 };

@@ -8,6 +8,7 @@
 #include "EventLoop.h"
 #include "FakeDesktopServices.h"
 #include "Gate.h"
+#include "BackgroundTasksDone.h"
 #include "JunkAccount.h"
 #include "QuickProbe.h"
 #include "ScriptedOverviewScanner.h"
@@ -192,6 +193,7 @@ protected:
     ShellStore &shell() { return app.screens().shell(); }
 
     TestSupport::JunkAccount account;
+    TestSupport::BackgroundTasksDone tasksDone; // the app goes first, then its tasks end
     TestSupport::ScriptedOverviewScanner overview;
     TestSupport::FakeDesktopServices services;
     MoravikApp app{

@@ -7,6 +7,7 @@
 
 #include "EventLoop.h"
 #include "FakeDesktopServices.h"
+#include "BackgroundTasksDone.h"
 #include "JunkAccount.h"
 #include "NextAlert.h"
 #include "QuickProbe.h"
@@ -81,6 +82,7 @@ protected:
     }
 
     TestSupport::JunkAccount account; // HOME and the XDG places of the test's own
+    TestSupport::BackgroundTasksDone tasksDone; // the app goes first, then its tasks end
     TestSupport::FakeDesktopServices services;
     MoravikApp app{Services::ofThisComputer(services)};
 };

@@ -13,6 +13,7 @@
 #include "FakeDesktopServices.h"
 #include "Gate.h"
 #include "IsolatedAccount.h"
+#include "BackgroundTasksDone.h"
 #include "JunkAccount.h"
 #include "EventLoop.h"
 #include "QuickProbe.h"
@@ -121,6 +122,7 @@ protected:
     void settle() { ASSERT_TRUE(TestSupport::settled(app.window())); }
 
     TestSupport::JunkAccount account;
+    TestSupport::BackgroundTasksDone tasksDone; // the app goes first, then its tasks end
     TestSupport::FakeDesktopServices services;
     // Places a test makes the scan report as not answering, on top of what it found.
     std::shared_ptr<std::vector<std::string>> reportedSilent =
