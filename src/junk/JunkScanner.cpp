@@ -58,6 +58,8 @@ struct AccountPlaces {
     std::vector<std::string> all;                           // every folder of the account, resolved
     std::set<std::string> silent; // places that did not answer in time (as named), left out
 
+    bool installedAnswer = true; // every applications and PATH folder answered in time
+
     bool answers(const std::string &place) const { return !silent.contains(place); }
 };
 
@@ -75,15 +77,21 @@ AccountPlaces accountPlaces() {
           Places::UserDir::documents, Places::UserDir::desktop, Places::UserDir::download})
         if (auto dir = Places::userDir(role))
             p.all.push_back(std::move(*dir));
-    // Resolving a place on a mount that stopped answering would hold the scan: every place is
-    // first asked, all at once and for a bounded time, whether it answers at all.
-    const std::vector<bool> answering = FileSystem::foldersAnswer(p.all, kPlaceAnswers);
+    // Resolving a place on a mount that stopped answering would hold the scan: every place, and
+    // every folder what is installed is read from, is first asked, all at once and for one
+    // bounded time, whether it answers at all.
+    std::vector<std::string> asked = p.all;
+    for (auto &f : InstalledApplications::foldersRead())
+        asked.push_back(std::move(f));
+    const std::vector<bool> answering = FileSystem::foldersAnswer(asked, kPlaceAnswers);
     for (std::size_t k = 0; k < p.all.size(); ++k) {
         if (answering[k])
             p.all[k] = resolved(p.all[k]);
         else
             p.silent.insert(p.all[k]);
     }
+    p.installedAnswer = std::all_of(answering.begin() + static_cast<std::ptrdiff_t>(p.all.size()),
+                                    answering.end(), [](bool a) { return a; });
     return p;
 }
 
@@ -290,12 +298,6 @@ std::vector<JunkItem> childrenIn(const std::string &folder, const PlaceRead &pla
     return items;
 }
 
-bool installedProgramsAnswer() {
-    const auto answering =
-        FileSystem::foldersAnswer(InstalledApplications::foldersRead(), kPlaceAnswers);
-    return std::all_of(answering.begin(), answering.end(), [](bool a) { return a; });
-}
-
 void append(std::vector<JunkItem> &to, std::vector<JunkItem> &&from) {
     to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
 }
@@ -324,7 +326,7 @@ Report scanWithReport(std::stop_token stop) {
     // not answer would hold the scan, and leaving it out would make the data of the programs it
     // holds look left behind: then no leftover is offered.
     Report report;
-    report.leftoversUnchecked = !installedProgramsAnswer();
+    report.leftoversUnchecked = !account.installedAnswer;
     if (!report.leftoversUnchecked) {
         const InstalledNames installed = InstalledNames::ofThisDesktop();
         for (const std::string &support : {account.data, account.config})
@@ -345,18 +347,16 @@ Report scanWithReport(std::stop_token stop) {
     // none inside another one named.
     const std::vector<std::string> read{account.cache, account.logs, account.temporary,
                                         account.data, account.config};
-    for (std::size_t k = 0; k < read.size(); ++k) {
-        const auto namedBefore = [&](std::size_t j) { return j < k && read[j] == read[k]; };
-        const auto inside = [&](std::size_t j) {
-            return read[j] != read[k] && !account.answers(read[j]) &&
-                   isSameOrInside(read[k], read[j]);
-        };
-        bool skip = account.answers(read[k]);
-        for (std::size_t j = 0; j < read.size() && !skip; ++j)
-            skip = namedBefore(j) || inside(j);
-        if (!skip)
-            report.silentPlaces.push_back(read[k]);
-    }
+    const auto silentAround = [&](const std::string &place) {
+        return std::any_of(read.begin(), read.end(), [&](const std::string &other) {
+            return other != place && !account.answers(other) && isSameOrInside(place, other);
+        });
+    };
+    for (const std::string &place : read)
+        if (!account.answers(place) && !silentAround(place) &&
+            std::find(report.silentPlaces.begin(), report.silentPlaces.end(), place) ==
+                report.silentPlaces.end())
+            report.silentPlaces.push_back(place);
     return report;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Capacity queries that may hang. statvfs on a dead network or FUSE mount can block for minutes,
-// or for ever on a "hard" NFS mount; the volume list is read on the main thread, so such a query
-// runs on a thread of its own and the caller waits for it only up to a deadline.
+// or for ever on a "hard" NFS mount; so that one dead mount does not hold the whole volume list,
+// such a query runs on a thread of its own and the caller waits for it only up to a deadline.
 
 #include <chrono>
 #include <cstdint>

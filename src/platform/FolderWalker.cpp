@@ -887,17 +887,16 @@ private:
                 noOpenat2.store(true, std::memory_order_relaxed);
         }
         crossed = true;
-        return wait ? openRetrying(dirFd, name) : ::openat(dirFd, name, kOpenFlags);
+        return openHere(dirFd, name, wait);
     }
 
     static int openMountRoot(int dirFd, const char *name, bool wait) {
         const int dirCopy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
         if (dirCopy < 0)
-            return wait ? openRetrying(dirFd, name) : ::openat(dirFd, name, kOpenFlags);
+            return openHere(dirFd, name, wait);
         return openWithin(
             [dirCopy, child = std::string(name), wait] {
-                const int fd = wait ? openRetrying(dirCopy, child.c_str())
-                                    : ::openat(dirCopy, child.c_str(), kOpenFlags);
+                const int fd = openHere(dirCopy, child.c_str(), wait);
                 const int error = errno;
                 ::close(dirCopy);
                 if (fd < 0) {
@@ -908,6 +907,11 @@ private:
                 return fd;
             },
             kMountAnswers);
+    }
+
+    // Without `wait`, a lack of descriptors is the caller's to handle.
+    static int openHere(int dirFd, const char *name, bool wait) {
+        return wait ? openRetrying(dirFd, name) : ::openat(dirFd, name, kOpenFlags);
     }
 
     static int openRetrying(int dirFd, const char *name) {

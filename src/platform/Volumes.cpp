@@ -16,7 +16,7 @@ namespace moravik::FileSystem {
 
 namespace {
 
-// How long the main thread waits, in all, for the capacities of network and FUSE mounts.
+// How long the volume list waits, in all, for the capacities of network and FUSE mounts.
 constexpr auto kSlowQueryBound = std::chrono::milliseconds(400);
 
 // Sources that name one file system: device nodes, "host:/export", "//server/share". Pseudo
